@@ -1,0 +1,269 @@
+#pragma once
+
+// The option block of one conversion job: its opened source, every encoding, muxing and
+// timing option, the output containers while it runs, run-time statistics, three text
+// areas and its state as the job list shows it.
+
+#include "ffmpeg_ptr.h"
+#include "output_file.h"
+#include "shared_value.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+constexpr int MAX_FILES = 20;
+constexpr int TEXT_SIZE = 1024;      // the three fixed text areas of a block
+constexpr int OPT_TEXT_SIZE = 50;    // name and value of one named option, with the NUL
+constexpr int OPT_GROWTH_STEP = 20;  // entries added whenever the named-option list is full
+constexpr float AUDIO_QSCALE_UNSET = -99999.0f;
+constexpr int QUANT_BIAS_DEFAULT = 999999; // the codec's own default bias
+
+// Result codes of a run (`error_code`).
+enum : int {
+    RESULT_SUCCESS = 0,
+    RESULT_EMPTY_OUTPUT_NAME = 1,
+    RESULT_NO_OUTPUT_FORMAT = 2,
+    RESULT_STREAM_ALLOC = 3,
+    RESULT_RC_OVERRIDE = 4,
+    RESULT_NO_STREAMS = 5,
+    RESULT_FRAME_NUMBER_PATTERN = 6,
+    RESULT_OUTPUT_OPEN = 7,
+    RESULT_OUTPUT_PARAMETERS = 8,
+    RESULT_NO_MATCHING_INPUT = 13,
+    RESULT_LOG_FILE = 14,
+    RESULT_LOG_BUFFER = 15,
+    RESULT_NO_ENCODER = 16,
+    RESULT_ENCODER_OPEN = 17,
+    RESULT_NO_DECODER = 18,
+    RESULT_DECODER_OPEN = 19,
+    RESULT_WRITE_HEADER = 22,
+    RESULT_CANCELLED = 30,
+    RESULT_NO_RESAMPLER = 33,
+    // Not in the old table: the output path names the job's own source file.
+    RESULT_OUTPUT_IS_SOURCE = 34,
+};
+
+// One named codec option {name, value}; a flag's value is the empty string.
+struct _OPT_BLOCK {
+    char name[OPT_TEXT_SIZE] = {};
+    char value[OPT_TEXT_SIZE] = {};
+};
+
+// Growable list with a growth step of OPT_GROWTH_STEP entries, order kept on removal.
+template <typename T> class _Array {
+public:
+    int count() const { return static_cast<int>(items_.size()); }
+    const T& operator[](int index) const { return items_[index]; }
+    T& operator[](int index) { return items_[index]; }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+    void append(const T& item) {
+        if (items_.size() == items_.capacity())
+            items_.reserve(items_.size() + OPT_GROWTH_STEP);
+        items_.push_back(item);
+    }
+    void remove_at(int index) { items_.erase(items_.begin() + index); }
+    void clear() { items_.clear(); }
+
+private:
+    std::vector<T> items_;
+};
+
+// Named-option list operations on `named_options`.
+// Removes an entry of the same name, then appends {name, value}; value empty when null.
+// Texts longer than 49 characters are cut.
+void add_or_replace_option(_Array<_OPT_BLOCK>& list, const char* name, const char* value);
+// Copies the value of the first entry named exactly `name` into `value` (50 bytes) and
+// reports whether one was found; `value` may be null.
+bool get_option(const _Array<_OPT_BLOCK>& list, const char* name, char* value);
+bool contains_option(const _Array<_OPT_BLOCK>& list, const char* name);
+void remove_option(_Array<_OPT_BLOCK>& list, const char* name);
+
+struct _JOB_BLOCK {
+    // Input side.
+    std::array<kivo::InputContextPtr, MAX_FILES> input_files;
+    std::array<int64_t, MAX_FILES> input_ts_offsets = {};
+    int input_file_count = 0;
+    std::array<std::unique_ptr<_OUTPUT_FILE>, MAX_FILES> output_files;
+    int output_file_count = 0;
+    const AVOutputFormat* output_format = nullptr;
+
+    // Input open parameters.
+    const AVInputFormat* input_format = nullptr;
+    const AVInputFormat* image_format = nullptr;
+    const char* input_device = nullptr;
+    int input_channel = 0;
+    const char* input_standard = "ntsc";
+    int native_rate_input = 0;
+    int pgmyuv_mode = 0;
+    int64_t input_ts_offset = 0;
+    int keep_input_timestamps = 0;
+
+    // Picture geometry and colour.
+    int frame_width = 0;
+    int frame_height = 0;
+    float frame_aspect = 0.0f;
+    int pixel_format = -1;
+    int pad_top = 0;
+    int pad_bottom = 0;
+    int pad_left = 0;
+    int pad_right = 0;
+    std::array<int, 3> pad_yuv = {0, 128, 128};
+    int pad_color = 0; // red in bits 0-7, green 8-15, blue 16-23
+    int crop_top = 0;
+    int crop_bottom = 0;
+    int crop_left = 0;
+    int crop_right = 0;
+
+    // Video encoding.
+    int frame_rate_num = 25;
+    int frame_rate_den = 1;
+    int video_bitrate = 200000;
+    int video_bitrate_tolerance = 4000000;
+    float video_qscale = 0.0f;
+    int video_qmin = 2;
+    int video_qmax = 31;
+    int video_lmin = 2 * FF_QP2LAMBDA;
+    int video_lmax = 31 * FF_QP2LAMBDA;
+    int mb_lmin = 2 * FF_QP2LAMBDA;
+    int mb_lmax = 31 * FF_QP2LAMBDA;
+    int video_max_qdiff = 3;
+    float video_qblur = 0.5f;
+    float video_qsquish = 0.0f;
+    float video_qcompress = 0.5f;
+    std::unique_ptr<std::array<uint16_t, 64>> intra_matrix;
+    std::unique_ptr<std::array<uint16_t, 64>> inter_matrix;
+    std::string intra_matrix_text; // empty: not set
+    std::string inter_matrix_text;
+    std::string rc_override_text;
+    std::string rc_equation = "tex^qComp";
+    int rc_buffer_size = 0;
+    float rc_buffer_aggressivity = 1.0f;
+    int rc_max_rate = 0;
+    int rc_min_rate = 0;
+    float rc_initial_cplx = 0.0f;
+    float b_qfactor = 1.25f;
+    float b_qoffset = 1.25f;
+    float i_qfactor = -0.8f;
+    float i_qoffset = 0.0f;
+    int intra_quant_bias = QUANT_BIAS_DEFAULT;
+    int inter_quant_bias = QUANT_BIAS_DEFAULT;
+    int me_method = 5;
+    int video_disable = 0;
+    int video_codec_id = 0;
+    int keep_source_quality = 0;
+    int max_b_frames = 0;
+    int pre_me = 0;
+    int deinterlace = 0;
+    int workaround_bugs = 1;
+    int error_rate = 0;
+    int strict = 0;
+    int sc_threshold = 0;
+    int me_threshold = 0;
+    int mb_threshold = 0;
+    int intra_dc_precision = 8;
+    int me_penalty_compensation = 256;
+    int frame_skip_threshold = 0;
+    int frame_skip_factor = 0;
+    int frame_skip_exp = 0;
+    int loop_output = -1;
+    int generate_pts = 0;
+    int gop_size = 12;
+    int intra_only = 0;
+
+    // Audio encoding.
+    int audio_sample_rate = 44100;
+    int audio_bitrate = 64000;
+    float audio_qscale = AUDIO_QSCALE_UNSET;
+    int audio_disable = 0;
+    int audio_channels = 2;
+    int audio_codec_id = 0;
+
+    // Muxing, time limits, output file and other settings.
+    int mux_rate = 0;
+    int mux_packet_size = 0;
+    float mux_preload = 0.5f;
+    float mux_max_delay = 0.7f;
+    int64_t duration_limit = 0;
+    int64_t start_cut_time = 0;
+    int64_t output_timestamp = 0;
+    std::string title; // empty: not set
+    std::string author;
+    std::string copyright;
+    std::string comment;
+    int compute_psnr = 0;
+    int pass = 0;
+    int audio_volume = 256;
+    int verbosity = 1;
+    int thread_count = 1;
+    int me_range = 0;
+
+    // Run-time statistics.
+    int64_t video_size = 0;
+    int64_t audio_size = 0;
+    int64_t extra_size = 0;
+    int frames_duplicated = 0;
+    int frames_dropped = 0;
+
+    // Size limit, KiB.
+    int file_size_limit = 0;
+
+    // Generic codec options.
+    std::vector<const char*> codec_option_names; // names from the library's option table
+    int codec_option_count = 0;
+    _Array<_OPT_BLOCK> named_options;
+    kivo::CodecContextPtr codec_options{avcodec_alloc_context3(nullptr)};
+    // Named options that only some encoders know (private options of the mpegvideo
+    // encoders): given to every encoder that has them when it is opened.
+    std::vector<std::pair<std::string, std::string>> private_codec_options;
+    int encode_buffer_size = 262144;
+    std::unique_ptr<uint8_t[]> encode_buffer;
+
+    // Texts and job state.
+    int parse_error = 0;
+    char error_text[TEXT_SIZE] = {};
+    char profile_name[TEXT_SIZE] = {};
+    char output_file_name[TEXT_SIZE] = {};
+    void* list_item = nullptr; // the job's row, owned by the job list
+    kivo::shared_value<int> error_code = 0;
+    kivo::shared_value<int> progress_seconds = 0;
+    kivo::shared_value<int> state = 0; // 0 waiting, 1 converting, 2 finished
+    kivo::shared_value<int> animation_counter = 0;
+    int video_stream_choice = 0; // 1-based input stream index; 0 no choice
+    int audio_stream_choice = 0;
+    int make_psp_thumbnail = 0;
+    int64_t start_offset = 0;
+};
+
+enum : int { JOB_WAITING = 0, JOB_CONVERTING = 1, JOB_FINISHED = 2 };
+
+// Sets every field to its default: closes what the block holds, gives it a fresh
+// `codec_options` context and an empty named-option list.
+void reset_job_block(_JOB_BLOCK* job);
+// Releases everything the block owns: texts, matrices, option lists, output containers
+// (closing their files) and input containers. Safe to call twice.
+void destroy_job_block(_JOB_BLOCK* job);
+void clear_parse_error(_JOB_BLOCK* job);
+// Sets `parse_error` and formats the message into `error_text`, cut to fit.
+void set_parse_error(_JOB_BLOCK* job, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Copies `text` into one of the block's fixed 1024-character areas; a longer text is cut.
+// Returns false when it had to cut.
+bool copy_text(char (&area)[TEXT_SIZE], const char* text);
+
+// Applies one named option (flag name with an empty value, or name and value) to the
+// job's `codec_options` or, for an option only some encoders have, keeps it for them.
+// Returns 0, or -1 when the library refuses the name or the value (nothing changed).
+int apply_named_option(_JOB_BLOCK* job, const char* name, const char* value);
+
+// The pad colour of the encoder's colour space (Y, U, V) for an RGB system colour.
+std::array<int, 3> pad_color_to_yuv(int color);
+
+// The text of a result code.
+const char* result_code_text(int code);
+// Copies the text of the job's `error_code` into a caller's buffer of TEXT_SIZE.
+void result_text(const _JOB_BLOCK* job, char* buffer);

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: first the engine tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the whole suite.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install_deps.sh --tests
+jobs=$(nproc)
+
+cmake -S . -B build-asan -G Ninja -DKIVO_SANITIZE=ON -DKIVO_GUI=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-asan -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+unset ASAN_OPTIONS UBSAN_OPTIONS
+
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j "$jobs"
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600

@@ -1,0 +1,111 @@
+#include "media_fixtures.h"
+
+#include "command.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace kivo::test {
+
+std::string fixture_dir() {
+    fs::create_directories(KIVO_FIXTURE_DIR);
+    return KIVO_FIXTURE_DIR;
+}
+
+std::string make_fixture(const std::string& name, const std::vector<std::string>& ffmpeg_args) {
+    const fs::path path = fs::path(fixture_dir()) / name;
+    if (fs::exists(path))
+        return path.string();
+    // Keep the extension so that ffmpeg picks the container from it.
+    const fs::path partial =
+        fs::path(fixture_dir()) / (".part-" + std::to_string(getpid()) + "-" + name);
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
+                                     "-y"};
+    argv.insert(argv.end(), ffmpeg_args.begin(), ffmpeg_args.end());
+    argv.push_back(partial.string());
+    if (run_command(argv).exit_status != 0 || !fs::exists(partial))
+        throw std::runtime_error("could not make fixture " + name);
+    fs::rename(partial, path);
+    return path.string();
+}
+
+std::string av_clip() {
+    return make_fixture("av_clip.avi",
+                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f",
+                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-ac",
+                         "2", "-c:v", "mpeg4", "-q:v", "3", "-c:a", "mp2", "-b:a", "192k"});
+}
+
+std::string video_only_clip() {
+    return make_fixture("video_only.avi",
+                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-c:v",
+                         "mpeg4", "-q:v", "3"});
+}
+
+std::string audio_only_clip() {
+    return make_fixture("audio_only.wav",
+                        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2",
+                         "-ac", "2", "-c:a", "pcm_s16le"});
+}
+
+std::string not_media_file() {
+    const fs::path path = fs::path(fixture_dir()) / "not_media.avi";
+    if (!fs::exists(path)) {
+        const fs::path partial = path.string() + ".part-" + std::to_string(getpid());
+        std::ofstream(partial) << "This is a text file, not a video.\n";
+        fs::rename(partial, path);
+    }
+    return path.string();
+}
+
+std::string make_temp_dir(const std::string& prefix) {
+    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+std::string probe_value(const std::string& file, const std::string& entries,
+                        const std::string& select_streams) {
+    std::vector<std::string> argv = {"ffprobe", "-v", "error"};
+    if (!select_streams.empty()) {
+        argv.push_back("-select_streams");
+        argv.push_back(select_streams);
+    }
+    argv.insert(argv.end(),
+                {"-show_entries", entries, "-of", "default=noprint_wrappers=1:nokey=1", file});
+    CommandResult result = run_command(argv);
+    if (result.exit_status != 0)
+        return {};
+    std::string value = result.output;
+    if (auto end = value.find('\n'); end != std::string::npos)
+        value.resize(end);
+    return value;
+}
+
+int probe_stream_count(const std::string& file, const std::string& kind) {
+    CommandResult result = run_command({"ffprobe", "-v", "error", "-select_streams", kind,
+                                        "-show_entries", "stream=index", "-of", "csv=p=0", file});
+    if (result.exit_status != 0)
+        return -1;
+    int count = 0;
+    for (char c : result.output)
+        count += c == '\n';
+    return count;
+}
+
+bool decodes_cleanly(const std::string& file) {
+    const std::string log = file + ".decode-log";
+    CommandResult result =
+        run_command({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-f", "null", "-"}, log);
+    std::ifstream in(log);
+    std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(log);
+    return result.exit_status == 0 && errors.empty();
+}
+
+} // namespace kivo::test
