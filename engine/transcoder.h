@@ -1,0 +1,30 @@
+#pragma once
+
+// One conversion run of a job: output set-up, then transcoding set-up and the packet loop.
+// Failures are result codes in the job's `error_code`; nothing here shows a window.
+
+#include "codec_log.h"
+#include "opt_block.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+// What a run needs from the thread that drives it.
+struct _RUN_CONTROL {
+    const std::atomic<uint8_t>* stop_request = nullptr;  // 1: end the run with code 30
+    const std::atomic<uint8_t>* pause_request = nullptr; // 1: hold the loop in 100 ms steps
+    // Receives each progress line after `progress_seconds` is written; shows it on the
+    // user-interface thread and returns once it has been shown. May be empty.
+    std::function<void(const char* status_text)> show_progress;
+    _CODEC_LOG* codec_log = nullptr;     // where codec messages go during set-up; null: none
+    log_handler saved_log_handler = nullptr; // the handler to put back after set-up
+};
+
+// Builds entry 0 of `output_files`; `error_code` is 0 or one of 1 to 8 (or the
+// output-is-source code) on return.
+void open_job_output(_JOB_BLOCK* job);
+
+// Opens the codecs, writes the header, converts to the end (or a limit, or a stop) and
+// writes the trailer. The output container stays in `output_files` for the caller to close.
+void run_transcode(_JOB_BLOCK* job, const _RUN_CONTROL& control);
