@@ -1,0 +1,86 @@
+#pragma once
+
+// What the converter thread needs from its owner (the main window, the command-line tool, a
+// test): the job list it walks, a way to run a step on the user-interface thread, and the
+// main gauge and status panel that show progress. The engine knows no toolkit; the window
+// implements these with its widgets and a blocking queued call.
+
+#include "codec_log.h"
+#include "opt_block.h"
+
+#include <cstdint>
+#include <functional>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+// Images of the job list's icon strip that the thread sets on a row.
+constexpr int ROW_ICON_BUSY_FIRST = 47; // eight busy frames, 47 to 54
+constexpr int ROW_ICON_BUSY_COUNT = 8;
+constexpr int ROW_ICON_IDLE = 61;
+
+// The job list: rows in display order. Called only inside synchronised steps, so on the
+// user-interface thread when the dispatcher is a real one.
+class TConverterJobList {
+public:
+    virtual ~TConverterJobList() = default;
+    virtual int row_count() const = 0;
+    virtual bool row_checked(int row) const = 0;
+    // The job the row carries; null when it carries none.
+    virtual _JOB_BLOCK* row_job(int row) const = 0;
+    // Sets the small icon of the job's row (`list_item`) to `image_index` of the icon strip.
+    virtual void set_row_icon(_JOB_BLOCK* job, int image_index) = 0;
+    // Repaints the job's row (state, gauge, result column).
+    virtual void redraw_row(_JOB_BLOCK* job) = 0;
+};
+
+// Runs a step of the converter thread on the user-interface thread.
+class TConverterDispatcher {
+public:
+    virtual ~TConverterDispatcher() = default;
+    // Runs `step` on the user-interface thread and returns only once it has run.
+    virtual void run_synchronised(const std::function<void()>& step) = 0;
+};
+
+// Runs the step at once on the calling thread: for owners without an event loop (the
+// command-line tool, tests).
+class TDirectDispatcher final : public TConverterDispatcher {
+public:
+    void run_synchronised(const std::function<void()>& step) override { step(); }
+};
+
+// What the main gauge shows.
+struct _GAUGE_STATE {
+    int minimum = 0;
+    int maximum = 100;
+    int value = 0;
+    bool show_percent = false; // the percentage inside the gauge
+    bool show_text = false;    // `text` inside the gauge instead of the percentage
+    char text[TEXT_SIZE] = {}; // "%02d:%02d:%02d" of the elapsed time for an unknown duration
+};
+
+enum class status_colour : uint8_t { black, blue, red };
+
+// The main gauge and the status panel (`MainGauge`, `TotalStatusPanel`).
+class TConverterProgressView {
+public:
+    virtual ~TConverterProgressView() = default;
+    virtual void show_gauge(const _GAUGE_STATE& gauge) = 0;
+    virtual void show_status(const char* text, status_colour colour) = 0;
+};
+
+// Everything the thread is given when it is created. `job_list` and `dispatcher` are
+// required (without a job list the thread ends at once); the rest may be left empty.
+struct _CONVERTER_OWNER {
+    TConverterJobList* job_list = nullptr;
+    TConverterDispatcher* dispatcher = nullptr;
+    TConverterProgressView* progress_view = nullptr;
+    _CODEC_LOG* codec_log = nullptr; // receives codec messages while a run sets up
+    // The library's log handler as the owner found it; put back after every job.
+    log_handler saved_log_handler = av_log_default_callback;
+    // The termination handler: called once on the worker thread as its very last action,
+    // after the last step. It must not wait for the worker (the window posts a queued
+    // signal and deletes the thread object from its own event loop).
+    std::function<void()> on_finished;
+};
