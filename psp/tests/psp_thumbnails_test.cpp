@@ -1,0 +1,180 @@
+#include "media_fixtures.h"
+#include "psp_thumbnails.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace kivo::test;
+
+namespace {
+
+// One second of red then one of blue, a key frame every 25 frames, cut by stream copy
+// at 0.4 s so that the file starts with fifteen non-key frames of the red part.
+std::string red_then_blue_cut_clip() {
+    const std::string whole = make_fixture(
+        "red_then_blue.mp4",
+        {"-f", "lavfi", "-i",
+         "color=red:size=160x120:rate=25:duration=1,format=yuv420p[a];"
+         "color=blue:size=160x120:rate=25:duration=1,format=yuv420p[b];[a][b]concat=n=2:v=1",
+         "-c:v", "mpeg4", "-g", "25", "-bf", "0", "-q:v", "2"});
+    return make_fixture("red_then_blue_cut.mp4",
+                        {"-i", whole, "-c", "copy", "-copyinkf", "-ss", "0.4"});
+}
+
+std::string copy_into(const std::string& file, const std::string& folder, const std::string& name) {
+    const fs::path target = fs::path(folder) / name;
+    fs::copy_file(file, target, fs::copy_options::overwrite_existing);
+    return target.string();
+}
+
+struct Colour {
+    int blue, green, red;
+};
+
+Colour centre_colour(const _BGR_IMAGE& image) {
+    const uint8_t* pixel = image.row(image.height / 2) + (image.width / 2) * 3;
+    return {pixel[0], pixel[1], pixel[2]};
+}
+
+} // namespace
+
+TEST(ThumbnailFileName, ReplacesTheFileNamesExtensionOnly) {
+    const struct {
+        const char* video;
+        const char* thumbnail;
+    } cases[] = {
+        {"/media/stick/MP_ROOT/100MNV01/M4V00012.MP4",
+         "/media/stick/MP_ROOT/100MNV01/M4V00012.thm"},
+        {"/videos/clip.mp4", "/videos/clip.thm"},
+        {"/videos/clip.tar.gz", "/videos/clip.tar.thm"},
+        {"/videos/clip", "/videos/clip.thm"},
+        {"/my.videos/clip", "/my.videos/clip.thm"},
+        {"/my.videos/clip.psp", "/my.videos/clip.thm"},
+        {"clip", "clip.thm"},
+        {"clip.mp4", "clip.thm"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(thumbnail_file_name(c.video), c.thumbnail) << c.video;
+}
+
+TEST(MakeThumbnail, WritesA160x120JpegBesideTheVideoReplacingAnOldOne) {
+    const std::string folder = make_temp_dir("psp-thm");
+    const std::string video = copy_into(av_clip(), folder, "clip.avi");
+    const std::string thumbnail = folder + "/clip.thm";
+    std::ofstream(thumbnail) << "an old thumbnail";
+
+    int length = -1;
+    ASSERT_TRUE(
+        make_thumbnail(video, std::nullopt, PSP_THUMBNAIL_WIDTH, &length, PSP_THUMBNAIL_HEIGHT));
+    EXPECT_EQ(length, 2);
+    EXPECT_EQ(probe_value(thumbnail, "stream=codec_name", "v:0"), "mjpeg");
+    EXPECT_EQ(probe_value(thumbnail, "stream=width", "v:0"), "160");
+    EXPECT_EQ(probe_value(thumbnail, "stream=height", "v:0"), "120");
+    EXPECT_TRUE(decodes_cleanly(thumbnail));
+    EXPECT_FALSE(fs::exists(thumbnail + ".part"));
+    fs::remove_all(folder);
+}
+
+TEST(MakeThumbnail, GoesToTheGivenPath) {
+    const std::string folder = make_temp_dir("psp-thm");
+    const std::string given = folder + "/elsewhere.jpg";
+    ASSERT_TRUE(make_thumbnail(av_clip(), given, 160, nullptr, 120));
+    EXPECT_EQ(probe_value(given, "stream=width", "v:0"), "160");
+    fs::remove_all(folder);
+}
+
+TEST(MakeThumbnail, StaysInAFolderWithADotWhenTheVideoHasNoExtension) {
+    const std::string root = make_temp_dir("psp-thm");
+    const std::string folder = root + "/my.videos";
+    fs::create_directory(folder);
+    const std::string video = copy_into(av_clip(), folder, "clip");
+
+    ASSERT_TRUE(make_thumbnail(video, std::nullopt, 160, nullptr, 120));
+    EXPECT_EQ(probe_value(folder + "/clip.thm", "stream=height", "v:0"), "120");
+    EXPECT_FALSE(fs::exists(root + "/my.thm"));
+    fs::remove_all(root);
+}
+
+TEST(GrabKeyFrame, TakesTheFirstKeyFrameAfterNonKeyFrames) {
+    int length = -1;
+    const std::optional<_BGR_IMAGE> frame =
+        grab_key_frame(16, 12, red_then_blue_cut_clip(), &length);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, 16);
+    EXPECT_EQ(frame->height, 12);
+    ASSERT_EQ(frame->pixels.size(), 16u * 12u * 3u);
+    const Colour colour = centre_colour(*frame);
+    EXPECT_GT(colour.blue, 200);
+    EXPECT_LT(colour.red, 60);
+    EXPECT_EQ(length, 1); // 1.6 s
+}
+
+TEST(GrabKeyFrame, ResamplesTheWholePictureIntoBgrRowsTopFirst) {
+    // Red over blue: the top row must be red, the bottom row blue.
+    const std::string clip =
+        make_fixture("red_over_blue.mp4",
+                     {"-f", "lavfi", "-i",
+                      "color=red:size=320x120:rate=25:duration=0.2[a];"
+                      "color=blue:size=320x120:rate=25:duration=0.2[b];[a][b]vstack,format=yuv420p",
+                      "-c:v", "mpeg4", "-q:v", "2"});
+    const std::optional<_BGR_IMAGE> frame = grab_key_frame(40, 30, clip);
+    ASSERT_TRUE(frame);
+    const uint8_t* top = frame->row(0) + 20 * 3;
+    const uint8_t* bottom = frame->row(29) + 20 * 3;
+    EXPECT_GT(top[2], 200);
+    EXPECT_LT(top[0], 60);
+    EXPECT_GT(bottom[0], 200);
+    EXPECT_LT(bottom[2], 60);
+}
+
+TEST(GrabKeyFrame, FailsCleanlyWithoutAPicture) {
+    const std::string folder = make_temp_dir("psp-thm");
+    const struct {
+        std::string file;
+        int length;
+    } cases[] = {
+        {not_media_file(), 0},
+        {audio_only_clip(), 2},
+        {folder + "/missing.mp4", 0},
+    };
+    for (const auto& c : cases) {
+        int length = -1;
+        EXPECT_FALSE(grab_key_frame(64, 36, c.file, &length)) << c.file;
+        EXPECT_EQ(length, c.length) << c.file;
+        const std::string thumbnail = folder + "/out.thm";
+        EXPECT_FALSE(make_thumbnail(c.file, thumbnail, 160, nullptr, 120)) << c.file;
+        EXPECT_FALSE(fs::exists(thumbnail)) << c.file;
+    }
+    const std::string copied = copy_into(not_media_file(), folder, "broken.mp4");
+    EXPECT_FALSE(make_thumbnail(copied, std::nullopt, 160, nullptr, 120));
+    EXPECT_FALSE(fs::exists(folder + "/broken.thm"));
+    fs::remove_all(folder);
+}
+
+TEST(LoadThmThumbnail, ReadsTheThumbnailBackAtTheAskedSize) {
+    const std::string folder = make_temp_dir("psp-thm");
+    const std::string video = copy_into(red_then_blue_cut_clip(), folder, "M4V00001.MP4");
+    EXPECT_FALSE(load_thm_thumbnail(video, 64, 36)); // none yet
+    ASSERT_TRUE(make_thumbnail(video, std::nullopt, 160, nullptr, 120));
+
+    const std::optional<_BGR_IMAGE> image = load_thm_thumbnail(video, 64, 36);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 64);
+    EXPECT_EQ(image->height, 36);
+    ASSERT_EQ(image->pixels.size(), 64u * 36u * 3u);
+    const Colour colour = centre_colour(*image);
+    EXPECT_GT(colour.blue, 200);
+    EXPECT_LT(colour.red, 60);
+    fs::remove_all(folder);
+}
+
+TEST(LoadThmThumbnail, RefusesAThumbnailThatIsNoJpeg) {
+    const std::string folder = make_temp_dir("psp-thm");
+    std::ofstream(folder + "/clip.thm") << "not a picture";
+    std::ofstream(folder + "/empty.thm");
+    EXPECT_FALSE(load_thm_thumbnail(folder + "/clip.mp4", 64, 36));
+    EXPECT_FALSE(load_thm_thumbnail(folder + "/empty.mp4", 64, 36));
+    fs::remove_all(folder);
+}
