@@ -1,0 +1,238 @@
+#include "named_option.h"
+
+extern "C" {
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Place {
+    generic,       // an option of every codec context, kept in `codec_options`
+    private_option // an option of some encoders only, kept for them
+};
+
+// One setting a named option turns into. A null `value` takes the user's value.
+struct OptionStep {
+    Place place;
+    const char* option;
+    const char* value;
+    // A companion that today's encoders need for the option to work at all; it is only
+    // set when the user has not chosen a value of its own.
+    bool companion = false;
+};
+
+struct NamedOptionTranslation {
+    const char* name;
+    OptionStep steps[2];
+};
+
+constexpr OptionStep none{Place::generic, nullptr, nullptr};
+
+// The option names of the settings pages and where the library keeps each one today.
+const NamedOptionTranslation named_option_translations[] = {
+    // Flag boxes.
+    {"aiv", {{Place::private_option, "aiv", "1"}, none}},
+    {"aic", {{Place::generic, "flags", "+aic"}, none}},
+    {"cbp",
+     {{Place::private_option, "mpv_flags", "+cbp_rd"}, {Place::generic, "trellis", "1", true}}},
+    {"umv", {{Place::private_option, "umv", "1"}, none}},
+    {"qprd", {{Place::private_option, "mpv_flags", "+qp_rd"}, {Place::generic, "mbd", "rd", true}}},
+    {"slice", {{Place::private_option, "structured_slices", "1"}, none}},
+    {"ilme", {{Place::generic, "flags", "+ilme"}, none}},
+    {"alt", {{Place::private_option, "alternate_scan", "1"}, none}},
+    {"mv4", {{Place::generic, "flags", "+mv4"}, none}},
+    {"4mv", {{Place::generic, "flags", "+mv4"}, none}},
+    {"obmc", {{Place::private_option, "obmc", "1"}, none}},
+    {"qpel", {{Place::generic, "flags", "+qpel"}, none}},
+    {"loop", {{Place::generic, "flags", "+loop"}, none}},
+    // The built-in MPEG-4 encoder has no global motion compensation; only libxvid has it.
+    {"gmc", {{Place::private_option, "gmc", "1"}, none}},
+    {"part", {{Place::private_option, "data_partitioning", "1"}, none}},
+    {"mv0", {{Place::private_option, "mpv_flags", "+mv0"}, none}},
+    {"scan_offset", {{Place::private_option, "scan_offset", "1"}, none}},
+    {"cgop",
+     {{Place::generic, "flags", "+cgop"},
+      {Place::private_option, "sc_threshold", "1000000000", true}}},
+    {"trell", {{Place::generic, "trellis", "1"}, none}},
+    // The old coder types: the mpegvideo encoders always code with VLC, and only a few
+    // lossless encoders still have a coder to choose.
+    {"vlc", {{Place::private_option, "coder", "rice"}, none}},
+    {"ac", {{Place::private_option, "coder", "ac"}, none}},
+    // Valued options whose names moved.
+    {"error_rate", {{Place::private_option, "error_rate", nullptr}, none}},
+    {"qns", {{Place::private_option, "quantizer_noise_shaping", nullptr}, none}},
+    {"nr", {{Place::private_option, "noise_reduction", nullptr}, none}},
+    {"er", {{Place::generic, "err_detect", nullptr}, none}},
+};
+
+// Encoders whose private options a named option may name.
+constexpr const char* encoders_with_private_options[] = {
+    "mpeg4", "mpeg2video", "mpeg1video", "h263p", "h263",    "msmpeg4",
+    "wmv2",  "rv10",       "h261",       "mjpeg", "libxvid", "ffv1",
+};
+
+const NamedOptionTranslation* find_translation(const char* name) {
+    for (const auto& translation : named_option_translations)
+        if (std::strcmp(translation.name, name) == 0)
+            return &translation;
+    return nullptr;
+}
+
+// The old error resilience levels as today's error detection flags.
+std::string error_detection_flags(const std::string& level) {
+    char* end = nullptr;
+    const long value = std::strtol(level.c_str(), &end, 10);
+    if (level.empty() || *end)
+        return level; // not a level: the library judges it as a flags text
+    if (value <= 0)
+        return "0";
+    if (value == 1)
+        return "careful";
+    if (value == 2)
+        return "careful+compliant";
+    return "careful+compliant+aggressive";
+}
+
+struct Setting {
+    Place place;
+    const char* option;
+    std::string value;
+    bool companion;
+};
+
+bool is_option_of(void* object, const char* option) {
+    return av_opt_find(object, option, nullptr, 0, 0) != nullptr;
+}
+
+// Whether at least one encoder the library offers takes this private option and value.
+bool some_encoder_accepts(const char* option, const std::string& value) {
+    for (const char* name : encoders_with_private_options) {
+        const AVCodec* codec = avcodec_find_encoder_by_name(name);
+        if (!codec || !codec->priv_class)
+            continue;
+        kivo::CodecContextPtr scratch{avcodec_alloc_context3(codec)};
+        if (scratch && scratch->priv_data && is_option_of(scratch->priv_data, option) &&
+            av_opt_set(scratch->priv_data, option, value.c_str(), 0) >= 0)
+            return true;
+    }
+    return false;
+}
+
+bool private_option_is_kept(const _JOB_BLOCK* job, const char* option) {
+    return std::any_of(job->private_codec_options.begin(), job->private_codec_options.end(),
+                       [&](const auto& kept) { return kept.first == option; });
+}
+
+bool generic_option_is_default(const _JOB_BLOCK* job, const char* option) {
+    int64_t value = 0;
+    return av_opt_get_int(job->codec_options.get(), option, 0, &value) >= 0 && value == 0;
+}
+
+// An option the translation table does not know: a generic option or a flag bit of that
+// name, a flag of the mpegvideo encoders or one of their private options.
+Setting untranslated_setting(const _JOB_BLOCK* job, const char* name, const std::string& value) {
+    AVCodecContext* options = job->codec_options.get();
+    const AVOption* found = av_opt_find(options, name, nullptr, 0, 0);
+    if (found && found->type != AV_OPT_TYPE_CONST)
+        return Setting{Place::generic, name, value.empty() ? "1" : value, false};
+    if (value.empty()) {
+        for (const char* flags : {"flags", "flags2"})
+            if (av_opt_find(options, name, flags, 0, 0))
+                return Setting{Place::generic, flags, std::string("+") + name, false};
+        const std::string flag = std::string("+") + name;
+        if (some_encoder_accepts("mpv_flags", flag))
+            return Setting{Place::private_option, "mpv_flags", flag, false};
+    }
+    return Setting{Place::private_option, name, value.empty() ? "1" : value, false};
+}
+
+// Checks a setting without changing the job.
+bool is_accepted(const Setting& setting) {
+    if (setting.place == Place::private_option)
+        return some_encoder_accepts(setting.option, setting.value);
+    kivo::CodecContextPtr scratch{avcodec_alloc_context3(nullptr)};
+    return scratch && is_option_of(scratch.get(), setting.option) &&
+           av_opt_set(scratch.get(), setting.option, setting.value.c_str(), 0) >= 0;
+}
+
+void keep_private_option(_JOB_BLOCK* job, const Setting& setting) {
+    auto& kept = job->private_codec_options;
+    // A relative flag ("+qp_rd") adds to the others of its option; any other value replaces.
+    const bool relative = setting.value.starts_with('+') || setting.value.starts_with('-');
+    std::erase_if(kept, [&](const auto& entry) {
+        return entry.first == setting.option && (!relative || entry.second == setting.value);
+    });
+    kept.emplace_back(setting.option, setting.value);
+}
+
+void record_changed_option(_JOB_BLOCK* job, const char* option) {
+    const AVOption* found = av_opt_find(job->codec_options.get(), option, nullptr, 0, 0);
+    if (!found)
+        return;
+    auto& names = job->codec_option_names;
+    if (std::find(names.begin(), names.end(), found->name) == names.end())
+        names.push_back(found->name);
+    job->codec_option_count = static_cast<int>(names.size());
+}
+
+} // namespace
+
+int apply_named_option(_JOB_BLOCK* job, const char* name, const char* value) {
+    if (!job->codec_options || !name || !*name)
+        return -1;
+    const std::string user_value = value ? value : "";
+
+    std::vector<Setting> settings;
+    if (const NamedOptionTranslation* translation = find_translation(name)) {
+        for (const OptionStep& step : translation->steps) {
+            if (!step.option)
+                continue;
+            std::string step_value = step.value ? step.value : user_value;
+            if (std::strcmp(step.option, "err_detect") == 0)
+                step_value = error_detection_flags(step_value);
+            settings.push_back({step.place, step.option, step_value, step.companion});
+        }
+    } else {
+        settings.push_back(untranslated_setting(job, name, user_value));
+    }
+
+    // Everything is checked first, so that a refused option changes nothing.
+    for (const Setting& setting : settings)
+        if (!is_accepted(setting))
+            return -1;
+
+    for (const Setting& setting : settings) {
+        if (setting.place == Place::private_option) {
+            if (!setting.companion || !private_option_is_kept(job, setting.option))
+                keep_private_option(job, setting);
+            continue;
+        }
+        if (setting.companion && !generic_option_is_default(job, setting.option))
+            continue;
+        if (av_opt_set(job->codec_options.get(), setting.option, setting.value.c_str(), 0) < 0)
+            return -1;
+        record_changed_option(job, setting.option);
+    }
+
+    if (job->codec_options->debug)
+        av_log_set_level(AV_LOG_DEBUG);
+    return 0;
+}
+
+int apply_private_codec_options(const _JOB_BLOCK* job, AVCodecContext* encoder) {
+    if (!encoder || !encoder->priv_data)
+        return 0;
+    int count = 0;
+    for (const auto& [option, value] : job->private_codec_options)
+        if (is_option_of(encoder->priv_data, option.c_str()) &&
+            av_opt_set(encoder->priv_data, option.c_str(), value.c_str(), 0) >= 0)
+            ++count;
+    return count;
+}
