@@ -61,5 +61,6 @@ using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextFree>;
 using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextFree>;
 using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextFree>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoFree>;
+using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryFree>;
 
 } // namespace kivo

@@ -1,0 +1,222 @@
+#include "media_probe.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+extern "C" {
+#include <libavutil/dict.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace {
+
+constexpr const char* open_failed_message = "Failed to open video file!";
+
+// The block's open parameters, for the demuxers that take them (raw audio and video,
+// capture devices); the others leave them unused.
+kivo::DictionaryPtr open_parameters(const _JOB_BLOCK* job) {
+    AVDictionary* options = nullptr;
+    av_dict_set_int(&options, "sample_rate", job->audio_sample_rate, 0);
+    av_dict_set_int(&options, "channels", job->audio_channels, 0);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d/%d", job->frame_rate_num, job->frame_rate_den);
+    av_dict_set(&options, "framerate", text, 0);
+    const int width = job->frame_width + job->pad_left + job->pad_right;
+    const int height = job->frame_height + job->pad_top + job->pad_bottom;
+    if (width > 0 && height > 0) {
+        std::snprintf(text, sizeof text, "%dx%d", width, height);
+        av_dict_set(&options, "video_size", text, 0);
+    }
+    if (job->pixel_format >= 0) {
+        if (const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(job->pixel_format)))
+            av_dict_set(&options, "pixel_format", name, 0);
+    }
+    if (job->input_standard)
+        av_dict_set(&options, "standard", job->input_standard, 0);
+    if (job->input_channel)
+        av_dict_set_int(&options, "channel", job->input_channel, 0);
+    return kivo::DictionaryPtr(options);
+}
+
+kivo::InputContextPtr open_source(const char* source_path, const _JOB_BLOCK* job) {
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context)
+        return nullptr;
+    if (job->pgmyuv_mode)
+        context->video_codec_id = AV_CODEC_ID_PGMYUV;
+    else
+        context->video_codec_id = static_cast<AVCodecID>(job->video_codec_id);
+    context->audio_codec_id = static_cast<AVCodecID>(job->audio_codec_id);
+    kivo::DictionaryPtr parameters = open_parameters(job);
+    AVDictionary* options = parameters.release();
+    // On failure the library frees the context itself.
+    const int result = avformat_open_input(&context, source_path, job->input_format, &options);
+    parameters.reset(options);
+    if (result < 0)
+        return nullptr;
+    return kivo::InputContextPtr(context);
+}
+
+// Copies the source's parameters stream by stream; with several streams of one kind the
+// last one's values remain.
+void copy_source_parameters(_JOB_BLOCK* job, AVFormatContext* source) {
+    for (unsigned i = 0; i < source->nb_streams; ++i) {
+        AVStream* stream = source->streams[i];
+        const AVCodecParameters* parameters = stream->codecpar;
+        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO) {
+            job->frame_width = parameters->width;
+            job->frame_height = parameters->height;
+            const AVRational sample_aspect = av_guess_sample_aspect_ratio(source, stream, nullptr);
+            job->frame_aspect = 0.0f;
+            if (sample_aspect.num != 0 && parameters->height != 0)
+                job->frame_aspect = static_cast<float>(av_q2d(sample_aspect) * parameters->width /
+                                                       parameters->height);
+            job->pixel_format = parameters->format;
+            // A rate the container does not know would leave a zero denominator behind.
+            if (stream->r_frame_rate.num != 0 && stream->r_frame_rate.den != 0) {
+                job->frame_rate_num = stream->r_frame_rate.num;
+                job->frame_rate_den = stream->r_frame_rate.den;
+            }
+            if (job->video_disable)
+                stream->discard = AVDISCARD_ALL;
+        } else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO) {
+            job->audio_channels = parameters->ch_layout.nb_channels;
+            job->audio_sample_rate = parameters->sample_rate;
+            if (job->audio_disable)
+                stream->discard = AVDISCARD_ALL;
+        }
+    }
+}
+
+void choose_default_streams(_JOB_BLOCK* job, const AVFormatContext* source) {
+    for (unsigned i = 0; i < source->nb_streams; ++i) {
+        const AVCodecParameters* parameters = source->streams[i]->codecpar;
+        const bool video = parameters->codec_type == AVMEDIA_TYPE_VIDEO;
+        const bool audio = parameters->codec_type == AVMEDIA_TYPE_AUDIO;
+        if (!video && !audio)
+            continue;
+        int& choice = video ? job->video_stream_choice : job->audio_stream_choice;
+        if (choice == 0 && stream_codec_name(parameters).known)
+            choice = static_cast<int>(i) + 1;
+    }
+}
+
+} // namespace
+
+_STREAM_CODEC_NAME stream_codec_name(const AVCodecParameters* parameters) {
+    _STREAM_CODEC_NAME result;
+    result.known = true;
+    const char* name = nullptr;
+    if (const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id))
+        name = decoder->name;
+    else if (parameters->codec_id == AV_CODEC_ID_MPEG2TS)
+        name = "mpeg2ts";
+    else if (const AVCodecDescriptor* descriptor = avcodec_descriptor_get(parameters->codec_id))
+        name = descriptor->name;
+    if (name) {
+        std::snprintf(result.name, sizeof result.name, "%s", name);
+        return result;
+    }
+    result.known = false;
+    std::snprintf(result.name, sizeof result.name, "Unknown Codec(%s)",
+                  codec_tag_text(parameters->codec_tag).c_str());
+    return result;
+}
+
+std::string codec_tag_text(uint32_t tag) {
+    char bytes[4];
+    bool printable = true;
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<char>(tag >> (8 * i));
+        printable = printable && std::isprint(static_cast<unsigned char>(bytes[i]));
+    }
+    char text[32];
+    if (printable)
+        std::snprintf(text, sizeof text, "%c%c%c%c / 0x%04X", bytes[0], bytes[1], bytes[2],
+                      bytes[3], tag);
+    else
+        std::snprintf(text, sizeof text, "0x%04x", tag);
+    return text;
+}
+
+_PROBE_RESULT probe_source(const char* source_path) {
+    _PROBE_RESULT result;
+    auto job = std::make_unique<_JOB_BLOCK>();
+    reset_job_block(job.get());
+
+    kivo::InputContextPtr source = open_source(source_path, job.get());
+    if (!source) {
+        result.message = open_failed_message;
+        return result;
+    }
+    if (job->generate_pts)
+        source->flags |= AVFMT_FLAG_GENPTS;
+    if (avformat_find_stream_info(source.get(), nullptr) < 0 && job->verbosity >= 0) {
+        char message[TEXT_SIZE];
+        std::snprintf(message, sizeof message, "%s: could not find codec parameters\n",
+                      source_path);
+        result.message = message;
+        return result;
+    }
+    choose_default_streams(job.get(), source.get());
+
+    int64_t start_time = 0;
+    if (!job->keep_input_timestamps && source->start_time != AV_NOPTS_VALUE)
+        start_time = source->start_time;
+    job->input_ts_offsets[0] = job->input_ts_offset - start_time;
+    copy_source_parameters(job.get(), source.get());
+    job->input_files[0] = std::move(source);
+    job->input_file_count = 1;
+
+    job->input_format = nullptr;
+    job->output_format = nullptr;
+    job->image_format = nullptr;
+    job->input_device = nullptr;
+    job->input_channel = 0;
+    job->native_rate_input = 0;
+    result.job = std::move(job);
+    return result;
+}
+
+void apply_profile(const OutputProfile* profile, _JOB_BLOCK* job, const char* default_output_dir) {
+    if (!profile->preset)
+        return;
+    job->make_psp_thumbnail = 0;
+    run_preset(profile, job);
+    make_default_output_name(job, profile, default_output_dir);
+}
+
+bool make_default_output_name(_JOB_BLOCK* job, const OutputProfile* profile,
+                              const char* default_output_dir) {
+    std::string_view base = job->output_file_name;
+    if (base.empty()) {
+        if (job->input_file_count == 0 || !job->input_files[0])
+            return false;
+        base = job->input_files[0]->url;
+    }
+    if (const auto slash = base.rfind('/'); slash != std::string_view::npos)
+        base.remove_prefix(slash + 1);
+    if (const auto dot = base.rfind('.'); dot != std::string_view::npos)
+        base = base.substr(0, dot);
+
+    std::string name = default_output_dir ? default_output_dir : "";
+    if (!name.empty() && name.back() != '/')
+        name += '/';
+    name.append(base).append(".").append(profile->extension);
+    if (name.size() >= TEXT_SIZE)
+        return false;
+    copy_text(job->output_file_name, name.c_str());
+    return true;
+}
+
+_PROBE_RESULT create_job(const char* source_path, const OutputProfile* profile,
+                         const char* default_output_dir) {
+    _PROBE_RESULT result = probe_source(source_path);
+    if (!result.job)
+        return result;
+    apply_profile(profile, result.job.get(), default_output_dir);
+    make_default_output_name(result.job.get(), profile, default_output_dir);
+    return result;
+}

@@ -1,0 +1,192 @@
+#include "media_fixtures.h"
+#include "media_probe.h"
+#include "media_test_fixtures.h"
+#include "output_profiles.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace kivo::test;
+
+namespace {
+
+const OutputProfile* profile_named(const char* name) {
+    const OutputProfile* profile = find_profile_by_name(name);
+    EXPECT_NE(profile, nullptr) << name;
+    return profile;
+}
+
+struct parameters_deleter {
+    void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
+};
+
+} // namespace
+
+TEST(ProbeSource, CopiesTheSourceParametersAndChoosesItsStreams) {
+    _PROBE_RESULT probe = probe_source(audio_video_clip().c_str());
+    ASSERT_TRUE(probe.job) << probe.message;
+    const _JOB_BLOCK& job = *probe.job;
+    EXPECT_EQ(job.input_file_count, 1);
+    ASSERT_TRUE(job.input_files[0]);
+    EXPECT_EQ(job.video_stream_choice, 1);
+    EXPECT_EQ(job.audio_stream_choice, 2);
+    EXPECT_EQ(job.frame_width, 320);
+    EXPECT_EQ(job.frame_height, 240);
+    EXPECT_EQ(job.frame_rate_num, 25);
+    EXPECT_EQ(job.frame_rate_den, 1);
+    EXPECT_EQ(job.pixel_format, AV_PIX_FMT_YUV420P);
+    EXPECT_EQ(job.audio_sample_rate, 44100);
+    EXPECT_EQ(job.audio_channels, 2);
+    EXPECT_EQ(job.state, JOB_WAITING);
+    EXPECT_EQ(job.error_code, RESULT_SUCCESS);
+    EXPECT_EQ(job.input_format, nullptr);
+}
+
+TEST(ProbeSource, SkipsAVideoStreamWithoutDecoderButTakesTheLastStreamsSize) {
+    _PROBE_RESULT probe = probe_source(unknown_first_video_clip().c_str());
+    ASSERT_TRUE(probe.job) << probe.message;
+    EXPECT_EQ(probe.job->video_stream_choice, 2);
+    EXPECT_EQ(probe.job->audio_stream_choice, 0);
+    EXPECT_EQ(probe.job->frame_width, 320);
+
+    const _STREAM_CODEC_NAME name =
+        stream_codec_name(probe.job->input_files[0]->streams[0]->codecpar);
+    EXPECT_FALSE(name.known);
+    // A printable tag needs eight hex digits, so the closing parenthesis does not fit.
+    EXPECT_STREQ(name.name, "Unknown Codec(ABCD / 0x44434241");
+}
+
+TEST(ProbeSource, ASourceWithoutAudioKeepsTheResetSoundValues) {
+    _PROBE_RESULT probe = probe_source(video_only_clip().c_str());
+    ASSERT_TRUE(probe.job) << probe.message;
+    EXPECT_EQ(probe.job->video_stream_choice, 1);
+    EXPECT_EQ(probe.job->audio_stream_choice, 0);
+    EXPECT_EQ(probe.job->audio_sample_rate, 44100);
+    EXPECT_EQ(probe.job->audio_channels, 2);
+}
+
+TEST(ProbeSource, FilesThatAreNotMediaGiveTheMessageAndNoJob) {
+    for (const std::string& path : {not_media_file(), std::string("/no/such/file.avi")}) {
+        _PROBE_RESULT probe = probe_source(path.c_str());
+        EXPECT_FALSE(probe.job) << path;
+        EXPECT_EQ(probe.message, "Failed to open video file!") << path;
+    }
+}
+
+TEST(StreamCodecName, NamesEveryKindOfCodec) {
+    struct name_case {
+        AVCodecID id;
+        uint32_t tag;
+        const char* stream_name;
+        bool known;
+    };
+    const name_case cases[] = {
+        {AV_CODEC_ID_MPEG4, 0, "mpeg4", true},
+        {AV_CODEC_ID_MP2, 0, "mp2", true},
+        {AV_CODEC_ID_MP1, 0, "mp1", true},
+        {AV_CODEC_ID_MPEG2TS, 0, "mpeg2ts", true},
+        {AV_CODEC_ID_NONE, MKTAG('A', 'B', 'C', 'D'), "Unknown Codec(ABCD / 0x44434241", false},
+        {AV_CODEC_ID_NONE, 0x0102, "Unknown Codec(0x0102)", false},
+        {AV_CODEC_ID_NONE, 0x41424301, "Unknown Codec(0x41424301)", false},
+    };
+    for (const name_case& c : cases) {
+        std::unique_ptr<AVCodecParameters, parameters_deleter> parameters(
+            avcodec_parameters_alloc());
+        parameters->codec_id = c.id;
+        parameters->codec_tag = c.tag;
+        const _STREAM_CODEC_NAME name = stream_codec_name(parameters.get());
+        EXPECT_STREQ(name.name, c.stream_name);
+        EXPECT_EQ(name.known, c.known) << c.stream_name;
+    }
+}
+
+TEST(DefaultOutputName, BuildsFolderBaseAndExtension) {
+    struct name_case {
+        const char* current_name;
+        const char* folder;
+        const char* expected;
+    };
+    const name_case cases[] = {
+        {"/clips/party.final.avi", "/out", "/out/party.final.mp3"},
+        {"/clips/party.final.avi", "/out/", "/out/party.final.mp3"},
+        {"/clips/party.final.avi", "", "party.final.mp3"},
+        {"/clips/clip", "/out", "/out/clip.mp3"},
+        {"/clips/.avi", "/out", "/out/.mp3"},
+        {"/some.folder/clip", "/out", "/out/clip.mp3"},
+        // A name the user moved elsewhere comes back to the default folder.
+        {"/elsewhere/mine.vob", "/out", "/out/mine.mp3"},
+    };
+    const OutputProfile* mp3 = profile_named("MP3 - MPEG Layer-3 Audio");
+    for (const name_case& c : cases) {
+        _JOB_BLOCK job;
+        copy_text(job.output_file_name, c.current_name);
+        EXPECT_TRUE(make_default_output_name(&job, mp3, c.folder));
+        EXPECT_STREQ(job.output_file_name, c.expected) << c.current_name << " in " << c.folder;
+    }
+}
+
+TEST(DefaultOutputName, ComesFromTheSourceNameWhenTheJobHasNone) {
+    const std::string folder = make_temp_dir("kivo-names");
+    const OutputProfile* mp3 = profile_named("MP3 - MPEG Layer-3 Audio");
+    const struct {
+        const char* source_name;
+        const char* expected_base;
+    } cases[] = {{"clip", "clip.mp3"}, {".avi", ".mp3"}, {"my.clip.avi", "my.clip.mp3"}};
+    for (const auto& c : cases) {
+        _PROBE_RESULT probe = probe_source(copy_clip_as(folder, c.source_name).c_str());
+        ASSERT_TRUE(probe.job) << c.source_name << ": " << probe.message;
+        EXPECT_TRUE(make_default_output_name(probe.job.get(), mp3, "/out"));
+        EXPECT_EQ(std::string(probe.job->output_file_name), std::string("/out/") + c.expected_base);
+    }
+}
+
+TEST(DefaultOutputName, NeverOverflowsTheField) {
+    const OutputProfile* mp3 = profile_named("MP3 - MPEG Layer-3 Audio");
+    const std::string folder(1015, 'd');
+    _JOB_BLOCK job;
+    copy_text(job.output_file_name, "/clips/long-base-name.avi");
+    EXPECT_FALSE(make_default_output_name(&job, mp3, folder.c_str()));
+    EXPECT_STREQ(job.output_file_name, "/clips/long-base-name.avi");
+
+    // Exactly 1023 characters still fit.
+    const std::string fitting(1023 - std::strlen("/clip.mp3"), 'd');
+    copy_text(job.output_file_name, "clip");
+    EXPECT_TRUE(make_default_output_name(&job, mp3, fitting.c_str()));
+    EXPECT_EQ(std::strlen(job.output_file_name), 1023u);
+}
+
+TEST(DefaultOutputName, AJobWithoutNameOrSourceKeepsItsEmptyName) {
+    _JOB_BLOCK job;
+    EXPECT_FALSE(make_default_output_name(&job, profile_named("WAV Format"), "/out"));
+    EXPECT_STREQ(job.output_file_name, "");
+}
+
+TEST(CreateJob, AppliesTheProfileAndNamesTheOutput) {
+    _PROBE_RESULT created =
+        create_job(audio_video_clip().c_str(), profile_named("PSP Video Format"), "/videos");
+    ASSERT_TRUE(created.job) << created.message;
+    const _JOB_BLOCK& job = *created.job;
+    EXPECT_STREQ(job.profile_name, "PSP Video Format");
+    EXPECT_STREQ(job.output_file_name, "/videos/av_clip.mp4");
+    EXPECT_EQ(job.make_psp_thumbnail, 1);
+    EXPECT_EQ(job.audio_sample_rate, 24000);
+}
+
+TEST(CreateJob, FailsWithTheProbeMessage) {
+    _PROBE_RESULT created =
+        create_job(not_media_file().c_str(), profile_named("WAV Format"), "/videos");
+    EXPECT_FALSE(created.job);
+    EXPECT_EQ(created.message, "Failed to open video file!");
+}
+
+TEST(ApplyProfile, AnotherProfileClearsTheThumbnailAndMovesTheOutputBack) {
+    _PROBE_RESULT created =
+        create_job(audio_video_clip().c_str(), profile_named("PSP Video Format"), "/videos");
+    ASSERT_TRUE(created.job) << created.message;
+    copy_text(created.job->output_file_name, "/my/own/folder/holiday.mp4");
+    apply_profile(profile_named("MPEG-4 Video Format"), created.job.get(), "/videos");
+    EXPECT_EQ(created.job->make_psp_thumbnail, 0);
+    EXPECT_EQ(created.job->pixel_format, 0);
+    EXPECT_STREQ(created.job->output_file_name, "/videos/holiday.mp4");
+}
