@@ -8,6 +8,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,36 @@ constexpr const char* encoders_with_private_options[] = {
     "wmv2",  "rv10",       "h261",       "mjpeg", "libxvid", "ffv1",
 };
 
+// Flag bits that only some encoders take. The others refuse to open with them ("4MV not
+// supported by codec"), or, for the loop filter, filter their own reference pictures without
+// saying so in the stream, so that decoders drift; those encoders do without the bit.
+constexpr AVCodecID four_mv_encoders[] = {AV_CODEC_ID_MPEG4, AV_CODEC_ID_H263, AV_CODEC_ID_H263P};
+constexpr AVCodecID qpel_encoders[] = {AV_CODEC_ID_MPEG4};
+constexpr AVCodecID interlaced_encoders[] = {AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_MPEG4};
+constexpr AVCodecID loop_filter_encoders[] = {AV_CODEC_ID_H263P, AV_CODEC_ID_RV20};
+
+struct FlagLimit {
+    int64_t bit;
+    std::span<const AVCodecID> encoders;
+};
+
+constexpr FlagLimit flag_limits[] = {
+    {AV_CODEC_FLAG_4MV, four_mv_encoders},
+    {AV_CODEC_FLAG_QPEL, qpel_encoders},
+    {AV_CODEC_FLAG_INTERLACED_ME, interlaced_encoders},
+    {AV_CODEC_FLAG_INTERLACED_DCT, interlaced_encoders},
+    {AV_CODEC_FLAG_LOOP_FILTER, loop_filter_encoders},
+};
+
+// The bits of `flags` that this encoder takes.
+int64_t flags_for_encoder(int64_t bits, AVCodecID encoder) {
+    for (const FlagLimit& limit : flag_limits)
+        if (std::find(limit.encoders.begin(), limit.encoders.end(), encoder) ==
+            limit.encoders.end())
+            bits &= ~limit.bit;
+    return bits;
+}
+
 const NamedOptionTranslation* find_translation(const char* name) {
     for (const auto& translation : named_option_translations)
         if (std::strcmp(translation.name, name) == 0)
@@ -125,6 +156,13 @@ bool some_encoder_accepts(const char* option, const std::string& value) {
     return false;
 }
 
+bool is_mpegvideo_flag(const char* name) {
+    const AVCodec* codec = avcodec_find_encoder_by_name("mpeg4");
+    kivo::CodecContextPtr scratch{codec ? avcodec_alloc_context3(codec) : nullptr};
+    return scratch && scratch->priv_data &&
+           av_opt_find(scratch->priv_data, name, "mpv_flags", 0, 0) != nullptr;
+}
+
 bool private_option_is_kept(const _JOB_BLOCK* job, const char* option) {
     return std::any_of(job->private_codec_options.begin(), job->private_codec_options.end(),
                        [&](const auto& kept) { return kept.first == option; });
@@ -146,9 +184,8 @@ Setting untranslated_setting(const _JOB_BLOCK* job, const char* name, const std:
         for (const char* flags : {"flags", "flags2"})
             if (av_opt_find(options, name, flags, 0, 0))
                 return Setting{Place::generic, flags, std::string("+") + name, false};
-        const std::string flag = std::string("+") + name;
-        if (some_encoder_accepts("mpv_flags", flag))
-            return Setting{Place::private_option, "mpv_flags", flag, false};
+        if (is_mpegvideo_flag(name))
+            return Setting{Place::private_option, "mpv_flags", std::string("+") + name, false};
     }
     return Setting{Place::private_option, name, value.empty() ? "1" : value, false};
 }
@@ -224,6 +261,37 @@ int apply_named_option(_JOB_BLOCK* job, const char* name, const char* value) {
     if (job->codec_options->debug)
         av_log_set_level(AV_LOG_DEBUG);
     return 0;
+}
+
+bool copy_codec_options(const _JOB_BLOCK* job, AVCodecContext* encoder) {
+    if (!job->codec_options || !encoder)
+        return false;
+    AVCodecContext* options = job->codec_options.get();
+    bool all_taken = true;
+    for (const char* name : job->codec_option_names) {
+        const AVOption* option = av_opt_find(options, name, nullptr, 0, 0);
+        if (!option)
+            continue;
+        if (option->type == AV_OPT_TYPE_FLAGS) {
+            int64_t bits = 0;
+            int64_t own = 0;
+            all_taken &= av_opt_get_int(options, name, 0, &bits) >= 0 &&
+                         av_opt_get_int(encoder, name, 0, &own) >= 0;
+            if (std::strcmp(name, "flags") == 0)
+                bits = flags_for_encoder(bits, encoder->codec_id);
+            all_taken &= av_opt_set_int(encoder, name, own | bits, 0) >= 0;
+            continue;
+        }
+        uint8_t* value = nullptr;
+        if (av_opt_get(options, name, 0, &value) < 0) {
+            all_taken = false;
+            continue;
+        }
+        all_taken &= av_opt_set(encoder, name, reinterpret_cast<const char*>(value), 0) >= 0;
+        av_free(value);
+    }
+    apply_private_codec_options(job, encoder);
+    return all_taken;
 }
 
 int apply_private_codec_options(const _JOB_BLOCK* job, AVCodecContext* encoder) {

@@ -7,6 +7,14 @@
 
 #include "opt_block.h"
 
+// Copies the options that named options changed in the job's `codec_options` into an
+// encoder's still unopened context, then its private options. Flag bits are added to the
+// encoder's own, leaving out those the encoder cannot take (4MV, QPEL, interlacing, loop
+// filter on the encoders without them). Returns false when the encoder refused one of the
+// generic values. Called after the block's own fields are set, so that a companion setting
+// ("cgop" with its scene-change threshold) stays in force.
+bool copy_codec_options(const _JOB_BLOCK* job, AVCodecContext* encoder);
+
 // Sets every kept private option that the encoder has on its still unopened context; the
 // others are meant for other encoders. Returns the number of options set.
 int apply_private_codec_options(const _JOB_BLOCK* job, AVCodecContext* encoder);
