@@ -10,6 +10,9 @@ struct _OUTPUT_STREAM {
     AVStream* stream = nullptr;
     const AVCodec* encoder = nullptr; // may be null: reported when transcoding is set up
     kivo::CodecContextPtr encoder_context;
+    // Quality given to every picture sent to a constant-quantiser encoder (lambda units);
+    // today's encoders read it from the frame, not from `global_quality`.
+    int frame_quality = 0;
 };
 
 // One output container with its streams, from output set-up until the job finishes.

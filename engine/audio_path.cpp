@@ -1,0 +1,221 @@
+#include "audio_path.h"
+
+#include "transcode_state.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int FIFO_SAMPLES = 65536;
+constexpr int CONVERTED_SAMPLES = 8192;
+constexpr int PCM_CHUNK_SAMPLES = 4096; // encoders that take any frame length
+
+template <typename T, typename Wide> void scale_integers(T* samples, int count, int volume, Wide low, Wide high) {
+    for (int i = 0; i < count; ++i) {
+        const Wide value = (static_cast<Wide>(samples[i]) * volume + 128) >> 8;
+        samples[i] = static_cast<T>(std::clamp(value, low, high));
+    }
+}
+
+template <typename T> void scale_floats(T* samples, int count, int volume) {
+    const T factor = static_cast<T>(volume) / 256;
+    for (int i = 0; i < count; ++i)
+        samples[i] = std::clamp(samples[i] * factor, static_cast<T>(-1), static_cast<T>(1));
+}
+
+void layout_or_default(const AVChannelLayout& layout, AVChannelLayout* result) {
+    if (layout.order == AV_CHANNEL_ORDER_UNSPEC || layout.nb_channels == 0)
+        av_channel_layout_default(result, layout.nb_channels > 0 ? layout.nb_channels : 2);
+    else
+        av_channel_layout_copy(result, &layout);
+}
+
+bool same_input(const OutputStreamState& ost, AVSampleFormat format, const AVChannelLayout& layout, int rate) {
+    return ost.resampler && ost.resampler_format == format && ost.resampler_rate == rate &&
+           !av_channel_layout_compare(&ost.resampler_layout, &layout);
+}
+
+// Made at set-up from the decoder's parameters, made again only when the decoded sound
+// turns out different (an AC-3 decoder that downmixes, a stream that changes).
+bool configure_resampler(OutputStreamState& ost, AVSampleFormat format, const AVChannelLayout& source_layout,
+                         int rate) {
+    AVChannelLayout layout{};
+    layout_or_default(source_layout, &layout);
+    if (same_input(ost, format, layout, rate)) {
+        av_channel_layout_uninit(&layout);
+        return true;
+    }
+    const AVCodecContext* encoder = ost.encoder();
+    SwrContext* context = ost.resampler.release();
+    const bool made = swr_alloc_set_opts2(&context, &encoder->ch_layout, encoder->sample_fmt,
+                                          encoder->sample_rate, &layout, format, rate, 0, nullptr) >= 0 &&
+                      swr_init(context) >= 0;
+    ost.resampler.reset(context);
+    av_channel_layout_uninit(&ost.resampler_layout);
+    ost.resampler_layout = layout;
+    ost.resampler_format = format;
+    ost.resampler_rate = rate;
+    if (!made)
+        ost.resampler.reset();
+    return made;
+}
+
+bool ensure_capacity(kivo::FramePtr& frame, const AVCodecContext* encoder, int samples) {
+    if (!frame)
+        frame.reset(av_frame_alloc());
+    if (!frame)
+        return false;
+    if (frame->buf[0] && frame->nb_samples >= samples)
+        return true;
+    av_frame_unref(frame.get());
+    frame->format = encoder->sample_fmt;
+    frame->sample_rate = encoder->sample_rate;
+    frame->nb_samples = samples;
+    if (av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout) < 0)
+        return false;
+    return av_frame_get_buffer(frame.get(), 0) >= 0;
+}
+
+int chunk_samples(const AVCodecContext* encoder) {
+    return encoder->frame_size > 1 ? encoder->frame_size : PCM_CHUNK_SAMPLES;
+}
+
+void send_from_fifo(TranscodeRun& run, OutputStreamState& ost, int samples) {
+    AVFrame* frame = ost.audio_frame.get();
+    frame->nb_samples = chunk_samples(ost.encoder());
+    if (av_frame_make_writable(frame) < 0)
+        return;
+    frame->nb_samples = av_audio_fifo_read(ost.fifo.get(), reinterpret_cast<void**>(frame->data), samples);
+    if (frame->nb_samples <= 0)
+        return;
+    // Sound stays continuous: every frame starts where the one before ended.
+    frame->pts = ost.next_audio_pts;
+    ost.next_audio_pts += frame->nb_samples;
+    ost.sync_opts += frame->nb_samples;
+    encode_and_write(run, ost, frame);
+}
+
+void queue_samples(TranscodeRun& run, OutputStreamState& ost, uint8_t* const* data, int samples) {
+    if (samples <= 0)
+        return;
+    if (av_audio_fifo_write(ost.fifo.get(), reinterpret_cast<void* const*>(data), samples) < samples)
+        return;
+    const AVCodecContext* encoder = ost.encoder();
+    if (encoder->frame_size > 1) {
+        while (av_audio_fifo_size(ost.fifo.get()) >= encoder->frame_size)
+            send_from_fifo(run, ost, encoder->frame_size);
+        return;
+    }
+    while (av_audio_fifo_size(ost.fifo.get()) > 0)
+        send_from_fifo(run, ost, std::min(av_audio_fifo_size(ost.fifo.get()), PCM_CHUNK_SAMPLES));
+}
+
+bool passes_unchanged(const OutputStreamState& ost, const AVFrame* samples, int volume) {
+    const AVCodecContext* encoder = ost.encoder();
+    return volume == 256 && samples->format == encoder->sample_fmt &&
+           samples->sample_rate == encoder->sample_rate &&
+           samples->ch_layout.nb_channels == encoder->ch_layout.nb_channels &&
+           (samples->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
+            !av_channel_layout_compare(&samples->ch_layout, &encoder->ch_layout));
+}
+
+} // namespace
+
+void apply_volume(uint8_t* const* data, int samples, int channels, AVSampleFormat format, int volume) {
+    if (volume == 256)
+        return;
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int planes = planar ? channels : 1;
+    const int count = planar ? samples : samples * channels;
+    for (int p = 0; p < planes; ++p) {
+        switch (av_get_packed_sample_fmt(format)) {
+        case AV_SAMPLE_FMT_S16:
+            scale_integers<int16_t, int32_t>(reinterpret_cast<int16_t*>(data[p]), count, volume, -32768, 32767);
+            break;
+        case AV_SAMPLE_FMT_S32:
+            scale_integers<int32_t, int64_t>(reinterpret_cast<int32_t*>(data[p]), count, volume, INT32_MIN,
+                                             INT32_MAX);
+            break;
+        case AV_SAMPLE_FMT_FLT:
+            scale_floats(reinterpret_cast<float*>(data[p]), count, volume);
+            break;
+        case AV_SAMPLE_FMT_DBL:
+            scale_floats(reinterpret_cast<double*>(data[p]), count, volume);
+            break;
+        case AV_SAMPLE_FMT_U8:
+            for (int i = 0; i < count; ++i) {
+                const int value = (((data[p][i] - 128) * volume + 128) >> 8) + 128;
+                data[p][i] = static_cast<uint8_t>(std::clamp(value, 0, 255));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool prepare_audio_stream(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist) {
+    const AVCodecContext* encoder = ost.encoder();
+    const AVCodecContext* decoder = ist.decoder.get();
+    ost.fifo.reset(av_audio_fifo_alloc(encoder->sample_fmt, encoder->ch_layout.nb_channels, FIFO_SAMPLES));
+    if (!ost.fifo || !ensure_capacity(ost.audio_frame, encoder, chunk_samples(encoder)) ||
+        !ensure_capacity(ost.converted, encoder, CONVERTED_SAMPLES)) {
+        run.job->error_code = RESULT_NO_RESAMPLER;
+        return false;
+    }
+    const auto format = decoder->sample_fmt != AV_SAMPLE_FMT_NONE ? decoder->sample_fmt : AV_SAMPLE_FMT_S16;
+    if (!configure_resampler(ost, format, decoder->ch_layout, decoder->sample_rate)) {
+        run.job->error_code = RESULT_NO_RESAMPLER;
+        return false;
+    }
+    return true;
+}
+
+void encode_audio_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
+                        const AVFrame* samples) {
+    const AVCodecContext* encoder = ost.encoder();
+    const int waiting = av_audio_fifo_size(ost.fifo.get());
+    ost.sync_opts = std::llround(sync_time(run, ist) * encoder->sample_rate) - waiting;
+    if (ost.next_audio_pts == UNKNOWN_TIME)
+        ost.next_audio_pts = ost.sync_opts;
+    const int volume = run.job->audio_volume;
+    if (passes_unchanged(ost, samples, volume)) {
+        queue_samples(run, ost, samples->extended_data, samples->nb_samples);
+        return;
+    }
+    const auto format = static_cast<AVSampleFormat>(samples->format);
+    if (!configure_resampler(ost, format, samples->ch_layout, samples->sample_rate))
+        return;
+    const int room = swr_get_out_samples(ost.resampler.get(), samples->nb_samples);
+    if (room < 0 || !ensure_capacity(ost.converted, encoder, room))
+        return;
+    AVFrame* converted = ost.converted.get();
+    const int count = swr_convert(ost.resampler.get(), converted->data, converted->nb_samples,
+                                  const_cast<const uint8_t**>(samples->extended_data), samples->nb_samples);
+    if (count <= 0)
+        return;
+    apply_volume(converted->extended_data, count, encoder->ch_layout.nb_channels, encoder->sample_fmt, volume);
+    queue_samples(run, ost, converted->extended_data, count);
+}
+
+void flush_audio_stream(TranscodeRun& run, OutputStreamState& ost) {
+    const AVCodecContext* encoder = ost.encoder();
+    if (ost.resampler && ost.next_audio_pts != UNKNOWN_TIME) {
+        AVFrame* converted = ost.converted.get();
+        int count = 0;
+        while ((count = swr_convert(ost.resampler.get(), converted->data, converted->nb_samples, nullptr, 0)) > 0) {
+            apply_volume(converted->extended_data, count, encoder->ch_layout.nb_channels, encoder->sample_fmt,
+                         run.job->audio_volume);
+            queue_samples(run, ost, converted->extended_data, count);
+        }
+    }
+    // The encoder pads a last short frame itself, so the end of the sound is kept.
+    const int left = av_audio_fifo_size(ost.fifo.get());
+    if (left > 0)
+        send_from_fifo(run, ost, left);
+}

@@ -1,0 +1,191 @@
+#include "encoder_fields.h"
+
+#include "option_parsers.h"
+
+extern "C" {
+#include <libavutil/mem.h>
+#include <libavutil/opt.h>
+}
+
+#include <cstring>
+
+namespace {
+
+// The mpegvideo encoders keep many old context fields as private options; an encoder
+// without such an option (an audio encoder, mjpeg for motion estimation) is left alone.
+void set_private_int(AVCodecContext* encoder, const char* name, int64_t value) {
+    if (av_opt_find(encoder, name, nullptr, 0, AV_OPT_SEARCH_CHILDREN))
+        av_opt_set_int(encoder, name, value, AV_OPT_SEARCH_CHILDREN);
+}
+
+void set_private_double(AVCodecContext* encoder, const char* name, double value) {
+    if (av_opt_find(encoder, name, nullptr, 0, AV_OPT_SEARCH_CHILDREN))
+        av_opt_set_double(encoder, name, value, AV_OPT_SEARCH_CHILDREN);
+}
+
+void set_private_text(AVCodecContext* encoder, const char* name, const char* value) {
+    if (av_opt_find(encoder, name, nullptr, 0, AV_OPT_SEARCH_CHILDREN))
+        av_opt_set(encoder, name, value, AV_OPT_SEARCH_CHILDREN);
+}
+
+// Old motion-estimation method numbers: 1 zero, 2 full, 3 log, 4 phods, 5 epzs, 6 x1,
+// 7 hex, 8 umh, 9 tesa. Today's mpegvideo encoders know only zero, epzs and xone; full,
+// log, phods and the x264 methods have no counterpart and get epzs, the nearest search.
+const char* motion_estimation_name(int me_method) {
+    switch (me_method) {
+    case 1:
+        return "zero";
+    case 6:
+        return "xone";
+    default:
+        return "epzs";
+    }
+}
+
+uint16_t* matrix_copy(const std::array<uint16_t, 64>& matrix) {
+    auto* copy = static_cast<uint16_t*>(av_malloc(sizeof(uint16_t) * 64));
+    if (copy)
+        std::memcpy(copy, matrix.data(), sizeof(uint16_t) * 64);
+    return copy;
+}
+
+bool mpeg4_uses_mpeg_quantisation(AVCodecContext* encoder) {
+    int64_t mpeg_quant = 0;
+    return av_opt_get_int(encoder, "mpeg_quant", AV_OPT_SEARCH_CHILDREN, &mpeg_quant) >= 0 &&
+           mpeg_quant != 0;
+}
+
+} // namespace
+
+void copy_job_codec_options(const _JOB_BLOCK* job, AVCodecContext* encoder, int media_flag) {
+    AVCodecContext* options = job->codec_options.get();
+    if (options) {
+        for (const char* name : job->codec_option_names) {
+            const AVOption* option = av_opt_find(options, name, nullptr, 0, 0);
+            if (!option || !(option->flags & media_flag) ||
+                !(option->flags & AV_OPT_FLAG_ENCODING_PARAM))
+                continue;
+            uint8_t* value = nullptr;
+            if (av_opt_get(options, name, 0, &value) >= 0 && value)
+                av_opt_set(encoder, name, reinterpret_cast<const char*>(value), 0);
+            av_free(value);
+        }
+    }
+    for (const auto& [name, value] : job->private_codec_options)
+        set_private_text(encoder, name.c_str(), value.c_str());
+}
+
+bool apply_video_encoder_fields(const _JOB_BLOCK* job, AVCodecContext* encoder) {
+    encoder->qmin = job->video_qmin;
+    encoder->qmax = job->video_qmax;
+    encoder->max_qdiff = job->video_max_qdiff;
+    encoder->qblur = job->video_qblur;
+    encoder->qcompress = job->video_qcompress;
+    encoder->workaround_bugs = job->workaround_bugs; // no effect on today's encoders
+    encoder->thread_count = job->thread_count;
+    av_opt_set_int(encoder, "mblmin", job->mb_lmin, 0);
+    av_opt_set_int(encoder, "mblmax", job->mb_lmax, 0);
+
+    // Fields that became private options are written only when the block differs from
+    // the library's own default, so a named option of the same name prevails.
+    if (job->video_lmin != 2 * FF_QP2LAMBDA)
+        set_private_int(encoder, "lmin", job->video_lmin);
+    if (job->video_lmax != 31 * FF_QP2LAMBDA)
+        set_private_int(encoder, "lmax", job->video_lmax);
+    if (job->video_qsquish != 0.0f)
+        set_private_double(encoder, "qsquish", job->video_qsquish);
+    if (!job->rc_equation.empty() && job->rc_equation != "tex^qComp")
+        set_private_text(encoder, "rc_eq", job->rc_equation.c_str());
+
+    const auto overrides = parse_rc_override(job->rc_override_text.c_str());
+    if (!overrides)
+        return false;
+    if (!overrides->empty()) {
+        const size_t count = overrides->size();
+        auto* list = static_cast<RcOverride*>(av_malloc_array(count, sizeof(RcOverride)));
+        if (list) {
+            std::memcpy(list, overrides->data(), count * sizeof(RcOverride));
+            av_freep(&encoder->rc_override);
+            encoder->rc_override = list;
+            encoder->rc_override_count = static_cast<int>(count);
+        }
+    }
+
+    encoder->rc_max_rate = job->rc_max_rate;
+    encoder->rc_min_rate = job->rc_min_rate;
+    encoder->rc_buffer_size = job->rc_buffer_size;
+    encoder->rc_initial_buffer_occupancy = job->rc_buffer_size * 3 / 4;
+    if (job->rc_buffer_aggressivity != 1.0f)
+        set_private_double(encoder, "rc_buf_aggressivity", job->rc_buffer_aggressivity);
+    if (job->rc_initial_cplx != 0.0f)
+        set_private_double(encoder, "rc_init_cplx", job->rc_initial_cplx);
+    encoder->i_quant_factor = job->i_qfactor;
+    encoder->b_quant_factor = job->b_qfactor;
+    encoder->i_quant_offset = job->i_qoffset;
+    encoder->b_quant_offset = job->b_qoffset;
+    // intra_quant_bias, inter_quant_bias, me_threshold and mb_threshold have no
+    // counterpart any more: the mpegvideo encoders fix the biases internally and always
+    // run motion estimation, so those block fields are not written anywhere.
+    encoder->intra_dc_precision = job->intra_dc_precision - 8;
+    encoder->strict_std_compliance = job->strict;
+    if (job->error_rate != 0)
+        set_private_int(encoder, "error_rate", job->error_rate);
+    if (job->sc_threshold != 0)
+        set_private_int(encoder, "sc_threshold", job->sc_threshold);
+    encoder->me_range = job->me_range;
+    if (job->me_penalty_compensation != 256)
+        set_private_int(encoder, "mepc", job->me_penalty_compensation);
+    if (job->pre_me != 0)
+        set_private_int(encoder, "mepre", job->pre_me);
+    if (job->frame_skip_threshold != 0)
+        set_private_int(encoder, "skip_threshold", job->frame_skip_threshold);
+    if (job->frame_skip_factor != 0)
+        set_private_int(encoder, "skip_factor", job->frame_skip_factor);
+    if (job->frame_skip_exp != 0)
+        set_private_int(encoder, "skip_exp", job->frame_skip_exp);
+    if (job->compute_psnr)
+        encoder->flags |= AV_CODEC_FLAG_PSNR;
+    if (job->me_method != 5)
+        set_private_text(encoder, "motion_est", motion_estimation_name(job->me_method));
+    if (job->pass == 1)
+        encoder->flags |= AV_CODEC_FLAG_PASS1;
+    else if (job->pass == 2)
+        encoder->flags |= AV_CODEC_FLAG_PASS2;
+    return true;
+}
+
+void apply_signalled_options(const _JOB_BLOCK* job, AVCodecContext* encoder) {
+    if (encoder->codec_type != AVMEDIA_TYPE_VIDEO || !encoder->codec)
+        return;
+    const AVCodecID id = encoder->codec_id;
+    // An encoder that quantises with a custom matrix but cannot write it into the stream
+    // makes pictures the decoder rebuilds differently.
+    const bool mpeg_matrices = id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO ||
+                               (id == AV_CODEC_ID_MPEG4 && mpeg4_uses_mpeg_quantisation(encoder));
+    const bool intra_signalled = mpeg_matrices || id == AV_CODEC_ID_MJPEG;
+    if (job->intra_matrix) {
+        if (intra_signalled) {
+            av_freep(&encoder->intra_matrix);
+            encoder->intra_matrix = matrix_copy(*job->intra_matrix);
+        } else {
+            av_log(encoder, AV_LOG_WARNING,
+                   "custom intra matrix left out: this encoder cannot signal it\n");
+        }
+    }
+    if (job->inter_matrix) {
+        if (mpeg_matrices) {
+            av_freep(&encoder->inter_matrix);
+            encoder->inter_matrix = matrix_copy(*job->inter_matrix);
+        } else {
+            av_log(encoder, AV_LOG_WARNING,
+                   "custom inter matrix left out: this encoder cannot signal it\n");
+        }
+    }
+    // Only H.263+ tells the decoder about its loop filter (Annex J); the other encoders
+    // would filter their own reference pictures and drift away from the decoder.
+    if ((encoder->flags & AV_CODEC_FLAG_LOOP_FILTER) && id != AV_CODEC_ID_H263P) {
+        encoder->flags &= ~AV_CODEC_FLAG_LOOP_FILTER;
+        av_log(encoder, AV_LOG_WARNING,
+               "loop filter flag left out: this encoder does not signal it\n");
+    }
+}

@@ -1,0 +1,340 @@
+#include "output_setup.h"
+
+#include "encoder_fields.h"
+#include "transcoder.h"
+
+extern "C" {
+#include <libavutil/avstring.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool wants_global_header(const AVFormatContext* container) {
+    return container->oformat->flags & AVFMT_GLOBALHEADER;
+}
+
+AVRational absolute_difference(AVRational a, AVRational b) {
+    const AVRational difference = av_sub_q(a, b);
+    return difference.num < 0 ? AVRational{-difference.num, difference.den} : difference;
+}
+
+AVPixelFormat choose_pixel_format(int wanted, const AVCodec* encoder) {
+    const auto format = static_cast<AVPixelFormat>(wanted);
+    if (!encoder || !encoder->pix_fmts)
+        return wanted < 0 ? AV_PIX_FMT_YUV420P : format;
+    for (const AVPixelFormat* entry = encoder->pix_fmts; *entry != AV_PIX_FMT_NONE; ++entry)
+        if (*entry == format)
+            return format;
+    return encoder->pix_fmts[0];
+}
+
+// An encoder that publishes its sample rates gets the nearest one it has.
+int choose_sample_rate(int wanted, const AVCodec* encoder) {
+    if (!encoder || !encoder->supported_samplerates)
+        return wanted;
+    int best = encoder->supported_samplerates[0];
+    for (const int* rate = encoder->supported_samplerates; *rate; ++rate)
+        if (std::abs(*rate - wanted) < std::abs(best - wanted))
+            best = *rate;
+    return best;
+}
+
+AVSampleFormat choose_sample_format(const AVCodec* encoder) {
+    if (!encoder || !encoder->sample_fmts)
+        return AV_SAMPLE_FMT_S16;
+    return encoder->sample_fmts[0];
+}
+
+// The default layout for the count, or the first layout of that count the encoder lists.
+void choose_channel_layout(AVCodecContext* context, int channels, const AVCodec* encoder) {
+    av_channel_layout_uninit(&context->ch_layout);
+    av_channel_layout_default(&context->ch_layout, channels);
+    if (!encoder || !encoder->ch_layouts)
+        return;
+    const AVChannelLayout* first_of_count = nullptr;
+    for (const AVChannelLayout* layout = encoder->ch_layouts; layout->nb_channels; ++layout) {
+        if (!av_channel_layout_compare(layout, &context->ch_layout))
+            return;
+        if (!first_of_count && layout->nb_channels == channels)
+            first_of_count = layout;
+    }
+    if (first_of_count)
+        av_channel_layout_copy(&context->ch_layout, first_of_count);
+}
+
+_OUTPUT_STREAM* new_output_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file, AVCodecID codec_id,
+                                  AVMediaType type) {
+    AVStream* stream = avformat_new_stream(file->container.get(), nullptr);
+    if (!stream) {
+        job->error_code = RESULT_STREAM_ALLOC;
+        return nullptr;
+    }
+    stream->id = static_cast<int>(file->container->nb_streams) - 1;
+    _OUTPUT_STREAM& output = file->streams.emplace_back();
+    output.stream = stream;
+    output.encoder = avcodec_find_encoder(codec_id);
+    output.encoder_context.reset(avcodec_alloc_context3(output.encoder));
+    if (!output.encoder_context) {
+        file->streams.pop_back();
+        job->error_code = RESULT_STREAM_ALLOC;
+        return nullptr;
+    }
+    output.encoder_context->codec_type = type;
+    output.encoder_context->codec_id = codec_id;
+    return &output;
+}
+
+// "Author" goes under the key the container reads: RealMedia keeps its own "author",
+// every other container reads "artist".
+void copy_descriptive_texts(const _JOB_BLOCK* job, AVFormatContext* container) {
+    const bool real_media = std::string_view(container->oformat->name) == "rm";
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"title", &job->title},
+        {real_media ? "author" : "artist", &job->author},
+        {"copyright", &job->copyright},
+        {"comment", &job->comment},
+    };
+    for (const auto& [key, text] : texts)
+        if (!text->empty())
+            av_dict_set(&container->metadata, key, text->substr(0, 511).c_str(), 0);
+    if (job->output_timestamp > 0) {
+        const std::time_t seconds = static_cast<std::time_t>(job->output_timestamp);
+        std::tm utc{};
+        char iso[32];
+        if (gmtime_r(&seconds, &utc) && std::strftime(iso, sizeof iso, "%Y-%m-%dT%H:%M:%SZ", &utc))
+            av_dict_set(&container->metadata, "creation_time", iso, 0);
+    }
+}
+
+// The muxer options the old context fields became; a muxer without one ignores it.
+void apply_muxer_settings(const _JOB_BLOCK* job, AVFormatContext* container) {
+    const auto set_if_known = [container](const char* name, int64_t value) {
+        if (av_opt_find(container, name, nullptr, 0, AV_OPT_SEARCH_CHILDREN))
+            av_opt_set_int(container, name, value, AV_OPT_SEARCH_CHILDREN);
+    };
+    if (job->mux_packet_size > 0)
+        container->packet_size = static_cast<unsigned>(job->mux_packet_size);
+    if (job->mux_rate > 0)
+        set_if_known("muxrate", job->mux_rate);
+    set_if_known("preload", static_cast<int64_t>(job->mux_preload * 1000000));
+    container->max_delay = static_cast<int>(job->mux_max_delay * 1000000);
+    if (std::string_view(container->oformat->name) == "gif")
+        set_if_known("loop", job->loop_output);
+}
+
+bool names_the_source(const _JOB_BLOCK* job) {
+    if (job->input_file_count <= 0 || !job->input_files[0] || !job->input_files[0]->url)
+        return false;
+    std::error_code error;
+    return fs::equivalent(job->output_file_name, job->input_files[0]->url, error);
+}
+
+// Any existing file of that name is replaced without question; a folder is never removed.
+void remove_existing_output(const char* name) {
+    std::error_code error;
+    const auto status = fs::symlink_status(name, error);
+    if (error || fs::is_directory(status))
+        return;
+    fs::permissions(name, fs::perms::owner_write, fs::perm_options::add, error);
+    fs::remove(name, error);
+}
+
+void seek_to_start(_JOB_BLOCK* job) {
+    AVFormatContext* input = job->input_files[0].get();
+    job->start_cut_time = job->start_offset;
+    const int64_t input_start = input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;
+    int64_t t = job->start_offset + input_start;
+    if (av_seek_frame(input, -1, t, AVSEEK_FLAG_BACKWARD) >= 0) {
+        job->start_cut_time = 0;
+    } else {
+        t = input_start;
+    }
+    job->input_ts_offsets[0] =
+        job->keep_input_timestamps ? job->input_ts_offset : job->input_ts_offset - t;
+}
+
+} // namespace
+
+AVRational choose_frame_rate(AVRational wanted, const AVRational* supported) {
+    AVRational best = supported[0];
+    for (const AVRational* entry = supported; entry->den; ++entry)
+        if (av_cmp_q(absolute_difference(*entry, wanted), absolute_difference(best, wanted)) < 0)
+            best = *entry;
+    return best;
+}
+
+AVRational limit_time_base(AVRational time_base) {
+    if (time_base.den <= 65535)
+        return time_base;
+    return {static_cast<int>(time_base.num / (time_base.den / 65280.0)), 65280};
+}
+
+void add_video_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
+    AVFormatContext* container = file->container.get();
+    AVCodecID codec_id = av_guess_codec(container->oformat, nullptr, job->output_file_name,
+                                        nullptr, AVMEDIA_TYPE_VIDEO);
+    if (job->video_codec_id)
+        codec_id = static_cast<AVCodecID>(job->video_codec_id);
+    _OUTPUT_STREAM* output = new_output_stream(job, file, codec_id, AVMEDIA_TYPE_VIDEO);
+    if (!output)
+        return;
+    AVCodecContext* encoder = output->encoder_context.get();
+
+    copy_job_codec_options(job, encoder, AV_OPT_FLAG_VIDEO_PARAM);
+    // Set on this encoder only: the job's own options stay free of it, so a later run
+    // into a container without global headers does not inherit it.
+    if (wants_global_header(container))
+        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    encoder->bit_rate = job->video_bitrate;
+    encoder->bit_rate_tolerance = job->video_bitrate_tolerance;
+    AVRational time_base{job->frame_rate_den, job->frame_rate_num};
+    if (output->encoder && output->encoder->supported_framerates)
+        time_base = av_inv_q(choose_frame_rate(av_inv_q(time_base),
+                                               output->encoder->supported_framerates));
+    encoder->time_base = limit_time_base(time_base);
+    encoder->framerate = av_inv_q(encoder->time_base);
+
+    encoder->width = job->frame_width + job->pad_left + job->pad_right;
+    encoder->height = job->frame_height + job->pad_top + job->pad_bottom;
+    if (job->frame_aspect > 0 && job->frame_width > 0) {
+        const AVRational aspect =
+            av_d2q(static_cast<double>(job->frame_aspect) * job->frame_height / job->frame_width,
+                   255);
+        encoder->sample_aspect_ratio = aspect;
+        output->stream->sample_aspect_ratio = aspect;
+    }
+    encoder->pix_fmt = choose_pixel_format(job->pixel_format, output->encoder);
+    encoder->gop_size = job->intra_only ? 0 : job->gop_size;
+    if (job->video_qscale != 0 || job->keep_source_quality) {
+        encoder->flags |= AV_CODEC_FLAG_QSCALE;
+        output->frame_quality = static_cast<int>(FF_QP2LAMBDA * job->video_qscale);
+        encoder->global_quality = output->frame_quality;
+    }
+    if (job->max_b_frames)
+        encoder->max_b_frames = job->max_b_frames;
+    if (!apply_video_encoder_fields(job, encoder))
+        job->error_code = RESULT_RC_OVERRIDE;
+}
+
+void add_audio_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
+    AVFormatContext* container = file->container.get();
+    AVCodecID codec_id = av_guess_codec(container->oformat, nullptr, job->output_file_name,
+                                        nullptr, AVMEDIA_TYPE_AUDIO);
+    if (job->audio_codec_id)
+        codec_id = static_cast<AVCodecID>(job->audio_codec_id);
+    _OUTPUT_STREAM* output = new_output_stream(job, file, codec_id, AVMEDIA_TYPE_AUDIO);
+    if (!output)
+        return;
+    AVCodecContext* encoder = output->encoder_context.get();
+
+    copy_job_codec_options(job, encoder, AV_OPT_FLAG_AUDIO_PARAM);
+    if (wants_global_header(container))
+        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    encoder->bit_rate = job->audio_bitrate;
+    if (job->audio_qscale > AUDIO_QSCALE_UNSET) {
+        encoder->flags |= AV_CODEC_FLAG_QSCALE;
+        output->frame_quality = static_cast<int>(FF_QP2LAMBDA * job->audio_qscale);
+        encoder->global_quality = output->frame_quality;
+    }
+    encoder->strict_std_compliance = job->strict;
+    encoder->thread_count = job->thread_count;
+    const bool many_channels_allowed = codec_id == AV_CODEC_ID_AC3 || codec_id == AV_CODEC_ID_DTS;
+    const int channels = job->audio_channels <= 2 || many_channels_allowed ? job->audio_channels : 2;
+    choose_channel_layout(encoder, channels > 0 ? channels : 2, output->encoder);
+    encoder->sample_rate = choose_sample_rate(job->audio_sample_rate, output->encoder);
+    encoder->sample_fmt = choose_sample_format(output->encoder);
+    encoder->time_base = {1, encoder->sample_rate};
+}
+
+void open_job_output(_JOB_BLOCK* job) {
+    if (job->output_file_name[0] == '\0') {
+        job->error_code = RESULT_EMPTY_OUTPUT_NAME;
+        return;
+    }
+    if (!job->output_format)
+        job->output_format = av_guess_format(nullptr, job->output_file_name, nullptr);
+    if (!job->output_format) {
+        job->error_code = RESULT_NO_OUTPUT_FORMAT;
+        return;
+    }
+    AVFormatContext* allocated = nullptr;
+    if (avformat_alloc_output_context2(&allocated, job->output_format, nullptr,
+                                       job->output_file_name) < 0 ||
+        !allocated) {
+        job->error_code = RESULT_NO_OUTPUT_FORMAT;
+        return;
+    }
+    auto file = std::make_unique<_OUTPUT_FILE>();
+    file->container.reset(allocated);
+    AVFormatContext* container = allocated;
+    const AVOutputFormat* format = job->output_format;
+
+    bool video_wanted = format->video_codec != AV_CODEC_ID_NONE || job->video_codec_id != 0;
+    bool audio_wanted = format->audio_codec != AV_CODEC_ID_NONE || job->audio_codec_id != 0;
+    if (job->input_file_count > 0) {
+        bool has_video = false;
+        bool has_audio = false;
+        for (int i = 0; i < job->input_file_count; ++i) {
+            const AVFormatContext* input = job->input_files[i].get();
+            for (unsigned s = 0; input && s < input->nb_streams; ++s) {
+                const AVMediaType type = input->streams[s]->codecpar->codec_type;
+                has_video |= type == AVMEDIA_TYPE_VIDEO;
+                has_audio |= type == AVMEDIA_TYPE_AUDIO;
+            }
+        }
+        video_wanted &= has_video;
+        audio_wanted &= has_audio;
+    }
+    if (job->audio_disable)
+        audio_wanted = false;
+    if (job->video_disable)
+        video_wanted = false;
+
+    if (video_wanted) {
+        add_video_stream(job, file.get());
+        if (job->error_code != RESULT_SUCCESS)
+            return;
+    }
+    if (audio_wanted)
+        add_audio_stream(job, file.get());
+    if (container->nb_streams == 0) {
+        job->error_code = RESULT_NO_STREAMS;
+        return;
+    }
+    copy_descriptive_texts(job, container);
+    job->output_files[job->output_file_count++] = std::move(file);
+
+    if ((format->flags & AVFMT_NEEDNUMBER) && !av_filename_number_test(job->output_file_name)) {
+        job->error_code = RESULT_FRAME_NUMBER_PATTERN;
+        return;
+    }
+    if (!(format->flags & AVFMT_NOFILE)) {
+        // Replacing the file would destroy the job's own source.
+        if (names_the_source(job)) {
+            job->error_code = RESULT_OUTPUT_IS_SOURCE;
+            return;
+        }
+        remove_existing_output(job->output_file_name);
+        if (avio_open2(&container->pb, job->output_file_name, AVIO_FLAG_WRITE, nullptr,
+                       nullptr) < 0) {
+            job->error_code = RESULT_OUTPUT_OPEN;
+            return;
+        }
+    }
+    // Output parameters are no separate step any more: the muxer checks them when the
+    // header is written (code 22).
+    apply_muxer_settings(job, container);
+    if (job->input_file_count > 0 && job->input_files[0])
+        seek_to_start(job);
+}

@@ -1,0 +1,184 @@
+#include "transcode_state.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+constexpr int64_t TIMESTAMP_JUMP_LIMIT = 10 * AV_TIME_BASE;
+
+bool requested(const std::atomic<uint8_t>* flag) {
+    return flag && flag->load(std::memory_order_relaxed) == 1;
+}
+
+// Holds the loop while paused; true when the run must stop.
+bool stop_requested(const _RUN_CONTROL& control) {
+    while (requested(control.pause_request) && !requested(control.stop_request))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return requested(control.stop_request);
+}
+
+double output_time(const OutputStreamState& ost) {
+    const AVCodecContext* encoder = ost.encoder();
+    if (encoder->codec_type == AVMEDIA_TYPE_VIDEO)
+        return static_cast<double>(ost.sync_opts) * av_q2d(encoder->time_base);
+    return static_cast<double>(ost.written_end) * av_q2d(ost.output->stream->time_base);
+}
+
+int64_t first_output_position(const TranscodeRun& run) {
+    if (run.job->output_file_count == 0)
+        return 0;
+    const AVFormatContext* container = run.job->output_files[0]->container.get();
+    return container->pb ? avio_tell(container->pb) : 0;
+}
+
+int64_t frame_duration(const InputStreamState& ist, const AVFrame* frame) {
+    if (frame->pkt_duration > 0)
+        return av_rescale_q(frame->pkt_duration, ist.stream->time_base, AV_TIME_BASE_Q);
+    AVRational rate = ist.decoder->framerate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = ist.stream->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = ist.stream->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        return 0;
+    return av_rescale(AV_TIME_BASE, static_cast<int64_t>(rate.den) * (2 + frame->repeat_pict),
+                      2 * static_cast<int64_t>(rate.num));
+}
+
+void correct_timestamp_jump(TranscodeRun& run, const InputStreamState& ist, const AVPacket* packet) {
+    if (packet->dts == AV_NOPTS_VALUE || ist.next_pts == UNKNOWN_TIME || run.job->keep_input_timestamps)
+        return;
+    const int64_t delta = av_rescale_q(packet->dts, ist.stream->time_base, AV_TIME_BASE_Q) - ist.next_pts;
+    if (std::llabs(delta) <= TIMESTAMP_JUMP_LIMIT)
+        return;
+    run.job->input_ts_offsets[ist.file_index] -= delta;
+    const InputFileState& file = run.input_files[ist.file_index];
+    for (int s = 0; s < file.stream_count; ++s) {
+        InputStreamState& other = run.input_streams[file.first_stream + s];
+        if (other.next_pts != UNKNOWN_TIME)
+            other.next_pts += delta;
+        other.is_start = true;
+    }
+}
+
+void pass_on_decoded(TranscodeRun& run, int input_index, AVFrame* frame) {
+    InputStreamState& ist = run.input_streams[input_index];
+    const AVMediaType type = ist.stream->codecpar->codec_type;
+    if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+        ist.pts = av_rescale_q(frame->best_effort_timestamp, ist.stream->time_base, AV_TIME_BASE_Q);
+    else if (ist.next_pts != UNKNOWN_TIME)
+        ist.pts = ist.next_pts;
+
+    AVFrame* data = frame;
+    if (type == AVMEDIA_TYPE_VIDEO) {
+        ist.next_pts = ist.pts + frame_duration(ist, frame);
+        ist.quality = frame->quality;
+        if (run.job->deinterlace)
+            data = const_cast<AVFrame*>(deinterlace_picture(ist, frame));
+    } else if (frame->sample_rate > 0) {
+        ist.next_pts = ist.pts + av_rescale(frame->nb_samples, AV_TIME_BASE, frame->sample_rate);
+    }
+
+    const AVFormatContext* first_input = run.job->input_files[0].get();
+    const int64_t input_start =
+        first_input && first_input->start_time != AV_NOPTS_VALUE ? first_input->start_time : 0;
+    const int64_t cut = run.job->start_cut_time;
+    if (cut != 0 && ist.pts < cut + input_start)
+        return;
+    for (OutputStreamState& ost : run.output_streams) {
+        if (ost.source != input_index)
+            continue;
+        if (type == AVMEDIA_TYPE_VIDEO)
+            encode_video_frame(run, ost, ist, data);
+        else if (type == AVMEDIA_TYPE_AUDIO)
+            encode_audio_frame(run, ost, ist, data);
+    }
+    if (type == AVMEDIA_TYPE_AUDIO)
+        ist.is_start = false;
+}
+
+} // namespace
+
+int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* packet) {
+    InputStreamState& ist = run.input_streams[input_index];
+    if (packet && packet->dts != AV_NOPTS_VALUE)
+        ist.pts = ist.next_pts = av_rescale_q(packet->dts, ist.stream->time_base, AV_TIME_BASE_Q);
+    else if (!packet && ist.next_pts != UNKNOWN_TIME)
+        ist.pts = ist.next_pts;
+    AVCodecContext* decoder = ist.decoder.get();
+    const int sent = avcodec_send_packet(decoder, packet);
+    if (sent < 0 && sent != AVERROR_EOF)
+        return -1;
+    for (;;) {
+        const int received = avcodec_receive_frame(decoder, run.decoded.get());
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+            break;
+        if (received < 0)
+            return -1;
+        pass_on_decoded(run, input_index, run.decoded.get());
+    }
+    return 0;
+}
+
+void run_packet_loop(TranscodeRun& run) {
+    _JOB_BLOCK* job = run.job;
+    AVPacket* packet = run.packet.get();
+    for (;;) {
+        if (stop_requested(*run.control)) {
+            job->error_code = RESULT_CANCELLED;
+            break;
+        }
+        double smallest = 1e100;
+        int chosen_file = -1;
+        for (const OutputStreamState& ost : run.output_streams) {
+            const int file = run.input_streams[ost.source].file_index;
+            if (run.input_files[file].eof_reached)
+                continue;
+            const double time = output_time(ost);
+            if (time < smallest) {
+                smallest = time;
+                chosen_file = file;
+            }
+        }
+        if (chosen_file < 0)
+            break;
+        if (job->duration_limit > 0 && smallest >= static_cast<double>(job->duration_limit) / AV_TIME_BASE)
+            break;
+        if (job->file_size_limit != 0 &&
+            first_output_position(run) > static_cast<int64_t>(job->file_size_limit) * 1024)
+            break;
+
+        InputFileState& file = run.input_files[chosen_file];
+        if (av_read_frame(job->input_files[chosen_file].get(), packet) < 0) {
+            file.eof_reached = true;
+            continue;
+        }
+        if (packet->stream_index >= file.stream_count ||
+            run.input_streams[file.first_stream + packet->stream_index].available) {
+            av_packet_unref(packet);
+            continue;
+        }
+        const int input_index = file.first_stream + packet->stream_index;
+        correct_timestamp_jump(run, run.input_streams[input_index], packet);
+        const int result = process_input_packet(run, input_index, packet);
+        av_packet_unref(packet);
+        if (result < 0)
+            continue;
+        report_progress(run, false);
+    }
+    for (size_t i = 0; i < run.input_streams.size(); ++i)
+        if (run.input_streams[i].decoding_needed)
+            process_input_packet(run, static_cast<int>(i), nullptr);
+}
+
+void flush_encoders(TranscodeRun& run) {
+    for (OutputStreamState& ost : run.output_streams) {
+        if (!ost.encoding_needed)
+            continue;
+        if (ost.encoder()->codec_type == AVMEDIA_TYPE_AUDIO)
+            flush_audio_stream(run, ost);
+        encode_and_write(run, ost, nullptr);
+    }
+}

@@ -1,0 +1,330 @@
+#include "transcode_state.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* PASS_LOG_PREFIX = "ffmpeg2pass";
+
+void build_input_tables(TranscodeRun& run) {
+    _JOB_BLOCK* job = run.job;
+    for (int f = 0; f < job->input_file_count; ++f) {
+        AVFormatContext* input = job->input_files[f].get();
+        InputFileState& file = run.input_files.emplace_back();
+        file.first_stream = static_cast<int>(run.input_streams.size());
+        file.stream_count = input ? static_cast<int>(input->nb_streams) : 0;
+        for (int s = 0; s < file.stream_count; ++s) {
+            InputStreamState& ist = run.input_streams.emplace_back();
+            ist.file_index = f;
+            ist.stream_index = s;
+            ist.stream = input->streams[s];
+        }
+    }
+}
+
+void build_output_table(TranscodeRun& run) {
+    _JOB_BLOCK* job = run.job;
+    for (int f = 0; f < job->output_file_count; ++f) {
+        auto& streams = job->output_files[f]->streams;
+        for (size_t s = 0; s < streams.size(); ++s) {
+            OutputStreamState& ost = run.output_streams.emplace_back();
+            ost.file_index = f;
+            ost.stream_index = static_cast<int>(s);
+            ost.output = &streams[s];
+        }
+    }
+}
+
+AVMediaType media_type(const InputStreamState& ist) { return ist.stream->codecpar->codec_type; }
+
+// A choice counts only when it names a stream of the right kind in the first input.
+int preferred_source(const TranscodeRun& run, int choice, AVMediaType type) {
+    if (choice <= 0 || run.input_files.empty())
+        return -1;
+    const InputFileState& file = run.input_files[0];
+    if (choice - 1 >= file.stream_count)
+        return -1;
+    const int index = file.first_stream + choice - 1;
+    return media_type(run.input_streams[index]) == type ? index : -1;
+}
+
+bool choose_sources(TranscodeRun& run) {
+    const int preferred_video = preferred_source(run, run.job->video_stream_choice, AVMEDIA_TYPE_VIDEO);
+    const int preferred_audio = preferred_source(run, run.job->audio_stream_choice, AVMEDIA_TYPE_AUDIO);
+    for (OutputStreamState& ost : run.output_streams) {
+        const AVMediaType type = ost.encoder()->codec_type;
+        int source = type == AVMEDIA_TYPE_AUDIO   ? preferred_audio
+                     : type == AVMEDIA_TYPE_VIDEO ? preferred_video
+                                                  : -1;
+        if (source >= 0 && !run.input_streams[source].available)
+            source = -1;
+        for (size_t i = 0; source < 0 && i < run.input_streams.size(); ++i)
+            if (run.input_streams[i].available && media_type(run.input_streams[i]) == type)
+                source = static_cast<int>(i);
+        for (size_t i = run.input_streams.size(); source < 0 && i-- > 0;)
+            if (media_type(run.input_streams[i]) == type)
+                source = static_cast<int>(i);
+        if (source < 0) {
+            run.job->error_code = RESULT_NO_MATCHING_INPUT;
+            return false;
+        }
+        run.input_streams[source].available = false;
+        ost.source = ost.sync_source = source;
+        ost.encoding_needed = true;
+        run.input_streams[source].decoding_needed = true;
+    }
+    return true;
+}
+
+void decide_picture_path(const _JOB_BLOCK* job, OutputStreamState& ost, const InputStreamState& ist) {
+    const AVCodecContext* encoder = ost.encoder();
+    const int W = encoder->width;
+    const int H = encoder->height;
+    const int w = ist.stream->codecpar->width;
+    const int h = ist.stream->codecpar->height;
+    const bool no_crop = !job->crop_top && !job->crop_bottom && !job->crop_left && !job->crop_right;
+    const bool no_pad = !job->pad_top && !job->pad_bottom && !job->pad_left && !job->pad_right;
+    if (W == w && H == h && no_crop && no_pad)
+        return;
+    // Cropping or padding alone only when the other is not asked for as well.
+    if (no_pad && w - job->crop_left - job->crop_right == W && h - job->crop_top - job->crop_bottom == H) {
+        ost.video_crop = true;
+        ost.crop_top = job->crop_top;
+        ost.crop_left = job->crop_left;
+        return;
+    }
+    ost.pad_top = job->pad_top;
+    ost.pad_bottom = job->pad_bottom;
+    ost.pad_left = job->pad_left;
+    ost.pad_right = job->pad_right;
+    if (no_crop && w + job->pad_left + job->pad_right == W && h + job->pad_top + job->pad_bottom == H)
+        ost.video_pad = true;
+    else
+        ost.video_resample = true;
+}
+
+bool is_downmixing_decoder(AVCodecID id) {
+    return id == AV_CODEC_ID_AC3 || id == AV_CODEC_ID_EAC3 || id == AV_CODEC_ID_DTS;
+}
+
+// AC-3 and DTS decoders deliver stereo or mono themselves; any other change of channels
+// or rate goes through the resampler.
+void decide_sound_path(OutputStreamState& ost, InputStreamState& ist, const char** downmix) {
+    const AVCodecParameters* source = ist.stream->codecpar;
+    const AVCodecContext* encoder = ost.encoder();
+    const int out_channels = encoder->ch_layout.nb_channels;
+    const bool same_rate = source->sample_rate == encoder->sample_rate;
+    const bool same_channels = source->ch_layout.nb_channels == out_channels;
+    *downmix = nullptr;
+    if (same_channels) {
+        ost.audio_resample = !same_rate;
+    } else if (is_downmixing_decoder(source->codec_id) && out_channels <= 2) {
+        *downmix = out_channels == 1 ? "mono" : "stereo";
+        ost.audio_resample = !same_rate;
+    } else {
+        ost.audio_resample = true;
+    }
+}
+
+bool open_pass_logs(TranscodeRun& run) {
+    for (size_t i = 0; i < run.output_streams.size(); ++i) {
+        OutputStreamState& ost = run.output_streams[i];
+        AVCodecContext* encoder = ost.encoder();
+        if (!(encoder->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)))
+            continue;
+        char name[1024];
+        std::snprintf(name, sizeof name, "%s-%d.log", PASS_LOG_PREFIX, static_cast<int>(i));
+        if (encoder->flags & AV_CODEC_FLAG_PASS1) {
+            ost.pass_log.reset(std::fopen(name, "w"));
+            if (!ost.pass_log) {
+                run.job->error_code = RESULT_LOG_FILE;
+                return false;
+            }
+        } else {
+            std::unique_ptr<FILE, FileClose> log(std::fopen(name, "r"));
+            if (!log) {
+                run.job->error_code = RESULT_LOG_FILE;
+                return false;
+            }
+            char buffer[4096];
+            size_t read = 0;
+            while ((read = std::fread(buffer, 1, sizeof buffer, log.get())) > 0)
+                ost.stats_in.append(buffer, read);
+            encoder->stats_in = ost.stats_in.data();
+        }
+    }
+    return true;
+}
+
+void copy_encoder_side_data(const AVCodecContext* encoder, AVStream* stream) {
+    for (int i = 0; i < encoder->nb_coded_side_data; ++i) {
+        const AVPacketSideData& side = encoder->coded_side_data[i];
+        uint8_t* copy = av_stream_new_side_data(stream, side.type, side.size);
+        if (copy)
+            std::memcpy(copy, side.data, side.size);
+    }
+}
+
+bool open_encoders(TranscodeRun& run) {
+    for (OutputStreamState& ost : run.output_streams) {
+        if (!ost.encoding_needed)
+            continue;
+        _OUTPUT_STREAM* output = ost.output;
+        if (!output->encoder) {
+            run.job->error_code = RESULT_NO_ENCODER;
+            return false;
+        }
+        AVCodecContext* encoder = output->encoder_context.get();
+        encoder->debug = FF_DEBUG_PICT_INFO;
+        apply_signalled_options(run.job, encoder);
+        if (avcodec_open2(encoder, output->encoder, nullptr) < 0) {
+            run.job->error_code = RESULT_ENCODER_OPEN;
+            return false;
+        }
+        run.job->extra_size += encoder->extradata_size;
+        avcodec_parameters_from_context(output->stream->codecpar, encoder);
+        output->stream->time_base = encoder->time_base;
+        if (encoder->codec_type == AVMEDIA_TYPE_VIDEO)
+            output->stream->avg_frame_rate = encoder->framerate;
+        // The MPEG program-stream muxers size their pack headers from these.
+        copy_encoder_side_data(encoder, output->stream);
+    }
+    return true;
+}
+
+bool open_decoders(TranscodeRun& run, const std::vector<const char*>& downmix) {
+    for (size_t i = 0; i < run.input_streams.size(); ++i) {
+        InputStreamState& ist = run.input_streams[i];
+        if (!ist.decoding_needed)
+            continue;
+        const AVCodec* decoder = avcodec_find_decoder(ist.stream->codecpar->codec_id);
+        if (!decoder) {
+            run.job->error_code = RESULT_NO_DECODER;
+            return false;
+        }
+        ist.decoder.reset(avcodec_alloc_context3(decoder));
+        AVCodecContext* context = ist.decoder.get();
+        if (!context || avcodec_parameters_to_context(context, ist.stream->codecpar) < 0) {
+            run.job->error_code = RESULT_DECODER_OPEN;
+            return false;
+        }
+        context->pkt_timebase = ist.stream->time_base;
+        context->thread_count = run.job->thread_count;
+        context->debug = FF_DEBUG_PICT_INFO;
+        if (downmix[i])
+            av_opt_set(context, "downmix", downmix[i], AV_OPT_SEARCH_CHILDREN);
+        if (avcodec_open2(context, decoder, nullptr) < 0) {
+            run.job->error_code = RESULT_DECODER_OPEN;
+            return false;
+        }
+    }
+    return true;
+}
+
+void initialise_timestamps(TranscodeRun& run) {
+    for (InputStreamState& ist : run.input_streams) {
+        ist.pts = 0;
+        ist.next_pts = ist.stream->start_time != AV_NOPTS_VALUE
+                           ? av_rescale_q(ist.stream->start_time, ist.stream->time_base, AV_TIME_BASE_Q)
+                           : 0;
+        if (run.job->input_ts_offsets[ist.file_index] != 0)
+            ist.next_pts = UNKNOWN_TIME;
+        ist.is_start = true;
+    }
+}
+
+bool write_headers(TranscodeRun& run) {
+    for (int f = 0; f < run.job->output_file_count; ++f) {
+        if (avformat_write_header(run.job->output_files[f]->container.get(), nullptr) < 0) {
+            run.job->error_code = RESULT_WRITE_HEADER;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool prepare_paths(TranscodeRun& run) {
+    for (OutputStreamState& ost : run.output_streams) {
+        InputStreamState& ist = run.input_streams[ost.source];
+        const bool ready = ost.encoder()->codec_type == AVMEDIA_TYPE_VIDEO
+                               ? prepare_video_stream(run, ost, ist)
+                               : prepare_audio_stream(run, ost, ist);
+        if (!ready)
+            return false;
+    }
+    return true;
+}
+
+// Opens the codecs and writes the headers; false when the run must end.
+bool set_up_run(TranscodeRun& run) {
+    _JOB_BLOCK* job = run.job;
+    build_input_tables(run);
+    build_output_table(run);
+    if (!choose_sources(run))
+        return false;
+    std::vector<const char*> downmix(run.input_streams.size(), nullptr);
+    for (OutputStreamState& ost : run.output_streams) {
+        InputStreamState& ist = run.input_streams[ost.source];
+        AVCodecContext* encoder = ost.encoder();
+        if (encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
+            decide_sound_path(ost, ist, &downmix[ost.source]);
+        } else if (encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
+            decide_picture_path(job, ost, ist);
+            job->encode_buffer_size =
+                std::max(job->encode_buffer_size, 4 * encoder->width * encoder->height);
+        }
+    }
+    if (!open_pass_logs(run))
+        return false;
+
+    const bool capture = run.control->codec_log != nullptr;
+    if (capture)
+        start_codec_log_capture(run.control->codec_log);
+    const bool opened = open_encoders(run) && open_decoders(run, downmix);
+    if (opened)
+        initialise_timestamps(run);
+    const bool ready = opened && prepare_paths(run) && write_headers(run);
+    if (capture)
+        restore_log_handler(run.control->saved_log_handler);
+    return ready;
+}
+
+void write_trailers(TranscodeRun& run) {
+    for (int f = 0; f < run.job->output_file_count; ++f)
+        av_write_trailer(run.job->output_files[f]->container.get());
+}
+
+void close_encoders(TranscodeRun& run) {
+    for (OutputStreamState& ost : run.output_streams) {
+        if (ost.output->encoder_context)
+            ost.output->encoder_context->stats_in = nullptr;
+        ost.output->encoder_context.reset();
+    }
+}
+
+} // namespace
+
+double sync_time(const TranscodeRun& run, const InputStreamState& ist) {
+    const int64_t offset = run.job->input_ts_offsets[ist.file_index];
+    return static_cast<double>(ist.pts + offset - run.job->start_cut_time) / AV_TIME_BASE;
+}
+
+void run_transcode(_JOB_BLOCK* job, const _RUN_CONTROL& control) {
+    TranscodeRun run;
+    run.job = job;
+    run.control = &control;
+    if (!run.packet || !run.encoded || !run.decoded)
+        return;
+    if (set_up_run(run)) {
+        run_packet_loop(run);
+        flush_encoders(run);
+        write_trailers(run);
+        report_progress(run, true);
+    }
+    close_encoders(run);
+    job->encode_buffer.reset();
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+// The tables of one conversion run: made when `run_transcode` starts, gone when it ends.
+
+#include "transcoder.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+constexpr int64_t UNKNOWN_TIME = AV_NOPTS_VALUE;
+
+struct InputFileState {
+    bool eof_reached = false;
+    int first_stream = 0; // in the input stream table
+    int stream_count = 0; // streams appearing later are ignored
+};
+
+struct InputStreamState {
+    int file_index = 0;
+    int stream_index = 0;
+    AVStream* stream = nullptr;
+    bool available = true; // no output has taken it as its source yet
+    bool decoding_needed = false;
+    kivo::CodecContextPtr decoder;
+    int64_t pts = 0;                  // us, of the data being processed
+    int64_t next_pts = UNKNOWN_TIME;  // us
+    bool is_start = true;
+    int quality = 0;                  // of the last decoded picture
+    kivo::FramePtr deinterlaced;      // made once, when the job deinterlaces
+};
+
+struct FileClose {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+struct OutputStreamState {
+    int file_index = 0;
+    int stream_index = 0;
+    _OUTPUT_STREAM* output = nullptr; // the container's stream and its encoder
+    int source = -1;
+    int sync_source = -1;
+    bool encoding_needed = false;
+    int frame_number = 0;
+    int64_t sync_opts = 0;    // encoder time-base units: frames or samples
+    int64_t written_end = 0;  // end of the last written packet, stream time base
+    bool flushed = false;
+
+    // Picture path.
+    bool video_resample = false;
+    bool video_crop = false;
+    int crop_top = 0;
+    int crop_left = 0;
+    bool video_pad = false;
+    int pad_top = 0;
+    int pad_bottom = 0;
+    int pad_left = 0;
+    int pad_right = 0;
+    kivo::SwsContextPtr scaler;          // crop + scale (+ format) into temp_picture
+    kivo::SwsContextPtr format_converter; // into the encoder's pixel format
+    kivo::FramePtr temp_picture;          // planar 4:2:0 at the output size
+    kivo::FramePtr encoder_picture;       // in the encoder's pixel format when it differs
+    kivo::FramePtr cropped_view;          // a reference moved to the crop origin
+    std::array<uint64_t, 3> picture_error = {}; // squared error of the last coded picture
+
+    // Sound path.
+    bool audio_resample = false; // rate or channels change in the resampler
+    kivo::SwrContextPtr resampler;
+    AVChannelLayout resampler_layout = {}; // input side the resampler was made for
+    int resampler_rate = 0;
+    int resampler_format = -1;
+    kivo::AudioFifoPtr fifo;
+    kivo::FramePtr converted; // resampler output, grown only when a longer input comes
+    kivo::FramePtr audio_frame; // one encoder frame
+    int64_t next_audio_pts = UNKNOWN_TIME;
+
+    // Two-pass statistics.
+    std::unique_ptr<FILE, FileClose> pass_log;
+    std::string stats_in;
+
+    OutputStreamState() = default;
+    OutputStreamState(OutputStreamState&&) = default;
+    OutputStreamState& operator=(OutputStreamState&&) = default;
+    ~OutputStreamState() { av_channel_layout_uninit(&resampler_layout); }
+
+    AVCodecContext* encoder() const { return output->encoder_context.get(); }
+};
+
+struct TranscodeRun {
+    _JOB_BLOCK* job = nullptr;
+    const _RUN_CONTROL* control = nullptr;
+    std::vector<InputFileState> input_files;
+    std::vector<InputStreamState> input_streams;
+    std::vector<OutputStreamState> output_streams;
+    kivo::PacketPtr packet{av_packet_alloc()};  // read from an input
+    kivo::PacketPtr encoded{av_packet_alloc()}; // received from an encoder
+    kivo::FramePtr decoded{av_frame_alloc()};
+
+    AVFormatContext* output_container(const OutputStreamState& ost) const {
+        return job->output_files[ost.file_index]->container.get();
+    }
+};
+
+// Seconds of the input clock an output stream follows.
+double sync_time(const TranscodeRun& run, const InputStreamState& ist);
+
+// Packet loop and flush (packet_loop.cpp).
+void run_packet_loop(TranscodeRun& run);
+int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* packet);
+void flush_encoders(TranscodeRun& run);
+
+// Hands a frame (null: flush) to the encoder and writes what comes out; returns the bytes
+// written (packet_writer.cpp).
+int encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* frame);
+
+// Picture path (video_path.cpp) and sound path (audio_path.cpp).
+bool prepare_video_stream(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist);
+int encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
+                       AVFrame* picture);
+const AVFrame* deinterlace_picture(InputStreamState& ist, const AVFrame* picture);
+bool prepare_audio_stream(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist);
+void encode_audio_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
+                        const AVFrame* samples);
+void flush_audio_stream(TranscodeRun& run, OutputStreamState& ost);
+
+// Progress (progress.cpp).
+void report_progress(TranscodeRun& run, bool is_last);

@@ -1,0 +1,260 @@
+#include "video_path.h"
+
+#include "transcode_state.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// (Re)allocates a picture only when its format or size has to change.
+bool ensure_picture(kivo::FramePtr& picture, AVPixelFormat format, int width, int height) {
+    if (!picture)
+        picture.reset(av_frame_alloc());
+    if (!picture)
+        return false;
+    AVFrame* frame = picture.get();
+    if (frame->buf[0] && frame->format == format && frame->width == width && frame->height == height)
+        return av_frame_make_writable(frame) >= 0;
+    av_frame_unref(frame);
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    return av_frame_get_buffer(frame, 0) >= 0;
+}
+
+bool is_planar_8bit(AVPixelFormat format) {
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    if (!descriptor || (descriptor->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM)))
+        return false;
+    if (descriptor->nb_components > 1 && !(descriptor->flags & AV_PIX_FMT_FLAG_PLANAR))
+        return false;
+    for (int c = 0; c < descriptor->nb_components; ++c)
+        if (descriptor->comp[c].depth != 8 || descriptor->comp[c].step != 1)
+            return false;
+    return true;
+}
+
+bool scale_into(kivo::SwsContextPtr& scaler, const AVFrame* source, uint8_t* const target[4],
+                const int target_linesize[4], AVPixelFormat target_format, int width, int height) {
+    SwsContext* context = sws_getCachedContext(
+        scaler.release(), source->width, source->height, static_cast<AVPixelFormat>(source->format),
+        width, height, target_format, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    scaler.reset(context);
+    if (!context)
+        return false;
+    return sws_scale(context, source->data, source->linesize, 0, source->height, target,
+                     target_linesize) > 0;
+}
+
+// Pointers of a planar 4:2:0 picture moved to the inner picture inside its pad bands.
+void inner_pointers(const AVFrame* picture, int top, int left, uint8_t* data[4], int linesize[4]) {
+    for (int p = 0; p < 4; ++p) {
+        linesize[p] = picture->linesize[p];
+        data[p] = nullptr;
+    }
+    for (int p = 0; p < 3; ++p) {
+        const int shift = p ? 1 : 0;
+        data[p] = picture->data[p] + (top >> shift) * picture->linesize[p] + (left >> shift);
+    }
+}
+
+bool make_cropped_view(OutputStreamState& ost, const _JOB_BLOCK* job, const AVFrame* picture) {
+    if (!ost.cropped_view)
+        ost.cropped_view.reset(av_frame_alloc());
+    AVFrame* view = ost.cropped_view.get();
+    if (!view)
+        return false;
+    av_frame_unref(view);
+    if (av_frame_ref(view, picture) < 0)
+        return false;
+    view->crop_top = job->crop_top;
+    view->crop_bottom = job->crop_bottom;
+    view->crop_left = job->crop_left;
+    view->crop_right = job->crop_right;
+    return av_frame_apply_cropping(view, AV_FRAME_CROP_UNALIGNED) >= 0;
+}
+
+bool has_pad(const OutputStreamState& ost) {
+    return ost.pad_top || ost.pad_bottom || ost.pad_left || ost.pad_right;
+}
+
+// The picture in the form the encoder takes; null when a conversion failed.
+AVFrame* encoder_picture(TranscodeRun& run, OutputStreamState& ost, AVFrame* picture) {
+    const _JOB_BLOCK* job = run.job;
+    const AVCodecContext* encoder = ost.encoder();
+    const int width = encoder->width;
+    const int height = encoder->height;
+    AVFrame* result = picture;
+    if (ost.video_resample || ost.video_pad) {
+        if (!ensure_picture(ost.temp_picture, AV_PIX_FMT_YUV420P, width, height))
+            return nullptr;
+        AVFrame* temp = ost.temp_picture.get();
+        uint8_t* inner[4];
+        int inner_linesize[4];
+        inner_pointers(temp, ost.pad_top, ost.pad_left, inner, inner_linesize);
+        const int inner_width = width - ost.pad_left - ost.pad_right;
+        const int inner_height = height - ost.pad_top - ost.pad_bottom;
+        const AVFrame* source = picture;
+        if (ost.video_resample) {
+            if (!make_cropped_view(ost, job, picture))
+                return nullptr;
+            source = ost.cropped_view.get();
+        }
+        if (source->format == AV_PIX_FMT_YUV420P && source->width == inner_width &&
+            source->height == inner_height) {
+            av_image_copy(inner, inner_linesize, const_cast<const uint8_t**>(source->data),
+                          source->linesize, AV_PIX_FMT_YUV420P, inner_width, inner_height);
+        } else if (!scale_into(ost.scaler, source, inner, inner_linesize, AV_PIX_FMT_YUV420P,
+                               inner_width, inner_height)) {
+            return nullptr;
+        }
+        if (has_pad(ost))
+            fill_pad_bands(temp, job->pad_yuv, ost.pad_top, ost.pad_bottom, ost.pad_left,
+                           ost.pad_right, width, height);
+        result = temp;
+    } else if (ost.video_crop) {
+        if (!make_cropped_view(ost, job, picture))
+            return nullptr;
+        result = ost.cropped_view.get();
+    }
+    if (result->format == encoder->pix_fmt && result->width == width && result->height == height)
+        return result;
+    if (!ensure_picture(ost.encoder_picture, encoder->pix_fmt, width, height) ||
+        !scale_into(ost.format_converter, result, ost.encoder_picture->data,
+                    ost.encoder_picture->linesize, encoder->pix_fmt, width, height))
+        return nullptr;
+    return ost.encoder_picture.get();
+}
+
+} // namespace
+
+void fill_pad_bands(AVFrame* picture, const std::array<int, 3>& yuv, int pad_top, int pad_bottom,
+                    int pad_left, int pad_right, int width, int height) {
+    for (int p = 0; p < 3; ++p) {
+        const int shift = p ? 1 : 0;
+        const int plane_width = width >> shift;
+        const int plane_height = height >> shift;
+        const int top = pad_top >> shift;
+        const int bottom = pad_bottom >> shift;
+        const int left = pad_left >> shift;
+        const int right = pad_right >> shift;
+        const auto value = static_cast<uint8_t>(std::clamp(yuv[p], 0, 255));
+        for (int y = 0; y < plane_height; ++y) {
+            uint8_t* row = picture->data[p] + static_cast<ptrdiff_t>(y) * picture->linesize[p];
+            if (y < top || y >= plane_height - bottom) {
+                std::memset(row, value, plane_width);
+                continue;
+            }
+            std::memset(row, value, left);
+            std::memset(row + plane_width - right, value, right);
+        }
+    }
+}
+
+bool deinterlace_lines(const AVFrame* input, AVFrame* output) {
+    const auto format = static_cast<AVPixelFormat>(input->format);
+    if (!is_planar_8bit(format))
+        return false;
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    const int planes = av_pix_fmt_count_planes(format);
+    for (int p = 0; p < planes; ++p) {
+        const bool chroma = p == 1 || p == 2;
+        const int width = chroma ? AV_CEIL_RSHIFT(input->width, descriptor->log2_chroma_w) : input->width;
+        const int height = chroma ? AV_CEIL_RSHIFT(input->height, descriptor->log2_chroma_h) : input->height;
+        const auto line = [&](int y) {
+            return input->data[p] + static_cast<ptrdiff_t>(std::clamp(y, 0, height - 1)) * input->linesize[p];
+        };
+        for (int y = 0; y < height; ++y) {
+            uint8_t* out = output->data[p] + static_cast<ptrdiff_t>(y) * output->linesize[p];
+            if (y % 2 == 0) {
+                std::memcpy(out, line(y), width);
+                continue;
+            }
+            const uint8_t* m2 = line(y - 2);
+            const uint8_t* m1 = line(y - 1);
+            const uint8_t* c = line(y);
+            const uint8_t* p1 = line(y + 1);
+            const uint8_t* p2 = line(y + 2);
+            for (int x = 0; x < width; ++x) {
+                const int sum = -m2[x] + 4 * m1[x] + 2 * c[x] + 4 * p1[x] - p2[x];
+                out[x] = static_cast<uint8_t>(std::clamp((sum + 4) >> 3, 0, 255));
+            }
+        }
+    }
+    return true;
+}
+
+const AVFrame* deinterlace_picture(InputStreamState& ist, const AVFrame* picture) {
+    const auto format = static_cast<AVPixelFormat>(picture->format);
+    if (!is_planar_8bit(format) ||
+        !ensure_picture(ist.deinterlaced, format, picture->width, picture->height) ||
+        !deinterlace_lines(picture, ist.deinterlaced.get()))
+        return picture;
+    AVFrame* output = ist.deinterlaced.get();
+    output->interlaced_frame = 0;
+    output->quality = picture->quality;
+    return output;
+}
+
+bool prepare_video_stream(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist) {
+    const AVCodecContext* encoder = ost.encoder();
+    if (!ost.video_resample)
+        return true;
+    const AVCodecParameters* source = ist.stream->codecpar;
+    const _JOB_BLOCK* job = run.job;
+    const int width = source->width - job->crop_left - job->crop_right;
+    const int height = source->height - job->crop_top - job->crop_bottom;
+    const int inner_width = encoder->width - ost.pad_left - ost.pad_right;
+    const int inner_height = encoder->height - ost.pad_top - ost.pad_bottom;
+    const auto format = source->format >= 0 ? static_cast<AVPixelFormat>(source->format) : AV_PIX_FMT_YUV420P;
+    ost.scaler.reset(sws_getContext(width, height, format, inner_width, inner_height,
+                                    AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!ost.scaler) {
+        run.job->error_code = RESULT_NO_RESAMPLER;
+        return false;
+    }
+    return true;
+}
+
+int encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
+                       AVFrame* picture) {
+    _JOB_BLOCK* job = run.job;
+    AVCodecContext* encoder = ost.encoder();
+    const double delta = sync_time(run, ist) / av_q2d(encoder->time_base) - static_cast<double>(ost.sync_opts);
+    int64_t count = 1;
+    if (delta < -1.1) {
+        count = 0;
+        ++job->frames_dropped;
+    } else if (delta > 1.1) {
+        count = std::llround(delta);
+        if (count > 1)
+            job->frames_duplicated += static_cast<int>(count);
+    }
+    if (count == 0)
+        return 0;
+    AVFrame* frame = encoder_picture(run, ost, picture);
+    if (!frame)
+        return 0;
+    frame->interlaced_frame = picture->interlaced_frame;
+    if (encoder->flags & AV_CODEC_FLAG_INTERLACED_DCT)
+        frame->top_field_first = picture->top_field_first;
+    const int source_quality = ist.quality > 0 ? ist.quality : ost.output->frame_quality;
+    frame->quality = job->keep_source_quality ? source_quality : ost.output->frame_quality;
+    frame->pict_type = AV_PICTURE_TYPE_NONE;
+    frame->sample_aspect_ratio = encoder->sample_aspect_ratio;
+    int written = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        frame->pts = ost.sync_opts;
+        written = encode_and_write(run, ost, frame);
+        ++ost.sync_opts;
+        ++ost.frame_number;
+    }
+    return written;
+}
