@@ -15,7 +15,8 @@ constexpr int FIFO_SAMPLES = 65536;
 constexpr int CONVERTED_SAMPLES = 8192;
 constexpr int PCM_CHUNK_SAMPLES = 4096; // encoders that take any frame length
 
-template <typename T, typename Wide> void scale_integers(T* samples, int count, int volume, Wide low, Wide high) {
+template <typename T, typename Wide>
+void scale_integers(T* samples, int count, int volume, Wide low, Wide high) {
     for (int i = 0; i < count; ++i) {
         const Wide value = (static_cast<Wide>(samples[i]) * volume + 128) >> 8;
         samples[i] = static_cast<T>(std::clamp(value, low, high));
@@ -35,15 +36,16 @@ void layout_or_default(const AVChannelLayout& layout, AVChannelLayout* result) {
         av_channel_layout_copy(result, &layout);
 }
 
-bool same_input(const OutputStreamState& ost, AVSampleFormat format, const AVChannelLayout& layout, int rate) {
+bool same_input(const OutputStreamState& ost, AVSampleFormat format, const AVChannelLayout& layout,
+                int rate) {
     return ost.resampler && ost.resampler_format == format && ost.resampler_rate == rate &&
            !av_channel_layout_compare(&ost.resampler_layout, &layout);
 }
 
 // Made at set-up from the decoder's parameters, made again only when the decoded sound
 // turns out different (an AC-3 decoder that downmixes, a stream that changes).
-bool configure_resampler(OutputStreamState& ost, AVSampleFormat format, const AVChannelLayout& source_layout,
-                         int rate) {
+bool configure_resampler(OutputStreamState& ost, AVSampleFormat format,
+                         const AVChannelLayout& source_layout, int rate) {
     AVChannelLayout layout{};
     layout_or_default(source_layout, &layout);
     if (same_input(ost, format, layout, rate)) {
@@ -52,9 +54,11 @@ bool configure_resampler(OutputStreamState& ost, AVSampleFormat format, const AV
     }
     const AVCodecContext* encoder = ost.encoder();
     SwrContext* context = ost.resampler.release();
-    const bool made = swr_alloc_set_opts2(&context, &encoder->ch_layout, encoder->sample_fmt,
-                                          encoder->sample_rate, &layout, format, rate, 0, nullptr) >= 0 &&
-                      swr_init(context) >= 0;
+    const bool made =
+        swr_alloc_set_opts2(&context, const_cast<AVChannelLayout*>(&encoder->ch_layout),
+                            encoder->sample_fmt, encoder->sample_rate, &layout, format, rate, 0,
+                            nullptr) >= 0 &&
+        swr_init(context) >= 0;
     ost.resampler.reset(context);
     av_channel_layout_uninit(&ost.resampler_layout);
     ost.resampler_layout = layout;
@@ -90,7 +94,8 @@ void send_from_fifo(TranscodeRun& run, OutputStreamState& ost, int samples) {
     frame->nb_samples = chunk_samples(ost.encoder());
     if (av_frame_make_writable(frame) < 0)
         return;
-    frame->nb_samples = av_audio_fifo_read(ost.fifo.get(), reinterpret_cast<void**>(frame->data), samples);
+    frame->nb_samples =
+        av_audio_fifo_read(ost.fifo.get(), reinterpret_cast<void**>(frame->data), samples);
     if (frame->nb_samples <= 0)
         return;
     // Sound stays continuous: every frame starts where the one before ended.
@@ -103,7 +108,8 @@ void send_from_fifo(TranscodeRun& run, OutputStreamState& ost, int samples) {
 void queue_samples(TranscodeRun& run, OutputStreamState& ost, uint8_t* const* data, int samples) {
     if (samples <= 0)
         return;
-    if (av_audio_fifo_write(ost.fifo.get(), reinterpret_cast<void* const*>(data), samples) < samples)
+    if (av_audio_fifo_write(ost.fifo.get(), reinterpret_cast<void**>(const_cast<uint8_t**>(data)),
+                            samples) < samples)
         return;
     const AVCodecContext* encoder = ost.encoder();
     if (encoder->frame_size > 1) {
@@ -126,7 +132,8 @@ bool passes_unchanged(const OutputStreamState& ost, const AVFrame* samples, int 
 
 } // namespace
 
-void apply_volume(uint8_t* const* data, int samples, int channels, AVSampleFormat format, int volume) {
+void apply_volume(uint8_t* const* data, int samples, int channels, AVSampleFormat format,
+                  int volume) {
     if (volume == 256)
         return;
     const bool planar = av_sample_fmt_is_planar(format);
@@ -135,11 +142,12 @@ void apply_volume(uint8_t* const* data, int samples, int channels, AVSampleForma
     for (int p = 0; p < planes; ++p) {
         switch (av_get_packed_sample_fmt(format)) {
         case AV_SAMPLE_FMT_S16:
-            scale_integers<int16_t, int32_t>(reinterpret_cast<int16_t*>(data[p]), count, volume, -32768, 32767);
+            scale_integers<int16_t, int32_t>(reinterpret_cast<int16_t*>(data[p]), count, volume,
+                                             -32768, 32767);
             break;
         case AV_SAMPLE_FMT_S32:
-            scale_integers<int32_t, int64_t>(reinterpret_cast<int32_t*>(data[p]), count, volume, INT32_MIN,
-                                             INT32_MAX);
+            scale_integers<int32_t, int64_t>(reinterpret_cast<int32_t*>(data[p]), count, volume,
+                                             INT32_MIN, INT32_MAX);
             break;
         case AV_SAMPLE_FMT_FLT:
             scale_floats(reinterpret_cast<float*>(data[p]), count, volume);
@@ -162,13 +170,15 @@ void apply_volume(uint8_t* const* data, int samples, int channels, AVSampleForma
 bool prepare_audio_stream(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist) {
     const AVCodecContext* encoder = ost.encoder();
     const AVCodecContext* decoder = ist.decoder.get();
-    ost.fifo.reset(av_audio_fifo_alloc(encoder->sample_fmt, encoder->ch_layout.nb_channels, FIFO_SAMPLES));
+    ost.fifo.reset(
+        av_audio_fifo_alloc(encoder->sample_fmt, encoder->ch_layout.nb_channels, FIFO_SAMPLES));
     if (!ost.fifo || !ensure_capacity(ost.audio_frame, encoder, chunk_samples(encoder)) ||
         !ensure_capacity(ost.converted, encoder, CONVERTED_SAMPLES)) {
         run.job->error_code = RESULT_NO_RESAMPLER;
         return false;
     }
-    const auto format = decoder->sample_fmt != AV_SAMPLE_FMT_NONE ? decoder->sample_fmt : AV_SAMPLE_FMT_S16;
+    const auto format =
+        decoder->sample_fmt != AV_SAMPLE_FMT_NONE ? decoder->sample_fmt : AV_SAMPLE_FMT_S16;
     if (!configure_resampler(ost, format, decoder->ch_layout, decoder->sample_rate)) {
         run.job->error_code = RESULT_NO_RESAMPLER;
         return false;
@@ -195,11 +205,13 @@ void encode_audio_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSt
     if (room < 0 || !ensure_capacity(ost.converted, encoder, room))
         return;
     AVFrame* converted = ost.converted.get();
-    const int count = swr_convert(ost.resampler.get(), converted->data, converted->nb_samples,
-                                  const_cast<const uint8_t**>(samples->extended_data), samples->nb_samples);
+    const int count =
+        swr_convert(ost.resampler.get(), converted->data, converted->nb_samples,
+                    const_cast<const uint8_t**>(samples->extended_data), samples->nb_samples);
     if (count <= 0)
         return;
-    apply_volume(converted->extended_data, count, encoder->ch_layout.nb_channels, encoder->sample_fmt, volume);
+    apply_volume(converted->extended_data, count, encoder->ch_layout.nb_channels,
+                 encoder->sample_fmt, volume);
     queue_samples(run, ost, converted->extended_data, count);
 }
 
@@ -208,9 +220,10 @@ void flush_audio_stream(TranscodeRun& run, OutputStreamState& ost) {
     if (ost.resampler && ost.next_audio_pts != UNKNOWN_TIME) {
         AVFrame* converted = ost.converted.get();
         int count = 0;
-        while ((count = swr_convert(ost.resampler.get(), converted->data, converted->nb_samples, nullptr, 0)) > 0) {
-            apply_volume(converted->extended_data, count, encoder->ch_layout.nb_channels, encoder->sample_fmt,
-                         run.job->audio_volume);
+        while ((count = swr_convert(ost.resampler.get(), converted->data, converted->nb_samples,
+                                    nullptr, 0)) > 0) {
+            apply_volume(converted->extended_data, count, encoder->ch_layout.nb_channels,
+                         encoder->sample_fmt, run.job->audio_volume);
             queue_samples(run, ost, converted->extended_data, count);
         }
     }

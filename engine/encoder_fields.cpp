@@ -1,5 +1,6 @@
 #include "encoder_fields.h"
 
+#include "named_option.h"
 #include "option_parsers.h"
 
 extern "C" {
@@ -71,8 +72,7 @@ void copy_job_codec_options(const _JOB_BLOCK* job, AVCodecContext* encoder, int 
             av_free(value);
         }
     }
-    for (const auto& [name, value] : job->private_codec_options)
-        set_private_text(encoder, name.c_str(), value.c_str());
+    apply_private_codec_options(job, encoder);
 }
 
 bool apply_video_encoder_fields(const _JOB_BLOCK* job, AVCodecContext* encoder) {

@@ -180,8 +180,8 @@ AVRational limit_time_base(AVRational time_base) {
 
 void add_video_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
     AVFormatContext* container = file->container.get();
-    AVCodecID codec_id = av_guess_codec(container->oformat, nullptr, job->output_file_name,
-                                        nullptr, AVMEDIA_TYPE_VIDEO);
+    AVCodecID codec_id = av_guess_codec(container->oformat, nullptr, job->output_file_name, nullptr,
+                                        AVMEDIA_TYPE_VIDEO);
     if (job->video_codec_id)
         codec_id = static_cast<AVCodecID>(job->video_codec_id);
     _OUTPUT_STREAM* output = new_output_stream(job, file, codec_id, AVMEDIA_TYPE_VIDEO);
@@ -199,17 +199,16 @@ void add_video_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
     encoder->bit_rate_tolerance = job->video_bitrate_tolerance;
     AVRational time_base{job->frame_rate_den, job->frame_rate_num};
     if (output->encoder && output->encoder->supported_framerates)
-        time_base = av_inv_q(choose_frame_rate(av_inv_q(time_base),
-                                               output->encoder->supported_framerates));
+        time_base =
+            av_inv_q(choose_frame_rate(av_inv_q(time_base), output->encoder->supported_framerates));
     encoder->time_base = limit_time_base(time_base);
     encoder->framerate = av_inv_q(encoder->time_base);
 
     encoder->width = job->frame_width + job->pad_left + job->pad_right;
     encoder->height = job->frame_height + job->pad_top + job->pad_bottom;
     if (job->frame_aspect > 0 && job->frame_width > 0) {
-        const AVRational aspect =
-            av_d2q(static_cast<double>(job->frame_aspect) * job->frame_height / job->frame_width,
-                   255);
+        const AVRational aspect = av_d2q(
+            static_cast<double>(job->frame_aspect) * job->frame_height / job->frame_width, 255);
         encoder->sample_aspect_ratio = aspect;
         output->stream->sample_aspect_ratio = aspect;
     }
@@ -228,8 +227,8 @@ void add_video_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
 
 void add_audio_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
     AVFormatContext* container = file->container.get();
-    AVCodecID codec_id = av_guess_codec(container->oformat, nullptr, job->output_file_name,
-                                        nullptr, AVMEDIA_TYPE_AUDIO);
+    AVCodecID codec_id = av_guess_codec(container->oformat, nullptr, job->output_file_name, nullptr,
+                                        AVMEDIA_TYPE_AUDIO);
     if (job->audio_codec_id)
         codec_id = static_cast<AVCodecID>(job->audio_codec_id);
     _OUTPUT_STREAM* output = new_output_stream(job, file, codec_id, AVMEDIA_TYPE_AUDIO);
@@ -250,7 +249,8 @@ void add_audio_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
     encoder->strict_std_compliance = job->strict;
     encoder->thread_count = job->thread_count;
     const bool many_channels_allowed = codec_id == AV_CODEC_ID_AC3 || codec_id == AV_CODEC_ID_DTS;
-    const int channels = job->audio_channels <= 2 || many_channels_allowed ? job->audio_channels : 2;
+    const int channels =
+        job->audio_channels <= 2 || many_channels_allowed ? job->audio_channels : 2;
     choose_channel_layout(encoder, channels > 0 ? channels : 2, output->encoder);
     encoder->sample_rate = choose_sample_rate(job->audio_sample_rate, output->encoder);
     encoder->sample_fmt = choose_sample_format(output->encoder);
@@ -326,8 +326,8 @@ void open_job_output(_JOB_BLOCK* job) {
             return;
         }
         remove_existing_output(job->output_file_name);
-        if (avio_open2(&container->pb, job->output_file_name, AVIO_FLAG_WRITE, nullptr,
-                       nullptr) < 0) {
+        if (avio_open2(&container->pb, job->output_file_name, AVIO_FLAG_WRITE, nullptr, nullptr) <
+            0) {
             job->error_code = RESULT_OUTPUT_OPEN;
             return;
         }

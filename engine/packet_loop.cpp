@@ -47,10 +47,13 @@ int64_t frame_duration(const InputStreamState& ist, const AVFrame* frame) {
                       2 * static_cast<int64_t>(rate.num));
 }
 
-void correct_timestamp_jump(TranscodeRun& run, const InputStreamState& ist, const AVPacket* packet) {
-    if (packet->dts == AV_NOPTS_VALUE || ist.next_pts == UNKNOWN_TIME || run.job->keep_input_timestamps)
+void correct_timestamp_jump(TranscodeRun& run, const InputStreamState& ist,
+                            const AVPacket* packet) {
+    if (packet->dts == AV_NOPTS_VALUE || ist.next_pts == UNKNOWN_TIME ||
+        run.job->keep_input_timestamps)
         return;
-    const int64_t delta = av_rescale_q(packet->dts, ist.stream->time_base, AV_TIME_BASE_Q) - ist.next_pts;
+    const int64_t delta =
+        av_rescale_q(packet->dts, ist.stream->time_base, AV_TIME_BASE_Q) - ist.next_pts;
     if (std::llabs(delta) <= TIMESTAMP_JUMP_LIMIT)
         return;
     run.job->input_ts_offsets[ist.file_index] -= delta;
@@ -144,7 +147,8 @@ void run_packet_loop(TranscodeRun& run) {
         }
         if (chosen_file < 0)
             break;
-        if (job->duration_limit > 0 && smallest >= static_cast<double>(job->duration_limit) / AV_TIME_BASE)
+        if (job->duration_limit > 0 &&
+            smallest >= static_cast<double>(job->duration_limit) / AV_TIME_BASE)
             break;
         if (job->file_size_limit != 0 &&
             first_output_position(run) > static_cast<int64_t>(job->file_size_limit) * 1024)

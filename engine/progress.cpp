@@ -44,7 +44,9 @@ _PROGRESS_FIGURES collect_figures(const TranscodeRun& run, bool is_last) {
     _PROGRESS_FIGURES figures;
     if (run.job->output_file_count > 0) {
         const AVFormatContext* container = run.job->output_files[0]->container.get();
-        figures.total_size = container->pb ? avio_tell(container->pb) : 0;
+        // After the trailer the position may lie inside the header the muxer rewrote.
+        if (container->pb)
+            figures.total_size = std::max(avio_tell(container->pb), avio_size(container->pb));
     }
     for (const OutputStreamState& ost : run.output_streams) {
         const AVCodecContext* encoder = ost.encoder();
@@ -72,7 +74,8 @@ double psnr(double x) {
     return -10.0 * std::log10(x);
 }
 
-std::string build_progress_text(const _PROGRESS_FIGURES& figures, bool is_last, double* output_time) {
+std::string build_progress_text(const _PROGRESS_FIGURES& figures, bool is_last,
+                                double* output_time) {
     StatusText text;
     if (figures.video) {
         const _PROGRESS_VIDEO& video = *figures.video;
@@ -133,9 +136,12 @@ void report_progress(TranscodeRun& run, bool is_last) {
     if (is_last) {
         const _JOB_BLOCK* job = run.job;
         const double raw = static_cast<double>(job->video_size + job->audio_size + job->extra_size);
-        const double overhead = raw > 0 ? 100.0 * (static_cast<double>(figures.total_size) - raw) / raw : 0.0;
-        std::fprintf(stderr, "\nvideo:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%\n",
-                     static_cast<double>(job->video_size) / 1024, static_cast<double>(job->audio_size) / 1024,
+        const double overhead =
+            raw > 0 ? 100.0 * (static_cast<double>(figures.total_size) - raw) / raw : 0.0;
+        std::fprintf(stderr,
+                     "\nvideo:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%\n",
+                     static_cast<double>(job->video_size) / 1024,
+                     static_cast<double>(job->audio_size) / 1024,
                      static_cast<double>(job->extra_size) / 1024, overhead);
     }
 }

@@ -17,9 +17,9 @@ struct _PROGRESS_VIDEO {
 };
 
 struct _PROGRESS_FIGURES {
-    int64_t total_size = 0;              // bytes written to the first output file
+    int64_t total_size = 0;               // bytes written to the first output file
     std::optional<_PROGRESS_VIDEO> video; // the first video output stream, if any
-    std::vector<double> stream_times;    // written time of every output stream, seconds
+    std::vector<double> stream_times;     // written time of every output stream, seconds
 };
 
 // -10 log10(x); infinity for 0.
@@ -27,4 +27,5 @@ double psnr(double x);
 
 // "Frame:%5d [L][PSNR=Y:.. U:.. V:.. *:.. ]Size:%8.0fKB Time:%0.1f Bitrate:%6.1fKbits/s";
 // `output_time` receives the time the line shows.
-std::string build_progress_text(const _PROGRESS_FIGURES& figures, bool is_last, double* output_time);
+std::string build_progress_text(const _PROGRESS_FIGURES& figures, bool is_last,
+                                double* output_time);

@@ -1,3 +1,4 @@
+#include "encoder_fields.h"
 #include "transcode_state.h"
 
 extern "C" {
@@ -39,7 +40,9 @@ void build_output_table(TranscodeRun& run) {
     }
 }
 
-AVMediaType media_type(const InputStreamState& ist) { return ist.stream->codecpar->codec_type; }
+AVMediaType media_type(const InputStreamState& ist) {
+    return ist.stream->codecpar->codec_type;
+}
 
 // A choice counts only when it names a stream of the right kind in the first input.
 int preferred_source(const TranscodeRun& run, int choice, AVMediaType type) {
@@ -53,8 +56,10 @@ int preferred_source(const TranscodeRun& run, int choice, AVMediaType type) {
 }
 
 bool choose_sources(TranscodeRun& run) {
-    const int preferred_video = preferred_source(run, run.job->video_stream_choice, AVMEDIA_TYPE_VIDEO);
-    const int preferred_audio = preferred_source(run, run.job->audio_stream_choice, AVMEDIA_TYPE_AUDIO);
+    const int preferred_video =
+        preferred_source(run, run.job->video_stream_choice, AVMEDIA_TYPE_VIDEO);
+    const int preferred_audio =
+        preferred_source(run, run.job->audio_stream_choice, AVMEDIA_TYPE_AUDIO);
     for (OutputStreamState& ost : run.output_streams) {
         const AVMediaType type = ost.encoder()->codec_type;
         int source = type == AVMEDIA_TYPE_AUDIO   ? preferred_audio
@@ -80,7 +85,8 @@ bool choose_sources(TranscodeRun& run) {
     return true;
 }
 
-void decide_picture_path(const _JOB_BLOCK* job, OutputStreamState& ost, const InputStreamState& ist) {
+void decide_picture_path(const _JOB_BLOCK* job, OutputStreamState& ost,
+                         const InputStreamState& ist) {
     const AVCodecContext* encoder = ost.encoder();
     const int W = encoder->width;
     const int H = encoder->height;
@@ -91,7 +97,8 @@ void decide_picture_path(const _JOB_BLOCK* job, OutputStreamState& ost, const In
     if (W == w && H == h && no_crop && no_pad)
         return;
     // Cropping or padding alone only when the other is not asked for as well.
-    if (no_pad && w - job->crop_left - job->crop_right == W && h - job->crop_top - job->crop_bottom == H) {
+    if (no_pad && w - job->crop_left - job->crop_right == W &&
+        h - job->crop_top - job->crop_bottom == H) {
         ost.video_crop = true;
         ost.crop_top = job->crop_top;
         ost.crop_left = job->crop_left;
@@ -101,7 +108,8 @@ void decide_picture_path(const _JOB_BLOCK* job, OutputStreamState& ost, const In
     ost.pad_bottom = job->pad_bottom;
     ost.pad_left = job->pad_left;
     ost.pad_right = job->pad_right;
-    if (no_crop && w + job->pad_left + job->pad_right == W && h + job->pad_top + job->pad_bottom == H)
+    if (no_crop && w + job->pad_left + job->pad_right == W &&
+        h + job->pad_top + job->pad_bottom == H)
         ost.video_pad = true;
     else
         ost.video_resample = true;
@@ -228,9 +236,10 @@ bool open_decoders(TranscodeRun& run, const std::vector<const char*>& downmix) {
 void initialise_timestamps(TranscodeRun& run) {
     for (InputStreamState& ist : run.input_streams) {
         ist.pts = 0;
-        ist.next_pts = ist.stream->start_time != AV_NOPTS_VALUE
-                           ? av_rescale_q(ist.stream->start_time, ist.stream->time_base, AV_TIME_BASE_Q)
-                           : 0;
+        ist.next_pts =
+            ist.stream->start_time != AV_NOPTS_VALUE
+                ? av_rescale_q(ist.stream->start_time, ist.stream->time_base, AV_TIME_BASE_Q)
+                : 0;
         if (run.job->input_ts_offsets[ist.file_index] != 0)
             ist.next_pts = UNKNOWN_TIME;
         ist.is_start = true;

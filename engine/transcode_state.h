@@ -26,11 +26,11 @@ struct InputStreamState {
     bool available = true; // no output has taken it as its source yet
     bool decoding_needed = false;
     kivo::CodecContextPtr decoder;
-    int64_t pts = 0;                  // us, of the data being processed
-    int64_t next_pts = UNKNOWN_TIME;  // us
+    int64_t pts = 0;                 // us, of the data being processed
+    int64_t next_pts = UNKNOWN_TIME; // us
     bool is_start = true;
-    int quality = 0;                  // of the last decoded picture
-    kivo::FramePtr deinterlaced;      // made once, when the job deinterlaces
+    int quality = 0;             // of the last decoded picture
+    kivo::FramePtr deinterlaced; // made once, when the job deinterlaces
 };
 
 struct FileClose {
@@ -45,8 +45,8 @@ struct OutputStreamState {
     int sync_source = -1;
     bool encoding_needed = false;
     int frame_number = 0;
-    int64_t sync_opts = 0;    // encoder time-base units: frames or samples
-    int64_t written_end = 0;  // end of the last written packet, stream time base
+    int64_t sync_opts = 0;   // encoder time-base units: frames or samples
+    int64_t written_end = 0; // end of the last written packet, stream time base
     bool flushed = false;
 
     // Picture path.
@@ -59,11 +59,11 @@ struct OutputStreamState {
     int pad_bottom = 0;
     int pad_left = 0;
     int pad_right = 0;
-    kivo::SwsContextPtr scaler;          // crop + scale (+ format) into temp_picture
-    kivo::SwsContextPtr format_converter; // into the encoder's pixel format
-    kivo::FramePtr temp_picture;          // planar 4:2:0 at the output size
-    kivo::FramePtr encoder_picture;       // in the encoder's pixel format when it differs
-    kivo::FramePtr cropped_view;          // a reference moved to the crop origin
+    kivo::SwsContextPtr scaler;                 // crop + scale (+ format) into temp_picture
+    kivo::SwsContextPtr format_converter;       // into the encoder's pixel format
+    kivo::FramePtr temp_picture;                // planar 4:2:0 at the output size
+    kivo::FramePtr encoder_picture;             // in the encoder's pixel format when it differs
+    kivo::FramePtr cropped_view;                // a reference moved to the crop origin
     std::array<uint64_t, 3> picture_error = {}; // squared error of the last coded picture
 
     // Sound path.
@@ -73,7 +73,7 @@ struct OutputStreamState {
     int resampler_rate = 0;
     int resampler_format = -1;
     kivo::AudioFifoPtr fifo;
-    kivo::FramePtr converted; // resampler output, grown only when a longer input comes
+    kivo::FramePtr converted;   // resampler output, grown only when a longer input comes
     kivo::FramePtr audio_frame; // one encoder frame
     int64_t next_audio_pts = UNKNOWN_TIME;
 

@@ -20,7 +20,8 @@ bool ensure_picture(kivo::FramePtr& picture, AVPixelFormat format, int width, in
     if (!picture)
         return false;
     AVFrame* frame = picture.get();
-    if (frame->buf[0] && frame->format == format && frame->width == width && frame->height == height)
+    if (frame->buf[0] && frame->format == format && frame->width == width &&
+        frame->height == height)
         return av_frame_make_writable(frame) >= 0;
     av_frame_unref(frame);
     frame->format = format;
@@ -166,10 +167,13 @@ bool deinterlace_lines(const AVFrame* input, AVFrame* output) {
     const int planes = av_pix_fmt_count_planes(format);
     for (int p = 0; p < planes; ++p) {
         const bool chroma = p == 1 || p == 2;
-        const int width = chroma ? AV_CEIL_RSHIFT(input->width, descriptor->log2_chroma_w) : input->width;
-        const int height = chroma ? AV_CEIL_RSHIFT(input->height, descriptor->log2_chroma_h) : input->height;
+        const int width =
+            chroma ? AV_CEIL_RSHIFT(input->width, descriptor->log2_chroma_w) : input->width;
+        const int height =
+            chroma ? AV_CEIL_RSHIFT(input->height, descriptor->log2_chroma_h) : input->height;
         const auto line = [&](int y) {
-            return input->data[p] + static_cast<ptrdiff_t>(std::clamp(y, 0, height - 1)) * input->linesize[p];
+            return input->data[p] +
+                   static_cast<ptrdiff_t>(std::clamp(y, 0, height - 1)) * input->linesize[p];
         };
         for (int y = 0; y < height; ++y) {
             uint8_t* out = output->data[p] + static_cast<ptrdiff_t>(y) * output->linesize[p];
@@ -213,7 +217,8 @@ bool prepare_video_stream(TranscodeRun& run, OutputStreamState& ost, InputStream
     const int height = source->height - job->crop_top - job->crop_bottom;
     const int inner_width = encoder->width - ost.pad_left - ost.pad_right;
     const int inner_height = encoder->height - ost.pad_top - ost.pad_bottom;
-    const auto format = source->format >= 0 ? static_cast<AVPixelFormat>(source->format) : AV_PIX_FMT_YUV420P;
+    const auto format =
+        source->format >= 0 ? static_cast<AVPixelFormat>(source->format) : AV_PIX_FMT_YUV420P;
     ost.scaler.reset(sws_getContext(width, height, format, inner_width, inner_height,
                                     AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!ost.scaler) {
@@ -227,7 +232,8 @@ int encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSta
                        AVFrame* picture) {
     _JOB_BLOCK* job = run.job;
     AVCodecContext* encoder = ost.encoder();
-    const double delta = sync_time(run, ist) / av_q2d(encoder->time_base) - static_cast<double>(ost.sync_opts);
+    const double delta =
+        sync_time(run, ist) / av_q2d(encoder->time_base) - static_cast<double>(ost.sync_opts);
     int64_t count = 1;
     if (delta < -1.1) {
         count = 0;

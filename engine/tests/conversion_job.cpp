@@ -1,0 +1,132 @@
+#include "conversion_job.h"
+
+#include "command.h"
+#include "media_fixtures.h"
+#include "option_parsers.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace kivo::test {
+
+ConversionJob::ConversionJob() {
+    control.stop_request = &stop_request;
+    control.pause_request = &pause_request;
+    control.codec_log = &codec_log;
+    control.saved_log_handler = av_log_default_callback;
+    control.show_progress = [this](const char* text) { progress_lines.emplace_back(text); };
+}
+
+ConversionJob::~ConversionJob() {
+    destroy_job_block(job.get());
+}
+
+bool open_source(_JOB_BLOCK* job, const std::string& path) {
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
+        return false;
+    kivo::InputContextPtr owned(input);
+    if (avformat_find_stream_info(input, nullptr) < 0)
+        return false;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* stream = input->streams[i];
+        const AVCodecParameters* parameters = stream->codecpar;
+        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO) {
+            if (job->video_stream_choice == 0)
+                job->video_stream_choice = static_cast<int>(i) + 1;
+            job->frame_width = parameters->width;
+            job->frame_height = parameters->height;
+            job->pixel_format = parameters->format;
+            job->frame_rate_num = stream->r_frame_rate.num;
+            job->frame_rate_den = stream->r_frame_rate.den;
+        } else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO) {
+            if (job->audio_stream_choice == 0)
+                job->audio_stream_choice = static_cast<int>(i) + 1;
+            job->audio_channels = parameters->ch_layout.nb_channels;
+            job->audio_sample_rate = parameters->sample_rate;
+        }
+    }
+    job->input_files[0] = std::move(owned);
+    job->input_file_count = 1;
+    return true;
+}
+
+void apply_profile(_JOB_BLOCK* job, const char* profile_name, const std::string& output) {
+    job->make_psp_thumbnail = 0;
+    run_preset(find_profile_by_name(profile_name), job);
+    copy_text(job->output_file_name, output.c_str());
+}
+
+namespace {
+
+void prepare_job(_JOB_BLOCK* job) {
+    job->error_code = 0;
+    job->pad_yuv = pad_color_to_yuv(job->pad_color);
+    if (!job->intra_matrix_text.empty()) {
+        job->intra_matrix = std::make_unique<std::array<uint16_t, 64>>();
+        if (!parse_matrix(job, job->intra_matrix_text.c_str(), *job->intra_matrix)) {
+            job->intra_matrix.reset();
+            clear_parse_error(job);
+        }
+    }
+    if (!job->inter_matrix_text.empty()) {
+        job->inter_matrix = std::make_unique<std::array<uint16_t, 64>>();
+        if (!parse_matrix(job, job->inter_matrix_text.c_str(), *job->inter_matrix)) {
+            job->inter_matrix.reset();
+            clear_parse_error(job);
+        }
+    }
+    for (const _OPT_BLOCK& option : job->named_options)
+        apply_named_option(job, option.name, option.value);
+    job->video_size = job->audio_size = job->extra_size = 0;
+    job->frames_duplicated = job->frames_dropped = 0;
+    job->progress_seconds = 0;
+    job->state = JOB_CONVERTING;
+}
+
+} // namespace
+
+int convert(ConversionJob& conversion) {
+    _JOB_BLOCK* job = conversion.job.get();
+    prepare_job(job);
+    open_job_output(job);
+    if (job->error_code == RESULT_SUCCESS)
+        run_transcode(job, conversion.control);
+    restore_log_handler(conversion.control.saved_log_handler);
+    job->start_cut_time = 0;
+    for (auto& output : job->output_files)
+        output.reset();
+    job->output_file_count = 0;
+    job->state = JOB_FINISHED;
+    return job->error_code;
+}
+
+std::string av_source_1s() {
+    return make_fixture("engine_av_1s.avi",
+                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-f",
+                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-ac",
+                         "2", "-c:v", "mpeg4", "-q:v", "3", "-c:a", "mp2", "-b:a", "192k"});
+}
+
+std::string audio_source_1s() {
+    return make_fixture("engine_audio_1s.wav",
+                        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1",
+                         "-ac", "2", "-c:a", "pcm_s16le"});
+}
+
+double mean_volume_db(const std::string& file) {
+    const std::string log = file + ".volume-log";
+    run_command({"ffmpeg", "-nostdin", "-hide_banner", "-i", file, "-map", "0:a:0", "-af",
+                 "volumedetect", "-f", "null", "-"},
+                log);
+    std::ifstream in(log);
+    std::string line;
+    double volume = -1000;
+    while (std::getline(in, line))
+        if (auto at = line.find("mean_volume: "); at != std::string::npos)
+            volume = std::atof(line.c_str() + at + 13);
+    std::remove(log.c_str());
+    return volume;
+}
+
+} // namespace kivo::test
