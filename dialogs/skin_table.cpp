@@ -1,0 +1,81 @@
+#include "skin_table.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QStyleFactory>
+
+namespace kivo {
+
+const std::vector<skin_entry>& skin_table() {
+    static const std::vector<skin_entry> table = {
+        {"Morden", ":/skins/modern.qss"},
+        {"Green Morph", ":/skins/green_morph.qss"},
+        {"WinAqua", ":/skins/win_aqua.qss"},
+        {"Blue Morph", ":/skins/blue_morph.qss"},
+        {"X Factor", ":/skins/x_factor.qss"},
+        {"Progressive Blue", ":/skins/progressive_blue.qss"},
+        {"Sky", ":/skins/sky.qss"},
+        {"Ampix", ":/skins/ampix.qss"},
+        {"Ampix #2", ":/skins/ampix_2.qss"},
+        {"Chrome", ":/skins/chrome.qss"},
+        {"Sport", ":/skins/sport.qss"},
+        {"Cloud", ":/skins/cloud.qss"},
+        {"Exclusive", ":/skins/exclusive.qss"},
+    };
+    return table;
+}
+
+QStringList skin_names() {
+    QStringList names;
+    for (const auto& entry : skin_table())
+        names << entry.name;
+    return names;
+}
+
+static const skin_entry* find_skin(const QString& name) {
+    for (const auto& entry : skin_table())
+        if (entry.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &entry;
+    return nullptr;
+}
+
+QString find_skin_name(const QString& name) {
+    const skin_entry* entry = find_skin(name);
+    return entry ? entry->name : QString();
+}
+
+QString default_skin_for_tick(std::uint64_t tick) {
+    return tick % 3 == 1 ? QStringLiteral("Green Morph") : QStringLiteral("Morden");
+}
+
+QString skin_style_sheet(const QString& name) {
+    const skin_entry* entry = find_skin(name);
+    if (!entry)
+        return {};
+    QFile file(entry->style_sheet);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+bool apply_skin(const QString& name) {
+    const QString sheet = skin_style_sheet(name);
+    if (sheet.isEmpty() || !qApp)
+        return false;
+    // The sheets are drawn over Fusion so that every desktop shows the same skin.
+    static const bool fusion_set = [] {
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        return true;
+    }();
+    (void)fusion_set;
+    qApp->setStyleSheet(sheet);
+    return true;
+}
+
+QString row_gauge_skin_for(const QString& name) {
+    const bool status_look = name.compare("Morden", Qt::CaseInsensitive) == 0 ||
+                             name.compare("Progressive Blue", Qt::CaseInsensitive) == 0;
+    return status_look ? QStringLiteral("statusgauge") : QStringLiteral("gauge");
+}
+
+} // namespace kivo

@@ -1,0 +1,291 @@
+#include "KIVOVideoSelSkinForm.h"
+#include "row_gauge.h"
+#include "skin_table.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <memory>
+
+namespace {
+
+QStringList style_sheet_warnings;
+
+void collect_style_sheet_warnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && text.contains("style", Qt::CaseInsensitive))
+        style_sheet_warnings << text;
+}
+
+// Paints the Status column of converting rows as the job list does: one row per gauge look.
+class status_delegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QString look = index.data(Qt::UserRole).toString();
+        if (look.isEmpty())
+            return QStyledItemDelegate::paint(painter, option, index);
+        gauge_.paint(*painter, option.rect.adjusted(2, 2, -2, -2), 62, "62%", look);
+    }
+
+private:
+    mutable kivo::row_gauge gauge_;
+};
+
+// A window with the kinds of controls the program shows, to look at a skin.
+std::unique_ptr<QMainWindow> make_sample_window() {
+    auto window = std::make_unique<QMainWindow>();
+    window->setWindowTitle("KIVO AVI WMV MOV VOB to WMA Converter");
+    for (const char* menu : {"File", "Action", "Option", "Tools", "Help"})
+        window->menuBar()->addMenu(menu);
+    auto* tools = window->addToolBar("tools");
+    tools->addAction("Add");
+    tools->addAction("Delete")->setEnabled(false);
+    tools->addSeparator();
+    tools->addAction("Stop");
+    tools->addAction("Convert");
+
+    auto* list = new QTreeWidget;
+    list->setHeaderLabels({"Source", "Duration", "Target", "Status"});
+    list->setRootIsDecorated(false);
+    list->setItemDelegateForColumn(3, new status_delegate(list));
+    const QStringList rows[] = {{"holiday.avi", "00:02:10", "holiday.wma", "Success"},
+                                {"lecture.mov", "01:10:00", "lecture.wma", ""},
+                                {"clip.vob", "00:00:42", "clip.wma", ""},
+                                {"broken.wmv", "", "broken.wma", "Fail"}};
+    for (const QStringList& row : rows) {
+        auto* item = new QTreeWidgetItem(list, row);
+        item->setCheckState(0, Qt::Checked);
+    }
+    list->topLevelItem(1)->setData(3, Qt::UserRole, "gauge");
+    list->topLevelItem(2)->setData(3, Qt::UserRole, "statusgauge");
+    list->topLevelItem(1)->setSelected(true);
+    auto* summary = new QTextEdit;
+    summary->setPlainText("Input #0, avi\n  Duration: 00:02:10\n  Stream #0: Video: mpeg4");
+    auto* upper = new QSplitter;
+    upper->addWidget(list);
+    upper->addWidget(summary);
+
+    auto* pages = new QTabWidget;
+    pages->setTabPosition(QTabWidget::South);
+    auto* page = new QWidget;
+    auto* fields = new QHBoxLayout(page);
+    auto* size = new QComboBox;
+    size->addItems({"320x240", "640x480"});
+    auto* rate = new QDoubleSpinBox;
+    rate->setValue(29.97);
+    auto* bitrate = new QSpinBox;
+    bitrate->setRange(0, 100000);
+    bitrate->setValue(800);
+    auto* name = new QLineEdit("holiday.wma");
+    auto* disabled = new QLineEdit("disabled");
+    disabled->setEnabled(false);
+    auto* check = new QCheckBox("Deinterlace");
+    check->setChecked(true);
+    auto* off = new QCheckBox("Off");
+    off->setEnabled(false);
+    auto* label = new QLabel("Bitrate:");
+    auto* disabled_label = new QLabel("Disabled:");
+    disabled_label->setEnabled(false);
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{label, size, rate, bitrate, name, disabled_label, disabled,
+                                         check, off, new QPushButton("Go to folder")})
+        fields->addWidget(field);
+    for (const char* title : {"Generial", "Video", "Audio", "Advanced", "Codec"})
+        pages->addTab(title == QString("Generial") ? page : new QWidget, title);
+
+    auto* central = new QSplitter(Qt::Vertical);
+    central->addWidget(upper);
+    central->addWidget(pages);
+    window->setCentralWidget(central);
+    window->statusBar()->addWidget(new QLabel("Add Video Files ..."), 1);
+    auto* gauge = new QProgressBar;
+    gauge->setValue(40);
+    window->statusBar()->addPermanentWidget(gauge);
+    window->resize(1040, 420);
+    return window;
+}
+
+} // namespace
+
+class skins_test : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void table_order_and_names();
+    void start_up_default_by_tick_data();
+    void start_up_default_by_tick();
+    void row_gauge_look_by_skin_data();
+    void row_gauge_look_by_skin();
+    void every_sheet_parses_and_looks_its_own();
+    void unknown_name_keeps_the_current_skin();
+    void row_gauge_looks_differ();
+    void chooser_applies_a_skin_on_click();
+    void chooser_closed_without_click_keeps_the_skin();
+};
+
+void skins_test::init() {
+    qApp->setStyleSheet({});
+}
+
+void skins_test::table_order_and_names() {
+    const QStringList expected = {
+        "Morden", "Green Morph", "WinAqua", "Blue Morph", "X Factor", "Progressive Blue", "Sky",
+        "Ampix",  "Ampix #2",    "Chrome",  "Sport",      "Cloud",    "Exclusive"};
+    QCOMPARE(kivo::skin_names(), expected);
+    QCOMPARE(kivo::find_skin_name("progressive blue"), QString("Progressive Blue"));
+    QCOMPARE(kivo::find_skin_name("AMPIX #2"), QString("Ampix #2"));
+    QCOMPARE(kivo::find_skin_name("Modern"), QString());
+    QCOMPARE(kivo::find_skin_name(""), QString());
+}
+
+void skins_test::start_up_default_by_tick_data() {
+    QTest::addColumn<quint64>("tick");
+    QTest::addColumn<QString>("skin");
+    QTest::newRow("0") << quint64(0) << "Morden";
+    QTest::newRow("1") << quint64(1) << "Green Morph";
+    QTest::newRow("2") << quint64(2) << "Morden";
+    // Past 32 bits: 2^32 % 3 == 1, while a truncated tick would give 0.
+    QTest::newRow("2^32") << quint64(4294967296) << "Green Morph";
+    QTest::newRow("2^32 + 1") << quint64(4294967297) << "Morden";
+}
+
+void skins_test::start_up_default_by_tick() {
+    QFETCH(quint64, tick);
+    QFETCH(QString, skin);
+    QCOMPARE(kivo::default_skin_for_tick(tick), skin);
+}
+
+void skins_test::row_gauge_look_by_skin_data() {
+    QTest::addColumn<QString>("skin");
+    QTest::addColumn<QString>("look");
+    QTest::newRow("Morden") << "Morden"
+                            << "statusgauge";
+    QTest::newRow("lower case") << "progressive blue"
+                                << "statusgauge";
+    QTest::newRow("Green Morph") << "Green Morph"
+                                 << "gauge";
+    QTest::newRow("Exclusive") << "Exclusive"
+                               << "gauge";
+}
+
+void skins_test::row_gauge_look_by_skin() {
+    QFETCH(QString, skin);
+    QFETCH(QString, look);
+    QCOMPARE(kivo::row_gauge_skin_for(skin), look);
+}
+
+void skins_test::every_sheet_parses_and_looks_its_own() {
+    // KIVO_SKIN_SHOTS=<folder> keeps a picture of the sample window in every skin.
+    const QString shots = qEnvironmentVariable("KIVO_SKIN_SHOTS");
+    style_sheet_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collect_style_sheet_warnings);
+    QList<QImage> looks;
+    for (const QString& name : kivo::skin_names()) {
+        QVERIFY2(kivo::apply_skin(name), qPrintable(name));
+        QCOMPARE(qApp->styleSheet(), kivo::skin_style_sheet(name));
+        auto window = make_sample_window();
+        window->show();
+        const QImage look = window->grab().toImage();
+        if (!shots.isEmpty())
+            look.save(QDir(shots).filePath(QString(name).replace(QRegularExpression("\\W"), "_") +
+                                           ".png"));
+        for (const QImage& other : looks)
+            QVERIFY2(other != look, qPrintable(name + " looks like an earlier skin"));
+        looks << look;
+    }
+    qInstallMessageHandler(previous);
+    QVERIFY2(style_sheet_warnings.isEmpty(), qPrintable(style_sheet_warnings.join('\n')));
+}
+
+void skins_test::unknown_name_keeps_the_current_skin() {
+    QVERIFY(kivo::apply_skin("Sky"));
+    QVERIFY(!kivo::apply_skin("No Such Skin"));
+    QCOMPARE(qApp->styleSheet(), kivo::skin_style_sheet("Sky"));
+}
+
+void skins_test::row_gauge_looks_differ() {
+    QVERIFY(kivo::apply_skin("Morden"));
+    kivo::row_gauge gauge;
+    auto paint = [&gauge](const QString& look) {
+        QImage image(120, 18, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        gauge.paint(painter, image.rect(), 50, "50%", look);
+        return image;
+    };
+    const QImage plain = paint("gauge");
+    const QImage status = paint("statusgauge");
+    QVERIFY(plain != status);
+    QCOMPARE(paint("gauge"), plain);
+}
+
+void skins_test::chooser_applies_a_skin_on_click() {
+    QVERIFY(kivo::apply_skin("Morden"));
+    QStringList stored;
+    TKIVOSelSkinForm form(nullptr, kivo::skin_table(),
+                          [&stored](const QString& name) { stored << name; });
+    form.resize(187, 600); // room below the last name
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.windowTitle(), QString("Select Skin ..."));
+    QCOMPARE(form.SkinListBox->count(), 13);
+    QVERIFY(form.SkinListBox->selectedItems().isEmpty());
+
+    auto click = [&form](int row) {
+        QListWidgetItem* item = form.SkinListBox->item(row);
+        QTest::mouseClick(form.SkinListBox->viewport(), Qt::LeftButton, {},
+                          form.SkinListBox->visualItemRect(item).center());
+    };
+    click(6);
+    QCOMPARE(qApp->styleSheet(), kivo::skin_style_sheet("Sky"));
+    QCOMPARE(stored, QStringList{"Sky"});
+    click(6);
+    QCOMPARE(stored, (QStringList{"Sky", "Sky"}));
+
+    const QRect last = form.SkinListBox->visualItemRect(form.SkinListBox->item(12));
+    QVERIFY(last.bottom() + 20 < form.SkinListBox->viewport()->height());
+    QTest::mouseClick(form.SkinListBox->viewport(), Qt::LeftButton, {},
+                      QPoint(last.center().x(), last.bottom() + 15));
+    QCOMPARE(stored.size(), 2);
+
+    click(12);
+    QCOMPARE(stored.last(), QString("Exclusive"));
+    QTest::mouseClick(form.CloseButton, Qt::LeftButton);
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(qApp->styleSheet(), kivo::skin_style_sheet("Exclusive"));
+}
+
+void skins_test::chooser_closed_without_click_keeps_the_skin() {
+    QVERIFY(kivo::apply_skin("Chrome"));
+    int stored = 0;
+    TKIVOSelSkinForm form(nullptr, kivo::skin_table(), [&stored](const QString&) { ++stored; });
+    form.show();
+    QTest::mouseClick(form.CloseButton, Qt::LeftButton);
+    QCOMPARE(stored, 0);
+    QCOMPARE(qApp->styleSheet(), kivo::skin_style_sheet("Chrome"));
+}
+
+QTEST_MAIN(skins_test)
+#include "skins_test.moc"
