@@ -210,6 +210,15 @@ TEST(NamedOption, RefusedNameOrValueChangesNothing) {
     }
 }
 
+TEST(NamedOption, MissingTextsAreSafe) {
+    _JOB_BLOCK job;
+    EXPECT_EQ(apply_named_option(&job, nullptr, nullptr), -1);
+    EXPECT_EQ(apply_named_option(&job, "mv4", nullptr), 0);
+    EXPECT_EQ(apply_named_option(&job, std::string(5000, 'c').c_str(), "1"), -1);
+    destroy_job_block(&job); // no codec options any more
+    EXPECT_EQ(apply_named_option(&job, "mv4", ""), -1);
+}
+
 TEST(NamedOption, ChangedOptionsAreRecordedOnceByTheirLibraryName) {
     _JOB_BLOCK job;
     ASSERT_EQ(apply_named_option(&job, "mv4", ""), 0);

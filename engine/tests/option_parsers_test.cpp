@@ -391,3 +391,53 @@ TEST_F(OptionParsers, OtherTargets) {
 }
 
 } // namespace
+
+namespace {
+
+using TextParser = void (*)(_JOB_BLOCK*, const char*);
+
+TEST(OptionParsersHostileText, NoParserCrashesOrOverflows) {
+    const TextParser parsers[] = {
+        set_video_codec,    set_audio_codec,      set_output_format, set_frame_size,
+        set_frame_rate,     set_gop_size,         apply_target,      set_start_offset,
+        set_duration_limit, set_output_timestamp, set_frame_aspect,
+    };
+    const std::string long_text(5000, '9');
+    const std::string long_target = "pal-" + std::string(3000, 'v');
+    const char* texts[] = {nullptr,
+                           "",
+                           "%s%n%d%%",
+                           "x",
+                           ":",
+                           "/",
+                           "1:2:3:4",
+                           "-0x-0",
+                           "1e309",
+                           "nan",
+                           "inf/inf",
+                           "pal-",
+                           "ntsc-dvd-",
+                           "4294967296x2",
+                           long_text.c_str(),
+                           long_target.c_str()};
+    for (const TextParser parser : parsers) {
+        for (const char* text : texts) {
+            _JOB_BLOCK job;
+            parser(&job, text);
+            EXPECT_LT(std::strlen(job.error_text), static_cast<size_t>(TEXT_SIZE));
+            EXPECT_GE(job.frame_width, 0);
+            EXPECT_GT(job.frame_rate_num, 0);
+            EXPECT_GT(job.frame_rate_den, 0);
+        }
+    }
+    std::array<uint16_t, 64> matrix{};
+    for (const char* text : texts) {
+        _JOB_BLOCK job;
+        parse_matrix(&job, text, matrix);
+        parse_rc_override(text);
+        parse_rectangle(text);
+        EXPECT_LT(std::strlen(job.error_text), static_cast<size_t>(TEXT_SIZE));
+    }
+}
+
+} // namespace
