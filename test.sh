@@ -11,10 +11,10 @@ cmake -S . -B build-asan -G Ninja -DKIVO_SANITIZE=ON -DKIVO_GUI=OFF -DCMAKE_BUIL
 cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" --timeout 600
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$jobs"
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" --timeout 600
