@@ -1,0 +1,39 @@
+#include "psp_console_layout.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool make_folder(const fs::path& folder) {
+    std::error_code error;
+    if (fs::is_directory(folder, error))
+        return true;
+    if (fs::exists(fs::symlink_status(folder, error)))
+        return false; // a file of that name
+    return fs::create_directory(folder, error) && !error;
+}
+
+} // namespace
+
+std::string next_psp_file_name(const std::string& folder) {
+    const fs::path base(folder);
+    char name[16];
+    for (int number = 1;; ++number) {
+        std::snprintf(name, sizeof name, "M4V%05d.MP4", number);
+        std::error_code error;
+        const fs::path candidate = base / name;
+        if (number == PSP_LAST_FILE_NUMBER || !fs::exists(fs::symlink_status(candidate, error)))
+            return candidate.string();
+    }
+}
+
+bool make_psp_folders(const std::string& mount_point) {
+    if (mount_point.empty())
+        return false;
+    const fs::path root(mount_point);
+    return make_folder(root / PSP_ROOT_FOLDER) && make_folder(root / PSP_WRITE_FOLDER);
+}

@@ -1,0 +1,202 @@
+// The pieces under the transfer window: drive identity, mountinfo, console names and the
+// chunked copy.
+
+#include "media_fixtures.h"
+#include "psp_console_layout.h"
+#include "psp_file_copy.h"
+#include "psp_volumes.h"
+
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_file(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string pattern_bytes(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 4096) & 0xff);
+    return bytes;
+}
+
+} // namespace
+
+class TPSPLayerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void console_identity_data();
+    void console_identity();
+    void first_console_wins();
+    void mountinfo_lines();
+    void next_name_takes_the_first_free_number();
+    void console_folders_are_made_when_missing();
+    void console_folders_refuse_a_file_in_the_way();
+    void chunked_copy_replaces_the_target_when_complete();
+    void abandoned_copy_leaves_nothing();
+    void copy_of_a_missing_source_leaves_nothing();
+};
+
+void TPSPLayerTest::console_identity_data() {
+    QTest::addColumn<QString>("vendor");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<bool>("console");
+    QTest::newRow("upper case") << "SONY"
+                                << "PSP" << true;
+    QTest::newRow("lower case") << "sony"
+                                << "psp" << true;
+    QTest::newRow("padded as INQUIRY answers") << "SONY    "
+                                               << "PSP Memory Stick" << true;
+    QTest::newRow("other product") << "SONY"
+                                   << "Storage Media" << false;
+    QTest::newRow("other vendor") << "SanDisk"
+                                  << "PSP" << false;
+    QTest::newRow("leading space") << " SONY"
+                                   << "PSP" << false;
+    QTest::newRow("vendor too short") << "SON"
+                                      << "PSP" << false;
+    QTest::newRow("no answer") << UNKNOWN_DRIVE_IDENTITY << "" << false;
+}
+
+void TPSPLayerTest::console_identity() {
+    QFETCH(QString, vendor);
+    QFETCH(QString, product);
+    QFETCH(bool, console);
+    QCOMPARE(is_psp_identity(vendor.toStdString(), product.toStdString()), console);
+}
+
+void TPSPLayerTest::first_console_wins() {
+    const std::vector<_PSP_VOLUME> volumes = {
+        {"/media/stick", "STICK", "Generic", "Flash Disk"},
+        {"/media/first", "", "sony", "psp"},
+        {"/media/second", "", "SONY", "PSP"},
+    };
+    const std::optional<_PSP_VOLUME> console = find_psp_volume(volumes);
+    QVERIFY(console);
+    QCOMPARE(console->mount_point, std::string("/media/first"));
+    QVERIFY(!find_psp_volume({volumes[0]}));
+    QVERIFY(!find_psp_volume({}));
+}
+
+void TPSPLayerTest::mountinfo_lines() {
+    const std::optional<_MOUNT_ENTRY> stick = parse_mountinfo_line(
+        "36 35 8:17 / /media/user/MY\\040STICK rw,nosuid,relatime shared:1 - vfat /dev/sdb1 rw");
+    QVERIFY(stick);
+    QCOMPARE(stick->major, 8u);
+    QCOMPARE(stick->minor, 17u);
+    QCOMPARE(stick->mount_point, std::string("/media/user/MY STICK"));
+    QVERIFY(!parse_mountinfo_line(""));
+    QVERIFY(!parse_mountinfo_line("36 35 garbage / /mnt rw - ext4 /dev/sda1 rw"));
+}
+
+void TPSPLayerTest::next_name_takes_the_first_free_number() {
+    const fs::path folder = kivo::test::make_temp_dir("psp-names");
+    QCOMPARE(next_psp_file_name(folder.string()), (folder / "M4V00001.MP4").string());
+    write_file(folder / "M4V00001.MP4", "1");
+    write_file(folder / "M4V00003.MP4", "3");
+    QCOMPARE(next_psp_file_name(folder.string()), (folder / "M4V00002.MP4").string());
+    write_file(folder / "M4V00002.MP4", "2");
+    QCOMPARE(next_psp_file_name(folder.string()), (folder / "M4V00004.MP4").string());
+    fs::remove_all(folder);
+}
+
+void TPSPLayerTest::console_folders_are_made_when_missing() {
+    const fs::path stick = kivo::test::make_temp_dir("psp-stick");
+    QVERIFY(make_psp_folders(stick.string()));
+    QVERIFY(fs::is_directory(stick / "MP_ROOT" / "100MNV01"));
+    QVERIFY(make_psp_folders(stick.string())); // already there
+    QVERIFY(!make_psp_folders(""));
+    fs::remove_all(stick);
+}
+
+void TPSPLayerTest::console_folders_refuse_a_file_in_the_way() {
+    const fs::path stick = kivo::test::make_temp_dir("psp-stick");
+    write_file(stick / "MP_ROOT", "a file");
+    QVERIFY(!make_psp_folders(stick.string()));
+    fs::remove(stick / "MP_ROOT");
+    fs::create_directory(stick / "MP_ROOT");
+    write_file(stick / "MP_ROOT" / "100MNV01", "a file");
+    QVERIFY(!make_psp_folders(stick.string()));
+    fs::remove_all(stick);
+}
+
+void TPSPLayerTest::chunked_copy_replaces_the_target_when_complete() {
+    const fs::path folder = kivo::test::make_temp_dir("psp-copy");
+    const std::string bytes = pattern_bytes(TChunkedFileCopy::CHUNK_SIZE * 2 + 123);
+    write_file(folder / "source.mp4", bytes);
+    write_file(folder / "target.mp4", "an older file");
+
+    TChunkedFileCopy copy;
+    QVERIFY(copy.start((folder / "source.mp4").string(), (folder / "target.mp4").string()));
+    QCOMPARE(copy.total_bytes(), static_cast<int64_t>(bytes.size()));
+    int chunks = 0;
+    TChunkedFileCopy::Step step;
+    while ((step = copy.copy_next_chunk()) == TChunkedFileCopy::Step::more) {
+        ++chunks;
+        // The older file stays whole until the copy is complete.
+        QCOMPARE(read_file(folder / "target.mp4"), std::string("an older file"));
+    }
+    QCOMPARE(step, TChunkedFileCopy::Step::complete);
+    QCOMPARE(chunks, 3);
+    QCOMPARE(copy.bytes_done(), static_cast<int64_t>(bytes.size()));
+    QVERIFY(read_file(folder / "target.mp4") == bytes);
+    QVERIFY(!fs::exists(TChunkedFileCopy::temporary_name((folder / "target.mp4").string())));
+
+    write_file(folder / "empty.mp4", "");
+    QVERIFY(copy.start((folder / "empty.mp4").string(), (folder / "empty copy.mp4").string()));
+    QCOMPARE(copy.copy_next_chunk(), TChunkedFileCopy::Step::complete);
+    QVERIFY(fs::exists(folder / "empty copy.mp4"));
+    fs::remove_all(folder);
+}
+
+void TPSPLayerTest::abandoned_copy_leaves_nothing() {
+    const fs::path folder = kivo::test::make_temp_dir("psp-copy");
+    write_file(folder / "source.mp4", pattern_bytes(TChunkedFileCopy::CHUNK_SIZE * 3));
+    const std::string target = (folder / "target.mp4").string();
+    {
+        TChunkedFileCopy copy;
+        QVERIFY(copy.start((folder / "source.mp4").string(), target));
+        QCOMPARE(copy.copy_next_chunk(), TChunkedFileCopy::Step::more);
+        QVERIFY(fs::exists(TChunkedFileCopy::temporary_name(target)));
+        copy.abandon();
+        QVERIFY(!fs::exists(TChunkedFileCopy::temporary_name(target)));
+    }
+    {
+        TChunkedFileCopy copy; // dropped half-way
+        QVERIFY(copy.start((folder / "source.mp4").string(), target));
+        QCOMPARE(copy.copy_next_chunk(), TChunkedFileCopy::Step::more);
+    }
+    QVERIFY(!fs::exists(target));
+    QVERIFY(!fs::exists(TChunkedFileCopy::temporary_name(target)));
+    fs::remove_all(folder);
+}
+
+void TPSPLayerTest::copy_of_a_missing_source_leaves_nothing() {
+    const fs::path folder = kivo::test::make_temp_dir("psp-copy");
+    TChunkedFileCopy copy;
+    QVERIFY(!copy.start((folder / "missing.mp4").string(), (folder / "target.mp4").string()));
+    QVERIFY(!copy.start(folder.string(), (folder / "target.mp4").string())); // a folder
+    QCOMPARE(copy.copy_next_chunk(), TChunkedFileCopy::Step::failed);
+    QVERIFY(fs::is_empty(folder));
+    write_file(folder / "source.mp4", "video");
+    QVERIFY(
+        !copy.start((folder / "source.mp4").string(), (folder / "no/such/target.mp4").string()));
+    QCOMPARE(fs::directory_iterator(folder)->path().filename().string(), std::string("source.mp4"));
+    fs::remove_all(folder);
+}
+
+QTEST_GUILESS_MAIN(TPSPLayerTest)
+#include "psp_layer_test.moc"

@@ -1,0 +1,582 @@
+// The transfer window driven through its controls, over fake consoles (folder trees laid
+// out like a memory stick) and fake lists of drives.
+
+#include "KIVOPSPVideoForm.h"
+#include "media_fixtures.h"
+#include "psp_file_copy.h"
+#include "psp_thumbnails.h"
+#include "psp_video_item_delegate.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using kivo::test::make_fixture;
+
+namespace {
+
+std::string colour_clip(const std::string& colour) {
+    return make_fixture("psp_" + colour + ".mp4",
+                        {"-f", "lavfi", "-i",
+                         "color=" + colour + ":size=160x120:rate=25:duration=2", "-c:v", "mpeg4",
+                         "-q:v", "3"});
+}
+
+// Two pictures 3598 s apart, each shown for a second: a length of 59:59.
+std::string hour_long_clip() {
+    return make_fixture("psp_59_59.mp4",
+                        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=1:duration=2", "-vf",
+                         "setpts=N*3598/TB", "-fps_mode", "passthrough", "-c:v", "mpeg4"});
+}
+
+// A thumbnail that is plainly not the red clip's own first frame.
+std::string blue_thumbnail() {
+    const std::string path = kivo::test::fixture_dir() + "/psp_blue.thm";
+    if (!fs::exists(path) && !make_thumbnail(colour_clip("blue"), path, PSP_THUMBNAIL_WIDTH,
+                                             nullptr, PSP_THUMBNAIL_HEIGHT))
+        qFatal("could not make the blue thumbnail");
+    return path;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void copy_to(const std::string& file, const fs::path& target) {
+    fs::copy_file(file, target, fs::copy_options::overwrite_existing);
+}
+
+QString q(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+QStringList file_names(const QListWidget* list) {
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names << file_name_part(list->item(i)->text());
+    return names;
+}
+
+QStringList folder_contents(const fs::path& folder) {
+    QStringList names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names << QString::fromStdString(entry.path().filename().string());
+    names.sort();
+    return names;
+}
+
+void select_rows(QListWidget* list, std::initializer_list<int> rows) {
+    list->clearSelection();
+    for (int row : rows)
+        list->item(row)->setSelected(true);
+}
+
+QRgb centre_pixel(const QImage& image) {
+    return image.pixel(image.width() / 2, image.height() / 2);
+}
+
+bool is_blue(QRgb pixel) {
+    return qBlue(pixel) > 200 && qRed(pixel) < 60;
+}
+bool is_red(QRgb pixel) {
+    return qRed(pixel) > 200 && qBlue(pixel) < 60;
+}
+
+// A temporary folder with a local video folder and any number of sticks in it.
+struct Sandbox {
+    fs::path root = kivo::test::make_temp_dir("psp-form");
+    fs::path local = root / "local";
+
+    Sandbox() { fs::create_directory(local); }
+    ~Sandbox() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    // A stick laid out like the console's, with or without its second video folder.
+    fs::path console(const std::string& name, bool with_read_folder = true) {
+        const fs::path mount = root / name;
+        fs::create_directories(mount / "MP_ROOT" / "100MNV01");
+        if (with_read_folder)
+            fs::create_directories(mount / "MP_ROOT" / "101MNV01");
+        return mount;
+    }
+    fs::path stick(const std::string& name) {
+        fs::create_directories(root / name);
+        return root / name;
+    }
+};
+
+// A list of drives the test can change while the window is open.
+struct FakeVolumes {
+    std::shared_ptr<std::vector<_PSP_VOLUME>> volumes =
+        std::make_shared<std::vector<_PSP_VOLUME>>();
+
+    void add(const fs::path& mount, const std::string& vendor, const std::string& product) {
+        volumes->push_back({mount.string(), mount.filename().string(), vendor, product});
+    }
+    volume_lister lister() const {
+        return [list = volumes] { return *list; };
+    }
+};
+
+// Answers every message box the window opens, keeping "caption|text" of each.
+class MessageBoxAnswerer : public QObject {
+public:
+    explicit MessageBoxAnswerer(QMessageBox::StandardButton answer) : answer(answer) {
+        connect(&timer, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                seen << box->windowTitle() + "|" + box->text();
+                box->button(this->answer)->click();
+            }
+        });
+        timer.start(10);
+    }
+    QStringList seen;
+
+private:
+    QMessageBox::StandardButton answer;
+    QTimer timer;
+};
+
+void run_command(TPSPVideoForm& form, QPushButton* button) {
+    QSignalSpy finished(&form, &TPSPVideoForm::copy_finished);
+    button->click();
+    QVERIFY(finished.count() == 1 || finished.wait(20000));
+    QVERIFY(!form.copy_running());
+}
+
+} // namespace
+
+class TPSPVideoFormTest : public QObject {
+    Q_OBJECT
+private slots:
+    void has_the_controls_of_the_window();
+    void detection_picks_the_first_console();
+    void without_a_console_the_first_drive_is_shown();
+    void console_without_its_second_folder_lists_the_first();
+    void lists_mp4_then_psp_of_both_folders_in_any_case();
+    void thumbnail_file_replaces_the_grabbed_frame_but_not_the_length();
+    void lengths_and_unreadable_videos();
+    void length_texts_data();
+    void length_texts();
+    void copy_to_console_takes_the_first_free_name();
+    void thumbnail_travels_with_the_copy_data();
+    void thumbnail_travels_with_the_copy();
+    void console_folders_that_cannot_be_made_stop_the_copy();
+    void copying_back_keeps_names_and_overwrites();
+    void cancel_stops_this_copy_and_the_later_ones();
+    void deleting_several_files_asks_once();
+    void cancelled_delete_keeps_every_file();
+    void plugging_in_and_removing_the_console_follows_it();
+};
+
+void TPSPVideoFormTest::has_the_controls_of_the_window() {
+    Sandbox sandbox;
+    TPSPVideoForm form(nullptr, q(sandbox.local), FakeVolumes().lister());
+    QCOMPARE(form.windowTitle(), QString("PSP Video Transfer"));
+    QCOMPARE(form.OutputDirectoryEdit->text(), q(sandbox.local));
+    QVERIFY(form.OutputDirectoryEdit->isReadOnly());
+    QCOMPARE(form.CopyToBtn->text(), QString("->"));
+    QCOMPARE(form.CopyToBtn->toolTip(), QString("Copy to PSP"));
+    QCOMPARE(form.CopyFromBtn->text(), QString("<-"));
+    QCOMPARE(form.CopyFromBtn->toolTip(), QString("Copy From PSP"));
+    QCOMPARE(form.PSPVideoRefreshBtn->text(), QString("Refresh"));
+    QCOMPARE(form.OnPSPRefreshBtn->text(), QString("Refresh"));
+    QCOMPARE(form.bsSkinButton3->text(), QString("Delete"));
+    QCOMPARE(form.bsSkinButton5->text(), QString("Delete"));
+    QCOMPARE(form.bsSkinButton1->text(), QString("Close"));
+    QCOMPARE(form.CancelBtn->text(), QString("Cancel"));
+    QCOMPARE(form.GenThumCheckBox->text(),
+             QString("Automatically generate thumbnail of PSP video on PSP Player."));
+    QVERIFY(form.GenThumCheckBox->isChecked());
+    QVERIFY(form.TextStatusStdLabel->isHidden());
+    QVERIFY(form.CopyGauge->isHidden());
+    QVERIFY(!form.CopyGauge->isTextVisible());
+    QVERIFY(form.CancelBtn->isHidden());
+    QCOMPARE(form.PSPVideoListBox->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(form.OnPSPListBox->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QVERIFY(form.created);
+
+    QSignalSpy accepted(&form, &QDialog::accepted);
+    form.bsSkinButton1->click();
+    QCOMPARE(accepted.count(), 1);
+}
+
+void TPSPVideoFormTest::detection_picks_the_first_console() {
+    Sandbox sandbox;
+    const fs::path first = sandbox.console("first");
+    const fs::path second = sandbox.console("second");
+    copy_to(colour_clip("red"), first / "MP_ROOT/100MNV01/M4V00001.MP4");
+    FakeVolumes drives;
+    drives.add(sandbox.stick("camera"), "Generic", "Flash Disk");
+    drives.add(sandbox.stick("reader"), "SONY", "Card Reader");
+    drives.add(first, "sony", "psp");
+    drives.add(second, "SONY", "PSP");
+
+    TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+    QCOMPARE(form.PSPDriveComboBox->count(), 4);
+    QCOMPARE(form.selected_drive(), q(first));
+    QCOMPARE(form.find_psp_drive().value_or(QString()), q(first));
+    QCOMPARE(file_names(form.OnPSPListBox), QStringList{"M4V00001.MP4"});
+    QVERIFY(form.PSPDriveComboBox->currentText().contains("first"));
+
+    // Choosing another drive lists that one.
+    form.PSPDriveComboBox->setCurrentIndex(3);
+    QCOMPARE(form.OnPSPListBox->count(), 0);
+}
+
+void TPSPVideoFormTest::without_a_console_the_first_drive_is_shown() {
+    Sandbox sandbox;
+    FakeVolumes drives;
+    const fs::path stick = sandbox.console("stick");
+    copy_to(colour_clip("red"), stick / "MP_ROOT/100MNV01/M4V00001.MP4");
+    drives.add(stick, "Generic", "Flash Disk");
+    TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+    QVERIFY(!form.find_psp_drive());
+    QCOMPARE(form.selected_drive(), q(stick));
+    QCOMPARE(form.OnPSPListBox->count(), 1);
+
+    TPSPVideoForm without_drives(nullptr, q(sandbox.local), FakeVolumes().lister());
+    QCOMPARE(without_drives.PSPDriveComboBox->count(), 0);
+    QCOMPARE(without_drives.selected_drive(), QString());
+    QCOMPARE(without_drives.OnPSPListBox->count(), 0);
+}
+
+void TPSPVideoFormTest::console_without_its_second_folder_lists_the_first() {
+    Sandbox sandbox;
+    const fs::path console = sandbox.console("psp", false);
+    copy_to(colour_clip("red"), console / "MP_ROOT/100MNV01/M4V00001.MP4");
+    copy_to(colour_clip("red"), console / "MP_ROOT/100MNV01/M4V00002.MP4");
+    FakeVolumes drives;
+    drives.add(console, "SONY", "PSP");
+    TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+    QCOMPARE(file_names(form.OnPSPListBox), (QStringList{"M4V00001.MP4", "M4V00002.MP4"}));
+    QCOMPARE(form.psp_lengths.size(), size_t(2));
+    QCOMPARE(form.OnPSPImageList.size(), 2);
+}
+
+void TPSPVideoFormTest::lists_mp4_then_psp_of_both_folders_in_any_case() {
+    Sandbox sandbox;
+    const fs::path console = sandbox.console("psp");
+    const fs::path first = console / "MP_ROOT/100MNV01";
+    copy_to(colour_clip("red"), first / "clip.psp");
+    copy_to(colour_clip("red"), first / "M4V00002.MP4");
+    copy_to(colour_clip("red"), first / "m4v00001.mp4");
+    copy_to(colour_clip("red"), first / "M4V00002.avi");
+    copy_to(colour_clip("red"), console / "MP_ROOT/101MNV01/M4V00009.Mp4");
+    write_file(first / "M4V00003.MP4.part", "an unfinished copy");
+    copy_to(colour_clip("red"), sandbox.local / "Local.MP4");
+    FakeVolumes drives;
+    drives.add(console, "SONY", "PSP");
+
+    TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+    QCOMPARE(file_names(form.OnPSPListBox),
+             (QStringList{"m4v00001.mp4", "M4V00002.MP4", "clip.psp", "M4V00009.Mp4"}));
+    QCOMPARE(form.OnPSPListBox->item(3)->text(), q(console / "MP_ROOT/101MNV01/M4V00009.Mp4"));
+    QCOMPARE(file_names(form.PSPVideoListBox), QStringList{"Local.MP4"});
+    QCOMPARE(form.local_lengths, std::vector<unsigned>{2});
+
+    // Refresh reads the folders again.
+    fs::remove(first / "clip.psp");
+    form.OnPSPRefreshBtn->click();
+    QCOMPARE(form.OnPSPListBox->count(), 3);
+    copy_to(colour_clip("red"), sandbox.local / "second.mp4");
+    form.PSPVideoRefreshBtn->click();
+    QCOMPARE(form.PSPVideoListBox->count(), 2);
+    QCOMPARE(form.PSPImageList.size(), 2);
+}
+
+void TPSPVideoFormTest::thumbnail_file_replaces_the_grabbed_frame_but_not_the_length() {
+    Sandbox sandbox;
+    const fs::path console = sandbox.console("psp");
+    copy_to(colour_clip("red"), console / "MP_ROOT/100MNV01/M4V00001.MP4");
+    copy_to(blue_thumbnail(), console / "MP_ROOT/100MNV01/M4V00001.thm");
+    copy_to(colour_clip("red"), console / "MP_ROOT/100MNV01/M4V00002.MP4");
+    FakeVolumes drives;
+    drives.add(console, "SONY", "PSP");
+
+    TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+    QCOMPARE(form.OnPSPImageList.size(), 2);
+    QCOMPARE(form.OnPSPImageList[0].size(), QSize(64, 36));
+    QVERIFY(is_blue(centre_pixel(form.OnPSPImageList[0])));
+    QVERIFY(is_red(centre_pixel(form.OnPSPImageList[1])));
+    QCOMPARE(form.psp_lengths, (std::vector<unsigned>{2, 2}));
+}
+
+void TPSPVideoFormTest::lengths_and_unreadable_videos() {
+    Sandbox sandbox;
+    copy_to(hour_long_clip(), sandbox.local / "a_long.mp4");
+    copy_to(kivo::test::not_media_file(), sandbox.local / "b_broken.mp4");
+    copy_to(kivo::test::audio_only_clip(), sandbox.local / "c_sound.mp4");
+    TPSPVideoForm form(nullptr, q(sandbox.local), FakeVolumes().lister());
+    QCOMPARE(form.local_lengths, (std::vector<unsigned>{3599, 0, 0}));
+    QCOMPARE(video_length_text(form.local_lengths[0]), QString("Length: 00:59:59"));
+    QCOMPARE(video_length_text(form.local_lengths[1]), QString("Length: N/A"));
+    QCOMPARE(form.PSPImageList[1].size(), QSize(64, 36));
+    QCOMPARE(centre_pixel(form.PSPImageList[1]), qRgb(0, 0, 0));
+    QCOMPARE(centre_pixel(form.PSPImageList[2]), qRgb(0, 0, 0));
+}
+
+void TPSPVideoFormTest::length_texts_data() {
+    QTest::addColumn<unsigned>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("unknown") << 0u << "Length: N/A";
+    QTest::newRow("one second") << 1u << "Length: 00:00:01";
+    QTest::newRow("59:59") << 3599u << "Length: 00:59:59";
+    QTest::newRow("an hour") << 3600u << "Length: 01:00:00";
+    QTest::newRow("100 hours") << 360061u << "Length: 100:01:01";
+}
+
+void TPSPVideoFormTest::length_texts() {
+    QFETCH(unsigned, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(video_length_text(seconds), text);
+}
+
+void TPSPVideoFormTest::copy_to_console_takes_the_first_free_name() {
+    Sandbox sandbox;
+    const fs::path console = sandbox.console("psp");
+    const fs::path videos = console / "MP_ROOT/100MNV01";
+    write_file(videos / "M4V00001.MP4", "one");
+    write_file(videos / "M4V00003.MP4", "three");
+    copy_to(colour_clip("red"), sandbox.local / "clip.mp4");
+    FakeVolumes drives;
+    drives.add(console, "SONY", "PSP");
+    TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+    form.GenThumCheckBox->setChecked(false);
+
+    select_rows(form.PSPVideoListBox, {0});
+    run_command(form, form.CopyToBtn);
+    QCOMPARE(folder_contents(videos),
+             (QStringList{"M4V00001.MP4", "M4V00002.MP4", "M4V00003.MP4"}));
+    QVERIFY(read_file(videos / "M4V00002.MP4") == read_file(sandbox.local / "clip.mp4"));
+    QVERIFY(kivo::test::decodes_cleanly((videos / "M4V00002.MP4").string()));
+    // Idle again, both sides listed anew.
+    QVERIFY(form.CopyGauge->isHidden());
+    QVERIFY(form.CancelBtn->isHidden());
+    QVERIFY(form.TextStatusStdLabel->isHidden());
+    QVERIFY(!form.GenThumCheckBox->isHidden());
+    QVERIFY(form.CopyToBtn->isEnabled());
+    QCOMPARE(form.OnPSPListBox->count(), 3);
+    QCOMPARE(form.PSPVideoListBox->count(), 1);
+}
+
+void TPSPVideoFormTest::thumbnail_travels_with_the_copy_data() {
+    QTest::addColumn<bool>("source_has_thumbnail");
+    QTest::addColumn<bool>("generate");
+    QTest::addColumn<QString>("expected"); // "copied", "made" or "none"
+    QTest::newRow("own thumbnail, box checked") << true << true << "copied";
+    QTest::newRow("own thumbnail, box clear") << true << false << "copied";
+    QTest::newRow("no thumbnail, box checked") << false << true << "made";
+    QTest::newRow("no thumbnail, box clear") << false << false << "none";
+}
+
+void TPSPVideoFormTest::thumbnail_travels_with_the_copy() {
+    QFETCH(bool, source_has_thumbnail);
+    QFETCH(bool, generate);
+    QFETCH(QString, expected);
+    Sandbox sandbox;
+    const fs::path stick = sandbox.stick("psp"); // its folders are made by the copy
+    copy_to(colour_clip("red"), sandbox.local / "clip.mp4");
+    if (source_has_thumbnail)
+        copy_to(blue_thumbnail(), sandbox.local / "clip.thm");
+    FakeVolumes drives;
+    drives.add(stick, "SONY", "PSP");
+    TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+    form.GenThumCheckBox->setChecked(generate);
+
+    select_rows(form.PSPVideoListBox, {0});
+    run_command(form, form.CopyToBtn);
+    const fs::path videos = stick / "MP_ROOT/100MNV01";
+    const fs::path thumbnail = videos / "M4V00001.thm";
+    QVERIFY(fs::exists(videos / "M4V00001.MP4"));
+    if (expected == "none") {
+        QCOMPARE(folder_contents(videos), QStringList{"M4V00001.MP4"});
+        return;
+    }
+    QCOMPARE(folder_contents(videos), (QStringList{"M4V00001.MP4", "M4V00001.thm"}));
+    QCOMPARE(kivo::test::probe_value(thumbnail.string(), "stream=width", "v:0"),
+             std::string("160"));
+    QCOMPARE(kivo::test::probe_value(thumbnail.string(), "stream=height", "v:0"),
+             std::string("120"));
+    QCOMPARE(read_file(thumbnail) == read_file(blue_thumbnail()), expected == "copied");
+    QVERIFY(is_blue(centre_pixel(form.OnPSPImageList[0])) == (expected == "copied"));
+}
+
+void TPSPVideoFormTest::console_folders_that_cannot_be_made_stop_the_copy() {
+    Sandbox sandbox;
+    const fs::path stick = sandbox.stick("psp");
+    write_file(stick / "MP_ROOT", "a file where the folder belongs");
+    copy_to(colour_clip("red"), sandbox.local / "clip.mp4");
+    FakeVolumes drives;
+    drives.add(stick, "SONY", "PSP");
+    TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+    select_rows(form.PSPVideoListBox, {0});
+
+    MessageBoxAnswerer answerer(QMessageBox::Ok);
+    QSignalSpy finished(&form, &TPSPVideoForm::copy_finished);
+    form.CopyToBtn->click();
+    QCOMPARE(answerer.seen, QStringList{"ERROR|Can't move file to PSP!"});
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(folder_contents(stick), QStringList{"MP_ROOT"});
+    QVERIFY(form.CopyGauge->isHidden());
+
+    // No drive at all is refused the same way.
+    TPSPVideoForm without_drives(nullptr, q(sandbox.local), FakeVolumes().lister());
+    select_rows(without_drives.PSPVideoListBox, {0});
+    without_drives.CopyToBtn->click();
+    QCOMPARE(answerer.seen.size(), 2);
+}
+
+void TPSPVideoFormTest::copying_back_keeps_names_and_overwrites() {
+    Sandbox sandbox;
+    const fs::path console = sandbox.console("psp");
+    copy_to(colour_clip("red"), console / "MP_ROOT/100MNV01/M4V00001.MP4");
+    copy_to(blue_thumbnail(), console / "MP_ROOT/100MNV01/M4V00001.thm");
+    copy_to(colour_clip("blue"), console / "MP_ROOT/101MNV01/M4V00007.MP4");
+    write_file(sandbox.local / "M4V00001.MP4", "an older local file");
+    FakeVolumes drives;
+    drives.add(console, "SONY", "PSP");
+    TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+    QCOMPARE(form.OnPSPListBox->count(), 2);
+
+    select_rows(form.OnPSPListBox, {0, 1});
+    run_command(form, form.CopyFromBtn);
+    QCOMPARE(folder_contents(sandbox.local),
+             (QStringList{"M4V00001.MP4", "M4V00001.thm", "M4V00007.MP4"}));
+    QVERIFY(read_file(sandbox.local / "M4V00001.MP4") ==
+            read_file(console / "MP_ROOT/100MNV01/M4V00001.MP4"));
+    QVERIFY(read_file(sandbox.local / "M4V00001.thm") == read_file(blue_thumbnail()));
+    QVERIFY(read_file(sandbox.local / "M4V00007.MP4") == read_file(colour_clip("blue")));
+    QCOMPARE(file_names(form.PSPVideoListBox), (QStringList{"M4V00001.MP4", "M4V00007.MP4"}));
+}
+
+void TPSPVideoFormTest::cancel_stops_this_copy_and_the_later_ones() {
+    Sandbox sandbox;
+    const fs::path console = sandbox.console("psp");
+    write_file(sandbox.local / "a_big.mp4", std::string(TChunkedFileCopy::CHUNK_SIZE * 6, 'x'));
+    copy_to(colour_clip("red"), sandbox.local / "b_clip.mp4");
+    FakeVolumes drives;
+    drives.add(console, "SONY", "PSP");
+    TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+
+    QString status_while_copying;
+    bool thumbnail_box_hidden = false;
+    QMetaObject::Connection cancel_once;
+    cancel_once = connect(form.CopyGauge, &QProgressBar::valueChanged, &form, [&](int value) {
+        if (value == 0)
+            return;
+        disconnect(cancel_once);
+        status_while_copying = form.TextStatusStdLabel->text();
+        thumbnail_box_hidden = form.GenThumCheckBox->isHidden() && !form.CancelBtn->isHidden() &&
+                               !form.CopyGauge->isHidden();
+        form.CancelBtn->click();
+    });
+    select_rows(form.PSPVideoListBox, {0, 1});
+    run_command(form, form.CopyToBtn);
+    QCOMPARE(status_while_copying, QString("Copy a_big.mp4"));
+    QVERIFY(thumbnail_box_hidden);
+    QVERIFY(form.cancel_copy);
+    QCOMPARE(folder_contents(console / "MP_ROOT/100MNV01"), QStringList());
+    QCOMPARE(form.OnPSPListBox->count(), 0);
+
+    // The next command starts afresh.
+    select_rows(form.PSPVideoListBox, {1});
+    form.GenThumCheckBox->setChecked(false);
+    run_command(form, form.CopyToBtn);
+    QCOMPARE(folder_contents(console / "MP_ROOT/100MNV01"), QStringList{"M4V00001.MP4"});
+}
+
+void TPSPVideoFormTest::deleting_several_files_asks_once() {
+    Sandbox sandbox;
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
+        write_file(sandbox.local / name, name);
+    fs::permissions(sandbox.local / "c.mp4", fs::perms::owner_read | fs::perms::group_read);
+    const fs::path console = sandbox.console("psp");
+    copy_to(colour_clip("red"), console / "MP_ROOT/100MNV01/M4V00001.MP4");
+    copy_to(blue_thumbnail(), console / "MP_ROOT/100MNV01/M4V00001.thm");
+    FakeVolumes drives;
+    drives.add(console, "SONY", "PSP");
+    TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+
+    MessageBoxAnswerer answerer(QMessageBox::Ok);
+    select_rows(form.PSPVideoListBox, {0, 2});
+    form.bsSkinButton3->click();
+    QCOMPARE(answerer.seen, QStringList{"Query|Do you realy want to delete video file?"});
+    QCOMPARE(folder_contents(sandbox.local), QStringList{"b.mp4"});
+    QCOMPARE(file_names(form.PSPVideoListBox), QStringList{"b.mp4"});
+
+    // On the console the thumbnail stays beside the deleted video's place.
+    select_rows(form.OnPSPListBox, {0});
+    form.bsSkinButton5->click();
+    QCOMPARE(answerer.seen.size(), 2);
+    QCOMPARE(folder_contents(console / "MP_ROOT/100MNV01"), QStringList{"M4V00001.thm"});
+    QCOMPARE(form.OnPSPListBox->count(), 0);
+
+    // Nothing selected: no question.
+    form.PSPVideoListBox->clearSelection();
+    form.bsSkinButton3->click();
+    QCOMPARE(answerer.seen.size(), 2);
+}
+
+void TPSPVideoFormTest::cancelled_delete_keeps_every_file() {
+    Sandbox sandbox;
+    for (const char* name : {"a.mp4", "b.mp4"})
+        write_file(sandbox.local / name, name);
+    TPSPVideoForm form(nullptr, q(sandbox.local), FakeVolumes().lister());
+    MessageBoxAnswerer answerer(QMessageBox::Cancel);
+    select_rows(form.PSPVideoListBox, {0, 1});
+    form.bsSkinButton3->click();
+    QCOMPARE(answerer.seen.size(), 1);
+    QCOMPARE(folder_contents(sandbox.local), (QStringList{"a.mp4", "b.mp4"}));
+    QCOMPARE(form.PSPVideoListBox->count(), 2);
+}
+
+void TPSPVideoFormTest::plugging_in_and_removing_the_console_follows_it() {
+    Sandbox sandbox;
+    const fs::path stick = sandbox.stick("camera");
+    const fs::path console = sandbox.console("psp");
+    copy_to(colour_clip("red"), console / "MP_ROOT/100MNV01/M4V00001.MP4");
+    FakeVolumes drives;
+    drives.add(stick, "Generic", "Flash Disk");
+    TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+    QCOMPARE(form.selected_drive(), q(stick));
+    QCOMPARE(form.OnPSPListBox->count(), 0);
+
+    copy_to(colour_clip("red"), sandbox.local / "clip.mp4"); // shows on the next refresh
+    drives.add(console, "SONY", "PSP");
+    QTRY_COMPARE_WITH_TIMEOUT(form.selected_drive(), q(console), 3000);
+    QCOMPARE(form.PSPDriveComboBox->count(), 2);
+    QCOMPARE(file_names(form.OnPSPListBox), QStringList{"M4V00001.MP4"});
+    QCOMPARE(file_names(form.PSPVideoListBox), QStringList{"clip.mp4"});
+
+    drives.volumes->pop_back();
+    QTRY_COMPARE_WITH_TIMEOUT(form.PSPDriveComboBox->count(), 1, 3000);
+    QCOMPARE(form.selected_drive(), q(stick));
+    QCOMPARE(form.OnPSPListBox->count(), 0);
+}
+
+QTEST_MAIN(TPSPVideoFormTest)
+#include "psp_video_form_test.moc"
