@@ -25,21 +25,22 @@ TEST_F(OptionParsers, CodecNamesFindTodaysEncoders) {
         const char* name;
         bool video;
         AVCodecID id;
+        const char* encoder; // what the engine opens for that codec
     };
     const Case cases[] = {
-        {"mpeg1video", true, AV_CODEC_ID_MPEG1VIDEO},
-        {"mpeg2video", true, AV_CODEC_ID_MPEG2VIDEO},
-        {"mpeg4", true, AV_CODEC_ID_MPEG4},
-        {"msmpeg4", true, AV_CODEC_ID_MSMPEG4V3},
-        {"wmv2", true, AV_CODEC_ID_WMV2},
-        {"rv10", true, AV_CODEC_ID_RV10},
-        {"mp2", false, AV_CODEC_ID_MP2},
-        {"mp3", false, AV_CODEC_ID_MP3},
-        {"aac", false, AV_CODEC_ID_AAC},
-        {"ac3", false, AV_CODEC_ID_AC3},
-        {"vorbis", false, AV_CODEC_ID_VORBIS},
-        {"pcm_s16le", false, AV_CODEC_ID_PCM_S16LE},
-        {"pcm_u16le", false, AV_CODEC_ID_PCM_U16LE},
+        {"mpeg1video", true, AV_CODEC_ID_MPEG1VIDEO, "mpeg1video"},
+        {"mpeg2video", true, AV_CODEC_ID_MPEG2VIDEO, "mpeg2video"},
+        {"mpeg4", true, AV_CODEC_ID_MPEG4, "mpeg4"},
+        {"msmpeg4", true, AV_CODEC_ID_MSMPEG4V3, "msmpeg4"},
+        {"wmv2", true, AV_CODEC_ID_WMV2, "wmv2"},
+        {"rv10", true, AV_CODEC_ID_RV10, "rv10"},
+        {"mp2", false, AV_CODEC_ID_MP2, "mp2"},
+        {"mp3", false, AV_CODEC_ID_MP3, "libmp3lame"},
+        {"aac", false, AV_CODEC_ID_AAC, "aac"},
+        {"ac3", false, AV_CODEC_ID_AC3, "ac3"},
+        {"vorbis", false, AV_CODEC_ID_VORBIS, "libvorbis"},
+        {"pcm_s16le", false, AV_CODEC_ID_PCM_S16LE, "pcm_s16le"},
+        {"pcm_u16le", false, AV_CODEC_ID_PCM_U16LE, "pcm_u16le"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -47,8 +48,9 @@ TEST_F(OptionParsers, CodecNamesFindTodaysEncoders) {
         parse(c.video ? set_video_codec : set_audio_codec, c.name);
         EXPECT_EQ(job.parse_error, 0);
         EXPECT_EQ(c.video ? job.video_codec_id : job.audio_codec_id, c.id);
-        // The codec of the name must have an encoder the engine can open.
-        EXPECT_NE(avcodec_find_encoder(c.id), nullptr);
+        const AVCodec* encoder = avcodec_find_encoder(c.id);
+        ASSERT_NE(encoder, nullptr);
+        EXPECT_STREQ(encoder->name, c.encoder);
     }
 }
 
