@@ -12,6 +12,9 @@ packages=(
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(googletest libgtest-dev xvfb)
 fi
+if [[ "${1:-}" == "--bench" ]]; then
+  packages+=(time)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Times kivo-convert against the ffmpeg command-line tool on one 60-second 1280x720
+# H.264/AAC clip, for the PSP, DVD, AVI and MP3 profiles, once with one thread for decoding
+# and encoding and once with automatic threads. Prints median wall times, their ratio
+# (ours / ffmpeg) and the peak resident memory of each tool.
+#
+# Usage: bench/run_bench.sh [runs]   (default 5 runs of each tool, alternating)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=${1:-5}
+scripts/install_deps.sh --bench
+build_dir=build-bench
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_GUI=OFF -DKIVO_TESTS=OFF \
+  >/dev/null
+cmake --build "$build_dir" -j "$(nproc)" --target kivo-convert >/dev/null
+convert=$build_dir/tools/kivo-convert
+
+work=$build_dir/bench
+clip=$work/clip_1280x720_60s.mp4
+mkdir -p "$work"
+if [[ ! -f $clip ]]; then
+  echo "Making $clip (kept for later runs)"
+  ffmpeg -nostdin -hide_banner -loglevel error -y \
+    -f lavfi -i "testsrc2=size=1280x720:rate=30:duration=60" \
+    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=60" \
+    -c:v libx264 -preset medium -b:v 4M -pix_fmt yuv420p -c:a aac -b:a 128k -ac 2 \
+    "$clip.part.mp4"
+  mv "$clip.part.mp4" "$clip"
+fi
+
+# What each profile's preset sets, spelled for the ffmpeg tool (the job's defaults fill the
+# rest: group size 12, 200 kbit/s video for the AVI profile, which keeps the source's size
+# and rate).
+declare -A profile_number=([PSP]=18 [DVD]=16 [AVI]=14 [MP3]=2)
+declare -A extension=([PSP]=mp4 [DVD]=vob [AVI]=avi [MP3]=mp3)
+declare -A ffmpeg_settings=(
+  [PSP]="-f psp -c:v mpeg4 -s 320x240 -r 30000/1001 -b:v 652k -g 12 -c:a aac -b:a 64k -ar 24000 -ac 2"
+  [DVD]="-f dvd -c:v mpeg2video -s 720x480 -r 30000/1001 -b:v 6000k -maxrate 9000k -bufsize 1835008 -g 18 -c:a ac3 -b:a 448k -ar 48000 -ac 2 -packetsize 2048 -muxrate 10080000"
+  [AVI]="-f avi -c:v msmpeg4 -b:v 200k -g 12 -c:a libmp3lame -b:a 128k -ar 44100 -ac 2"
+  [MP3]="-f mp3 -vn -c:a libmp3lame -b:a 128k -ar 44100 -ac 2"
+)
+
+# Runs a command under GNU time; prints "seconds kilobytes".
+measure() {
+  local stats=$work/.time
+  /usr/bin/time -f "%e %M" -o "$stats" "$@" >/dev/null 2>&1 || {
+    echo "failed: $*" >&2
+    exit 1
+  }
+  cat "$stats"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+printf "%-5s %-8s %10s %10s %7s %12s %12s\n" profile threads "ours (s)" "ffmpeg (s)" ratio \
+  "ours (MiB)" "ffmpeg (MiB)"
+for profile in PSP DVD AVI MP3; do
+  for threads in 1 0; do
+    ours_out=$work/ours.${extension[$profile]}
+    theirs_out=$work/ffmpeg.${extension[$profile]}
+    if [[ $threads == 1 ]]; then
+      ffmpeg_threads=(-threads 1 -filter_threads 1)
+      label=single
+    else
+      ffmpeg_threads=()
+      label=auto
+    fi
+    ours_times=() theirs_times=() ours_memory=0 theirs_memory=0
+    for ((run = 0; run < runs; run++)); do
+      read -r seconds kilobytes < <(measure "$convert" --profile "${profile_number[$profile]}" \
+        --threads "$threads" --output "$ours_out" "$clip")
+      ours_times+=("$seconds")
+      ((kilobytes > ours_memory)) && ours_memory=$kilobytes
+      # shellcheck disable=SC2086
+      read -r seconds kilobytes < <(measure ffmpeg -nostdin -y "${ffmpeg_threads[@]}" -i "$clip" \
+        "${ffmpeg_threads[@]}" ${ffmpeg_settings[$profile]} "$theirs_out")
+      theirs_times+=("$seconds")
+      ((kilobytes > theirs_memory)) && theirs_memory=$kilobytes
+    done
+    ours=$(printf "%s\n" "${ours_times[@]}" | median)
+    theirs=$(printf "%s\n" "${theirs_times[@]}" | median)
+    awk -v p="$profile" -v t="$label" -v o="$ours" -v f="$theirs" -v om="$ours_memory" \
+      -v fm="$theirs_memory" 'BEGIN {
+        printf "%-5s %-8s %10.2f %10.2f %7.2f %12.1f %12.1f\n", p, t, o, f, (f > 0 ? o / f : 0),
+          om / 1024, fm / 1024 }'
+  done
+done

@@ -1,0 +1,337 @@
+#include "converter_thread.h"
+#include "media_fixtures.h"
+#include "media_probe.h"
+#include "media_test_fixtures.h"
+#include "output_profiles.h"
+#include "psp_thumbnails.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace kivo::test;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A job list whose rows the test sets up; `on_redraw` lets a test act when a row changes,
+// inside the synchronised step as the window would.
+class TTestJobList final : public TConverterJobList, public TConverterProgressView {
+public:
+    struct row {
+        bool checked = true;
+        _JOB_BLOCK* job = nullptr;
+    };
+
+    int row_count() const override { return static_cast<int>(rows.size()); }
+    bool row_checked(int index) const override { return rows[index].checked; }
+    _JOB_BLOCK* row_job(int index) const override { return rows[index].job; }
+    void set_row_icon(_JOB_BLOCK* job, int image_index) override {
+        std::lock_guard lock(mutex);
+        icons.emplace_back(job, image_index);
+    }
+    void redraw_row(_JOB_BLOCK* job) override {
+        if (on_redraw)
+            on_redraw(job);
+    }
+    void show_gauge(const _GAUGE_STATE& gauge) override {
+        std::lock_guard lock(mutex);
+        gauges.push_back(gauge);
+    }
+    void show_status(const char* text, status_colour) override {
+        std::lock_guard lock(mutex);
+        statuses.emplace_back(text);
+    }
+
+    std::vector<row> rows;
+    std::function<void(_JOB_BLOCK*)> on_redraw;
+    std::mutex mutex;
+    std::vector<std::pair<_JOB_BLOCK*, int>> icons;
+    std::vector<_GAUGE_STATE> gauges;
+    std::vector<std::string> statuses;
+};
+
+// Holds the worker at its first step until the test has set everything up.
+class TGatedDispatcher final : public TConverterDispatcher {
+public:
+    void run_synchronised(const std::function<void()>& step) override {
+        while (!open)
+            std::this_thread::sleep_for(1ms);
+        step();
+    }
+    std::atomic<bool> open{false};
+};
+
+class ConverterThread : public ::testing::Test {
+protected:
+    void SetUp() override { folder = make_temp_dir("kivo-converter"); }
+    void TearDown() override { fs::remove_all(folder); }
+
+    _JOB_BLOCK* add_job(const std::string& source, const char* profile_name) {
+        _PROBE_RESULT created =
+            create_job(source.c_str(), find_profile_by_name(profile_name), folder.c_str());
+        EXPECT_TRUE(created.job) << created.message;
+        jobs.push_back(std::move(created.job));
+        list.rows.push_back({true, jobs.back().get()});
+        return jobs.back().get();
+    }
+
+    _CONVERTER_OWNER owner() {
+        _CONVERTER_OWNER result;
+        result.job_list = &list;
+        result.dispatcher = &dispatcher;
+        result.progress_view = &list;
+        result.on_finished = [this] { finished = true; };
+        return result;
+    }
+
+    static void wait_for(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!condition() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(condition());
+    }
+
+    static double duration_of(const std::string& file) {
+        return std::atof(probe_value(file, "format=duration").c_str());
+    }
+
+    std::string folder;
+    std::vector<std::unique_ptr<_JOB_BLOCK>> jobs;
+    TTestJobList list;
+    TDirectDispatcher dispatcher;
+    std::atomic<bool> finished{false};
+};
+
+} // namespace
+
+TEST_F(ConverterThread, AFailingJobDoesNotStopTheOthers) {
+    _JOB_BLOCK* first = add_job(audio_video_clip(), "WAV Format");
+    _JOB_BLOCK* second = add_job(audio_video_clip(), "WAV Format");
+    _JOB_BLOCK* third = add_job(audio_only_clip(), "WAV Format");
+    second->output_file_name[0] = '\0';
+    {
+        TVideoConverterThread thread(owner());
+        thread.wait();
+    }
+    EXPECT_TRUE(finished);
+    for (_JOB_BLOCK* job : {first, second, third})
+        EXPECT_EQ(job->state, JOB_FINISHED);
+    EXPECT_EQ(first->error_code, RESULT_SUCCESS);
+    EXPECT_EQ(second->error_code, RESULT_EMPTY_OUTPUT_NAME);
+    EXPECT_EQ(third->error_code, RESULT_SUCCESS);
+    char text[TEXT_SIZE];
+    TVideoConverterThread::result_text(second, text);
+    EXPECT_STREQ(text, "The output filename can't be empty!");
+    EXPECT_TRUE(decodes_cleanly(first->output_file_name));
+    EXPECT_TRUE(decodes_cleanly(third->output_file_name));
+    EXPECT_NEAR(duration_of(third->output_file_name), 2.0, 0.1);
+
+    // Every job's row ends with the idle icon; the converting rows showed busy frames.
+    for (_JOB_BLOCK* job : {first, second, third}) {
+        int last_icon = -1;
+        bool busy_shown = false;
+        for (const auto& [icon_job, icon] : list.icons) {
+            if (icon_job != job)
+                continue;
+            last_icon = icon;
+            busy_shown = busy_shown || (icon >= ROW_ICON_BUSY_FIRST &&
+                                        icon < ROW_ICON_BUSY_FIRST + ROW_ICON_BUSY_COUNT);
+        }
+        EXPECT_EQ(last_icon, ROW_ICON_IDLE);
+        EXPECT_TRUE(busy_shown);
+    }
+    // The gauge runs against the source's duration in seconds; without a job it is reset.
+    ASSERT_FALSE(list.gauges.empty());
+    EXPECT_EQ(list.gauges.front().maximum, 2);
+    EXPECT_TRUE(list.gauges.front().show_percent);
+}
+
+TEST_F(ConverterThread, TheListIsReadAsTheThreadReachesEachRow) {
+    _JOB_BLOCK* unchecked_above = add_job(audio_only_clip(), "WAV Format");
+    list.rows.back().checked = false;
+    list.rows.push_back({true, nullptr}); // a checked row without a job is skipped
+    _JOB_BLOCK* converted = add_job(audio_only_clip(), "WAV Format");
+    _JOB_BLOCK* unchecked_later = add_job(audio_only_clip(), "WAV Format");
+    list.on_redraw = [&](_JOB_BLOCK* job) {
+        if (job == converted && job->state == JOB_FINISHED) {
+            list.rows[0].checked = true; // above the thread's position: no effect now
+            list.rows[3].checked = false;
+        }
+    };
+    {
+        TVideoConverterThread thread(owner());
+        thread.wait();
+    }
+    EXPECT_EQ(converted->state, JOB_FINISHED);
+    EXPECT_EQ(converted->error_code, RESULT_SUCCESS);
+    EXPECT_EQ(unchecked_above->state, JOB_WAITING);
+    EXPECT_EQ(unchecked_later->state, JOB_WAITING);
+    EXPECT_FALSE(fs::exists(unchecked_later->output_file_name));
+}
+
+TEST_F(ConverterThread, PauseHoldsTheNextJobAndStopWhilePausedEndsTheThread) {
+    _JOB_BLOCK* first = add_job(audio_only_clip(), "WAV Format");
+    _JOB_BLOCK* second = add_job(audio_only_clip(), "WAV Format");
+    _JOB_BLOCK* third = add_job(audio_only_clip(), "WAV Format");
+    TGatedDispatcher gate;
+    _CONVERTER_OWNER gated = owner();
+    gated.dispatcher = &gate;
+    TVideoConverterThread thread(gated);
+    list.on_redraw = [&](_JOB_BLOCK* job) {
+        if (job->state == JOB_FINISHED && job != third)
+            thread.pause_request = 1;
+    };
+    gate.open = true;
+    wait_for([&] { return first->state == JOB_FINISHED; });
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(second->state, JOB_WAITING);
+    EXPECT_FALSE(finished);
+
+    thread.pause_request = 0;
+    wait_for([&] { return second->state == JOB_FINISHED; });
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(third->state, JOB_WAITING);
+
+    thread.stop_request = 1;
+    thread.wait();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(first->error_code, RESULT_SUCCESS);
+    EXPECT_EQ(second->error_code, RESULT_SUCCESS);
+    EXPECT_EQ(third->state, JOB_WAITING);
+}
+
+TEST_F(ConverterThread, AStoppedJobIsFinalisedAndStillGetsItsThumbnail) {
+    const std::string source = make_fixture(
+        "long_clip.avi",
+        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=60", "-f", "lavfi", "-i",
+         "sine=sample_rate=44100:duration=60", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2"});
+    _JOB_BLOCK* job = add_job(source, "PSP Video Format");
+    ASSERT_EQ(job->make_psp_thumbnail, 1);
+    const std::string output = job->output_file_name;
+    TVideoConverterThread thread(owner());
+    wait_for([&] {
+        std::error_code error;
+        return job->state == JOB_FINISHED || fs::file_size(output, error) > 100 * 1024;
+    });
+    thread.stop_request = 1;
+    thread.wait();
+
+    EXPECT_EQ(job->state, JOB_FINISHED);
+    EXPECT_EQ(job->error_code, RESULT_CANCELLED);
+    EXPECT_TRUE(decodes_cleanly(output));
+    const double duration = duration_of(output);
+    EXPECT_GT(duration, 0.5);
+    EXPECT_LT(duration, 59.0);
+
+    const std::string thumbnail = thumbnail_file_name(output);
+    ASSERT_TRUE(fs::exists(thumbnail));
+    EXPECT_EQ(probe_value(thumbnail, "stream=width,height", "v:0"), "160");
+    EXPECT_TRUE(decodes_cleanly(thumbnail));
+}
+
+TEST_F(ConverterThread, ASecondRunStartsAgainAtTheStartOffset) {
+    _JOB_BLOCK* job = add_job(audio_video_clip(), "WAV Format");
+    job->start_offset = 1000000;
+    for (int run = 0; run < 2; ++run) {
+        TVideoConverterThread thread(owner());
+        thread.wait();
+        EXPECT_EQ(job->error_code, RESULT_SUCCESS) << "run " << run;
+        EXPECT_NEAR(duration_of(job->output_file_name), 1.0, 0.15) << "run " << run;
+    }
+}
+
+TEST_F(ConverterThread, ASourceOfUnknownDurationShowsTheElapsedTimeAsText) {
+    _JOB_BLOCK* job = add_job(raw_h264_clip(), "MPEG-4 Video Format");
+    {
+        TVideoConverterThread thread(owner());
+        thread.wait();
+    }
+    EXPECT_EQ(job->error_code, RESULT_SUCCESS);
+    ASSERT_FALSE(list.gauges.empty());
+    const _GAUGE_STATE& gauge = list.gauges.back();
+    EXPECT_TRUE(gauge.show_text);
+    EXPECT_FALSE(gauge.show_percent);
+    EXPECT_STREQ(gauge.text, "00:00:01");
+}
+
+namespace {
+std::atomic<int> owner_handler_calls{0};
+void owner_log_handler(void*, int, const char*, va_list) {
+    ++owner_handler_calls;
+}
+} // namespace
+
+TEST_F(ConverterThread, TheOwnersLogHandlerIsBackAfterEveryJob) {
+    add_job(audio_only_clip(), "WAV Format");
+    _JOB_BLOCK* failing = add_job(audio_only_clip(), "WAV Format");
+    failing->output_file_name[0] = '\0';
+    _CODEC_LOG log;
+    _CONVERTER_OWNER with_log = owner();
+    with_log.codec_log = &log;
+    with_log.saved_log_handler = owner_log_handler;
+    {
+        TVideoConverterThread thread(with_log);
+        thread.wait();
+    }
+    owner_handler_calls = 0;
+    av_log(nullptr, AV_LOG_ERROR, "after the run\n");
+    EXPECT_EQ(owner_handler_calls, 1);
+    av_log_set_callback(av_log_default_callback);
+}
+
+TEST_F(ConverterThread, WithoutAJobListTheThreadEndsAtOnce) {
+    _CONVERTER_OWNER nothing;
+    nothing.dispatcher = &dispatcher;
+    nothing.on_finished = [this] { finished = true; };
+    TVideoConverterThread thread(nothing);
+    thread.wait();
+    EXPECT_TRUE(finished);
+}
+
+TEST_F(ConverterThread, PreparingAJobReadsItsMatricesAndNamedOptions) {
+    TVideoConverterThread thread(owner()); // an empty list: the worker ends at once
+    thread.wait();
+    _JOB_BLOCK* job = add_job(audio_video_clip(), "MPEG-1 Video Format");
+    std::string matrix;
+    for (int i = 1; i <= 64; ++i)
+        matrix += std::to_string(i) + (i < 64 ? "," : "");
+    job->intra_matrix_text = matrix;
+    job->inter_matrix_text = "1,2,3";
+    job->inter_matrix = std::make_unique<std::array<uint16_t, 64>>();
+    job->pad_color = 0x0000FF; // red
+    add_or_replace_option(job->named_options, "trell", "");
+    job->video_size = 5;
+    job->frames_dropped = 3;
+    job->progress_seconds = 9;
+    job->state = JOB_FINISHED;
+    job->error_code = RESULT_CANCELLED;
+
+    thread.pick_next_job();
+    ASSERT_EQ(thread.current_job(), job);
+    thread.prepare_job();
+    EXPECT_EQ(job->error_code, RESULT_SUCCESS);
+    EXPECT_EQ(job->state, JOB_CONVERTING);
+    EXPECT_EQ(job->progress_seconds, 0);
+    EXPECT_EQ(job->video_size, 0);
+    EXPECT_EQ(job->frames_dropped, 0);
+    EXPECT_EQ(job->pad_yuv, pad_color_to_yuv(0x0000FF));
+    ASSERT_TRUE(job->intra_matrix);
+    EXPECT_EQ((*job->intra_matrix)[0], 1);
+    EXPECT_EQ((*job->intra_matrix)[63], 64);
+    EXPECT_FALSE(job->inter_matrix); // a matrix that does not parse is dropped...
+    EXPECT_EQ(job->parse_error, 0);  // ...and so is its message
+    EXPECT_EQ(job->codec_options->trellis, 1);
+
+    thread.finish_job();
+    EXPECT_EQ(job->state, JOB_FINISHED);
+    EXPECT_EQ(list.icons.back(), std::make_pair(job, ROW_ICON_IDLE));
+}

@@ -1,0 +1,219 @@
+// The command-line converter end to end: the real program on real files.
+
+#include "command.h"
+#include "media_fixtures.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace kivo::test;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct run_result {
+    int exit_status = -1;
+    std::string output;
+    std::string errors;
+};
+
+class KivoConvert : public ::testing::Test {
+protected:
+    void SetUp() override { folder = make_temp_dir("kivo-convert"); }
+    void TearDown() override { fs::remove_all(folder); }
+
+    run_result run(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), KIVO_CONVERT_PATH);
+        const std::string errors_file = folder + "/.stderr";
+        CommandResult result = run_command(arguments, errors_file);
+        std::ifstream in(errors_file);
+        std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fs::remove(errors_file);
+        return {result.exit_status, result.output, errors};
+    }
+
+    std::vector<std::string> outputs() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    std::string folder;
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+TEST_F(KivoConvert, ListsTheProfilesInTableOrder) {
+    const run_result result = run({"--list-profiles"});
+    EXPECT_EQ(result.exit_status, 0);
+    const std::vector<std::string> lines = lines_of(result.output);
+    ASSERT_EQ(lines.size(), 28u);
+    EXPECT_EQ(lines[0], "1\tWMA - Windows Media Audio\twma");
+    EXPECT_EQ(lines[17], "18\tPSP Video Format\tmp4");
+    EXPECT_EQ(lines[27], "28\tMOV - QuickTime\tmov");
+}
+
+TEST_F(KivoConvert, InfoPrintsTheSummary) {
+    const run_result result = run({"--info", av_clip()});
+    EXPECT_EQ(result.exit_status, 0);
+    const std::vector<std::string> lines = lines_of(result.output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Summary:");
+    EXPECT_NE(result.output.find("\n  Codec:      mpeg4\n"), std::string::npos);
+    EXPECT_NE(result.output.find("\nAudio:\n"), std::string::npos);
+
+    const run_result failed = run({"--info", not_media_file()});
+    EXPECT_EQ(failed.exit_status, 1);
+    EXPECT_NE(failed.output.find("Failed to open video file!"), std::string::npos);
+}
+
+TEST_F(KivoConvert, ConvertsWithTheDefaultProfileIntoTheOutputFolder) {
+    const run_result result = run({"--outdir", folder, av_clip()});
+    EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+    const std::string output = folder + "/av_clip.wma";
+    EXPECT_NE(result.output.find("Success"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(output), std::string::npos) << result.output;
+    EXPECT_EQ(probe_value(output, "format=format_name"), "asf");
+    EXPECT_EQ(probe_stream_count(output, "v"), 0);
+    EXPECT_TRUE(decodes_cleanly(output));
+    // The progress line went to standard error, not among the results.
+    EXPECT_NE(result.errors.find("Size:"), std::string::npos) << result.errors;
+}
+
+TEST_F(KivoConvert, SettingsReachTheJob) {
+    const std::string output = folder + "/small.avi";
+    const run_result result = run({"--profile", "AVI - Audio-Video Interleaved", "--output", output,
+                                   "--size", "160x120", "--rate", "15", "--ar", "22050", "--ac",
+                                   "1", "--title", "Holiday", "--threads", "0", av_clip()});
+    EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+    EXPECT_EQ(probe_value(output, "stream=width", "v:0"), "160");
+    EXPECT_EQ(probe_value(output, "stream=r_frame_rate", "v:0"), "15/1");
+    EXPECT_EQ(probe_value(output, "stream=sample_rate", "a:0"), "22050");
+    EXPECT_EQ(probe_value(output, "stream=channels", "a:0"), "1");
+    EXPECT_EQ(probe_value(output, "format_tags=title"), "Holiday");
+    EXPECT_TRUE(decodes_cleanly(output));
+}
+
+TEST_F(KivoConvert, ANonMediaFileFailsButTheOthersConvert) {
+    const run_result result =
+        run({"--profile", "8", "--outdir", folder, not_media_file(), audio_only_clip()});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.output.find(not_media_file() + ": Fail: Failed to open video file!"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find(audio_only_clip() + ": Success"), std::string::npos)
+        << result.output;
+    EXPECT_TRUE(decodes_cleanly(folder + "/audio_only.wav"));
+}
+
+TEST_F(KivoConvert, RefusedSettingsExitWithTwoAndConvertNothing) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--size", "abc"}, "--size abc: Incorrect frame size(abc)."},
+        {{"--size", "721x480"}, "Frame size must be a multiple of 2(721x480)."},
+        {{"--rate", "cif"}, "Incorrect frame rate(cif)."},
+        {{"--vbitrate", "abc"}, "Invalid Video Bitrate!"},
+        {{"--abitrate", "0"}, "Invalid Audio Bitrate!"},
+        {{"--pass", "3"}, "pass number can be only 1 or 2."},
+        {{"--pad", "10;20"}, "Invalidate Pad value!"},
+        {{"--crop", "x"}, "Invalidate Crop value!"},
+        {{"--vcodec", "nosuchcodec"}, "Unknown codec 'nosuchcodec'"},
+        {{"--format", "nosuchformat"}, "Unknown output format: nosuchformat"},
+        {{"--target", "pal-laserdisc"}, "Unknown target: laserdisc"},
+        {{"--opt", "nosuchoption=1"}, "--opt nosuchoption=1"},
+        {{"--threads", "-1"}, "--threads -1"},
+        {{"--astream", "0"}, "no audio stream of that index"},
+        {{"--profile", "99"}, "unknown profile '99'"},
+        {{"--profile", "No Such Profile"}, "unknown profile"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--size"}, "--size needs a value"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"--outdir", folder};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        if (c.arguments.size() > 1 || c.arguments[0] == "--bogus")
+            arguments.push_back(av_clip());
+        const run_result result = run(arguments);
+        EXPECT_EQ(result.exit_status, 2) << c.message;
+        EXPECT_NE(result.errors.find(c.message), std::string::npos)
+            << "expected: " << c.message << "\ngot: " << result.errors;
+        EXPECT_TRUE(outputs().empty()) << c.message;
+    }
+}
+
+TEST_F(KivoConvert, UsageErrors) {
+    EXPECT_EQ(run({}).exit_status, 2);
+    EXPECT_EQ(run({"--output", "a.wma", av_clip(), audio_only_clip()}).exit_status, 2);
+    EXPECT_EQ(run({"--output", "a.wma", "--outdir", folder, av_clip()}).exit_status, 2);
+    const run_result help = run({"--help"});
+    EXPECT_EQ(help.exit_status, 0);
+    for (const char* option : {"--list-profiles", "--info", "--profile", "--output", "--outdir",
+                               "--size", "--pad-color", "--vstream", "--opt", "--threads"})
+        EXPECT_NE(help.output.find(option), std::string::npos) << option;
+}
+
+TEST_F(KivoConvert, InterruptStopsTheJobAndKeepsAFinishedFile) {
+    const std::string source = make_fixture(
+        "long_clip.avi",
+        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=60", "-f", "lavfi", "-i",
+         "sine=sample_rate=44100:duration=60", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2"});
+    const std::string output = folder + "/stopped.mp4";
+    const std::string results = folder + "/.results";
+    std::vector<std::string> arguments = {KIVO_CONVERT_PATH, "--profile", "MPEG-4 Video Format",
+                                          "--output",        output,      source};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, results.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    std::error_code error;
+    while (fs::file_size(output, error) < 100 * 1024 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+
+    std::ifstream in(results);
+    const std::string printed((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_NE(printed.find("Fail: The video converting was cancelled by the user"),
+              std::string::npos)
+        << printed;
+    EXPECT_TRUE(decodes_cleanly(output));
+    EXPECT_LT(std::stod(probe_value(output, "format=duration")), 59.0);
+}
