@@ -75,10 +75,14 @@ protected:
     void SetUp() override { folder = make_temp_dir("kivo-converter"); }
     void TearDown() override { fs::remove_all(folder); }
 
+    // Each job writes its own file: "<folder>/job<N>.<extension>".
     _JOB_BLOCK* add_job(const std::string& source, const char* profile_name) {
-        _PROBE_RESULT created =
-            create_job(source.c_str(), find_profile_by_name(profile_name), folder.c_str());
+        const OutputProfile* profile = find_profile_by_name(profile_name);
+        _PROBE_RESULT created = create_job(source.c_str(), profile, folder.c_str());
         EXPECT_TRUE(created.job) << created.message;
+        const std::string output =
+            folder + "/job" + std::to_string(jobs.size()) + "." + profile->extension;
+        copy_text(created.job->output_file_name, output.c_str());
         jobs.push_back(std::move(created.job));
         list.rows.push_back({true, jobs.back().get()});
         return jobs.back().get();
@@ -98,6 +102,12 @@ protected:
         while (!condition() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(5ms);
         ASSERT_TRUE(condition());
+    }
+
+    static bool larger_than(const std::string& file, uintmax_t size) {
+        std::error_code error;
+        const uintmax_t file_size = fs::file_size(file, error);
+        return !error && file_size > size;
     }
 
     static double duration_of(const std::string& file) {
@@ -218,10 +228,7 @@ TEST_F(ConverterThread, AStoppedJobIsFinalisedAndStillGetsItsThumbnail) {
     ASSERT_EQ(job->make_psp_thumbnail, 1);
     const std::string output = job->output_file_name;
     TVideoConverterThread thread(owner());
-    wait_for([&] {
-        std::error_code error;
-        return job->state == JOB_FINISHED || fs::file_size(output, error) > 100 * 1024;
-    });
+    wait_for([&] { return job->state == JOB_FINISHED || larger_than(output, 100 * 1024); });
     thread.stop_request = 1;
     thread.wait();
 
@@ -260,7 +267,12 @@ TEST_F(ConverterThread, ASourceOfUnknownDurationShowsTheElapsedTimeAsText) {
     const _GAUGE_STATE& gauge = list.gauges.back();
     EXPECT_TRUE(gauge.show_text);
     EXPECT_FALSE(gauge.show_percent);
-    EXPECT_STREQ(gauge.text, "00:00:01");
+    // Two seconds of source; the last frame starts just before the end.
+    EXPECT_GE(job->progress_seconds, 1);
+    EXPECT_LE(job->progress_seconds, 2);
+    EXPECT_STREQ(gauge.text, job->progress_seconds == 1 ? "00:00:01" : "00:00:02");
+    // A raw stream cannot seek by time; it is read again from its first byte.
+    EXPECT_EQ(probe_value(job->output_file_name, "stream=nb_frames", "v:0"), "50");
 }
 
 namespace {

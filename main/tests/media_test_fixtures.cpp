@@ -36,7 +36,7 @@ std::string unknown_first_video_clip() {
 }
 
 std::string raw_h264_clip() {
-    return make_fixture("raw.h264", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1",
+    return make_fixture("raw.h264", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2",
                                      "-c:v", "libx264", "-preset", "ultrafast"});
 }
 

@@ -199,8 +199,12 @@ TEST_F(KivoConvert, InterruptStopsTheJobAndKeepsAFinishedFile) {
     posix_spawn_file_actions_destroy(&actions);
 
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    std::error_code error;
-    while (fs::file_size(output, error) < 100 * 1024 && std::chrono::steady_clock::now() < deadline)
+    const auto large_enough = [&] {
+        std::error_code error;
+        const uintmax_t size = fs::file_size(output, error);
+        return !error && size > 100 * 1024;
+    };
+    while (!large_enough() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
     kill(child, SIGINT);
     int status = 0;
