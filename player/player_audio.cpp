@@ -1,0 +1,222 @@
+#include "player_audio.h"
+
+#include "stream_decoder.h"
+#include "waveform.h"
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace kivo::player {
+
+namespace {
+
+constexpr int DEVICE_BUFFER_FRAMES = 4096;
+constexpr int SILENCE_CHUNK_BYTES = 1024;
+constexpr int MAX_DEVICE_CHANNELS = 2;
+
+int byte_rate(const PlayerState& state) {
+    return state.audio_rate * 2 * state.audio_channels;
+}
+
+// Converts the decoded frame to 16-bit interleaved samples at the device's layout and rate.
+int convert_frame(PlayerState& state, const AVFrame& frame) {
+    AVChannelLayout out_layout;
+    av_channel_layout_default(&out_layout, state.audio_channels);
+    if (!state.resampler) {
+        SwrContext* resampler = nullptr;
+        if (swr_alloc_set_opts2(&resampler, &out_layout, AV_SAMPLE_FMT_S16, state.audio_rate,
+                                const_cast<AVChannelLayout*>(&frame.ch_layout),
+                                static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0,
+                                nullptr) < 0 ||
+            swr_init(resampler) < 0) {
+            swr_free(&resampler);
+            return -1;
+        }
+        state.resampler.reset(resampler);
+    }
+    uint8_t* out[] = {state.sample_buffer.data()};
+    const int capacity = SAMPLE_BUFFER_BYTES / (2 * state.audio_channels);
+    const int samples =
+        swr_convert(state.resampler.get(), out, capacity,
+                    const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
+    return samples < 0 ? -1 : samples * 2 * state.audio_channels;
+}
+
+// Decodes the next chunk into the sample buffer; its size in bytes, or -1 when there is
+// nothing to play now (paused, closing, or a failure).
+int decode_chunk(PlayerState& state) {
+    AVFrame* frame = state.audio_frame.get();
+    for (;;) {
+        int bytes = -1;
+        int received;
+        {
+            std::lock_guard guard(state.audio_decoder_lock);
+            received = avcodec_receive_frame(state.audio_decoder.get(), frame);
+            if (received == 0) {
+                // The decoder may change its output format; the resampler follows.
+                const ResamplerInput input = {
+                    frame->format, frame->sample_rate, frame->ch_layout.nb_channels,
+                    frame->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? frame->ch_layout.u.mask
+                                                                      : 0};
+                if (!(input == state.resampler_input)) {
+                    state.resampler.reset();
+                    state.resampler_input = input;
+                }
+                bytes = convert_frame(state, *frame);
+            }
+        }
+        if (received == 0) {
+            const int64_t pts = frame->best_effort_timestamp;
+            av_frame_unref(frame);
+            if (bytes <= 0)
+                continue;
+            const double chunk_seconds = static_cast<double>(bytes) / byte_rate(state);
+            if (pts != AV_NOPTS_VALUE)
+                state.audio_pts = pts * av_q2d(state.audio_source->time_base) + chunk_seconds;
+            else
+                state.audio_pts += chunk_seconds;
+            return bytes;
+        }
+        if (state.is_paused || state.audio_fifo.stop_requested())
+            return -1;
+        if (state.audio_fifo.get(state.audio_packet.get(), true) < 0)
+            return -1;
+        {
+            std::lock_guard guard(state.audio_decoder_lock);
+            // A packet the decoder refuses is dropped; the next one goes on.
+            avcodec_send_packet(state.audio_decoder.get(), state.audio_packet.get());
+        }
+        av_packet_unref(state.audio_packet.get());
+    }
+}
+
+void audio_fill(void* userdata, Uint8* output, int length) {
+    PlayerState& state = *static_cast<PlayerState*>(userdata);
+    const double rate = byte_rate(state);
+    bool have_sound = false;
+    double sound_start = 0.0;
+    double sound_end = 0.0;
+    while (length > 0) {
+        if (state.sample_read >= state.sample_fill) {
+            const int bytes = decode_chunk(state);
+            if (bytes < 0) {
+                std::memset(state.sample_buffer.data(), 0, SILENCE_CHUNK_BYTES);
+                state.sample_fill = SILENCE_CHUNK_BYTES;
+                state.sample_buffer_silent = true;
+            } else {
+                if (state.show_waveform)
+                    capture_waveform(state, state.sample_buffer.data(), bytes);
+                state.sample_fill = bytes;
+                state.sample_buffer_silent = false;
+            }
+            state.sample_read = 0;
+        }
+        const int count = std::min(length, state.sample_fill - state.sample_read);
+        std::memcpy(output, state.sample_buffer.data() + state.sample_read, count);
+        if (!state.sample_buffer_silent) {
+            const double chunk_start = state.audio_pts - state.sample_fill / rate;
+            if (!have_sound)
+                sound_start = chunk_start + state.sample_read / rate;
+            sound_end = chunk_start + (state.sample_read + count) / rate;
+            have_sound = true;
+        }
+        state.sample_read += count;
+        output += count;
+        length -= count;
+    }
+    std::lock_guard guard(state.audio_clock_lock);
+    AudioClock& clock = state.audio_clock;
+    clock.have_callback = true;
+    clock.callback_wall_us = wall_clock_us();
+    if (have_sound) {
+        clock.buffer_start_pts = sound_start;
+        clock.buffer_sound_seconds = sound_end - sound_start;
+        clock.last_sound_end_pts = sound_end;
+    } else {
+        clock.buffer_start_pts = clock.last_sound_end_pts;
+        clock.buffer_sound_seconds = 0.0;
+    }
+    clock.decoded_end_pts = state.audio_pts;
+}
+
+} // namespace
+
+bool open_audio_side(PlayerState& state, int stream_index) {
+    AVStream* stream = state.container->streams[stream_index];
+    const AVCodecParameters& parameters = *stream->codecpar;
+    if (parameters.sample_rate <= 0 || parameters.ch_layout.nb_channels <= 0)
+        return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
+    state.audio_channels = std::min(parameters.ch_layout.nb_channels, MAX_DEVICE_CHANNELS);
+    state.audio_rate = parameters.sample_rate;
+    SDL_AudioSpec wanted{};
+    wanted.freq = state.audio_rate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = static_cast<Uint8>(state.audio_channels);
+    wanted.silence = 0;
+    wanted.samples = DEVICE_BUFFER_FRAMES;
+    wanted.callback = audio_fill;
+    wanted.userdata = &state;
+    SDL_AudioSpec obtained{};
+    state.audio_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (state.audio_device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    state.device_buffer_bytes = static_cast<int>(obtained.size);
+    state.audio_decoder = open_stream_decoder(*stream);
+    state.audio_frame.reset(av_frame_alloc());
+    state.audio_packet.reset(av_packet_alloc());
+    if (!state.audio_decoder || !state.audio_frame || !state.audio_packet) {
+        SDL_CloseAudioDevice(state.audio_device);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        state.audio_device = 0;
+        state.audio_decoder.reset();
+        return false;
+    }
+    state.audio_index = stream_index;
+    state.audio_source = stream;
+    state.sample_fill = state.sample_read = 0;
+    state.audio_open = true;
+    SDL_PauseAudioDevice(state.audio_device, 0);
+    return true;
+}
+
+void close_audio_side(PlayerState& state) {
+    if (!state.audio_open)
+        return;
+    state.audio_fifo.abort();
+    SDL_CloseAudioDevice(state.audio_device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    state.audio_device = 0;
+    state.audio_fifo.flush();
+    state.audio_open = false;
+    state.audio_decoder.reset();
+    state.resampler.reset();
+    state.resampler_input = {};
+    state.audio_source = nullptr;
+    state.audio_index = -1;
+}
+
+double audio_clock_seconds(PlayerState& state) {
+    std::lock_guard guard(state.audio_clock_lock);
+    const AudioClock& clock = state.audio_clock;
+    if (!clock.have_callback)
+        return clock.buffer_start_pts;
+    // The buffer just handed over is heard after the one the device is still playing.
+    const double latency = static_cast<double>(state.device_buffer_bytes) / byte_rate(state);
+    const double elapsed = (wall_clock_us() - clock.callback_wall_us) / 1e6;
+    return clock.buffer_start_pts + std::min(elapsed, clock.buffer_sound_seconds) - latency;
+}
+
+double audio_decoded_end_seconds(PlayerState& state) {
+    std::lock_guard guard(state.audio_clock_lock);
+    return state.audio_clock.decoded_end_pts;
+}
+
+} // namespace kivo::player

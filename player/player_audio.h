@@ -1,0 +1,18 @@
+#pragma once
+
+// The sound of a playback: an SDL audio device fed by a callback that decodes from the
+// audio FIFO, and the audio clock that pictures follow.
+
+#include "player_state.h"
+
+namespace kivo::player {
+
+// On the input thread. False (side closed) when no device or no decoder opens.
+bool open_audio_side(PlayerState& state, int stream_index);
+void close_audio_side(PlayerState& state);
+// Time of the sound being heard now, in the stream's time (seconds).
+double audio_clock_seconds(PlayerState& state);
+// Time at the end of the sound decoded so far (seconds).
+double audio_decoded_end_seconds(PlayerState& state);
+
+} // namespace kivo::player

@@ -1,0 +1,204 @@
+#include "player_console.h"
+
+#include "Kivovideoplayer.h"
+#include "opt_block.h"
+#include "position_text.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace kivo::player;
+
+namespace {
+
+constexpr int REFRESH_INTERVAL_MS = 200;
+constexpr int PAUSED_PICTURE_MS = 100;
+
+bool preview_warning_shown = false;
+
+QPushButton* make_button(QWidget* parent, const char* name, const char* caption) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setFixedSize(70, 25);
+    button->setEnabled(false);
+    return button;
+}
+
+QAction* make_action(QObject* parent, const char* name, const char* caption) {
+    auto* action = new QAction(caption, parent);
+    action->setObjectName(name);
+    action->setEnabled(false);
+    return action;
+}
+
+} // namespace
+
+TPlayerConsole::TPlayerConsole(QWidget* parent) : QWidget(parent) {
+    setObjectName("ControlPanel");
+    VideoSlider = new QSlider(Qt::Horizontal, this);
+    VideoSlider->setObjectName("VideoSlider");
+    VideoSlider->setTickPosition(QSlider::TicksBelow);
+    VideoSlider->setEnabled(false);
+    PlayBtn = make_button(this, "PlayBtn", "Play");
+    PauseBtn = make_button(this, "PauseBtn", "Pause");
+    StopBtn = make_button(this, "StopBtn", "Stop");
+    PrevBtn = make_button(this, "PrevBtn", "Forward");
+    NextBtn = make_button(this, "NextBtn", "Backward");
+    VideoTimeLabel = new QLabel("00:00:00/00:00:00", this);
+    VideoTimeLabel->setObjectName("VideoTimeLabel");
+    VideoRefreshTimer = new QTimer(this);
+    VideoRefreshTimer->setObjectName("VideoRefreshTimer");
+    VideoRefreshTimer->setInterval(REFRESH_INTERVAL_MS);
+    PlayVideo1 = make_action(this, "PlayVideo1", "Play Video");
+    PauseVideo1 = make_action(this, "PauseVideo1", "Pause");
+    StopVideo1 = make_action(this, "StopVideo1", "Stop");
+
+    auto* first_row = new QHBoxLayout;
+    first_row->addWidget(PlayBtn);
+    first_row->addWidget(PauseBtn);
+    first_row->addWidget(StopBtn);
+    first_row->addStretch();
+    auto* second_row = new QHBoxLayout;
+    second_row->addWidget(PrevBtn);
+    second_row->addWidget(NextBtn);
+    second_row->addWidget(VideoTimeLabel);
+    second_row->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(VideoSlider);
+    layout->addLayout(first_row);
+    layout->addLayout(second_row);
+
+    connect(PlayBtn, &QPushButton::clicked, this, &TPlayerConsole::PlayBtnClick);
+    connect(PauseBtn, &QPushButton::clicked, this, &TPlayerConsole::PauseBtnClick);
+    connect(StopBtn, &QPushButton::clicked, this, &TPlayerConsole::StopBtnClick);
+    connect(PrevBtn, &QPushButton::clicked, this, &TPlayerConsole::PrevBtnClick);
+    connect(NextBtn, &QPushButton::clicked, this, &TPlayerConsole::NextBtnClick);
+    connect(VideoSlider, &QSlider::valueChanged, this, &TPlayerConsole::VideoSliderChange);
+    connect(VideoRefreshTimer, &QTimer::timeout, this, &TPlayerConsole::VideoRefreshTimerTimer);
+    connect(PlayVideo1, &QAction::triggered, this, &TPlayerConsole::PlayBtnClick);
+    connect(PauseVideo1, &QAction::triggered, this, &TPlayerConsole::PauseBtnClick);
+    connect(StopVideo1, &QAction::triggered, this, &TPlayerConsole::StopBtnClick);
+}
+
+TPlayerConsole::~TPlayerConsole() {
+    player_close();
+}
+
+void TPlayerConsole::set_job(_JOB_BLOCK* job) {
+    current_job_ = job;
+    update_player_controls(converting_);
+}
+
+void TPlayerConsole::update_player_controls(bool converting) {
+    converting_ = converting;
+    const bool playing = player_is_open() && !converting;
+    PlayBtn->setEnabled(playing ? player_is_paused() : current_job_ != nullptr && !converting);
+    for (QWidget* control : {static_cast<QWidget*>(PauseBtn), static_cast<QWidget*>(StopBtn),
+                             static_cast<QWidget*>(PrevBtn), static_cast<QWidget*>(NextBtn),
+                             static_cast<QWidget*>(VideoSlider)})
+        control->setEnabled(playing);
+    if (playing && !VideoRefreshTimer->isActive())
+        VideoRefreshTimer->start();
+    else if (!playing)
+        VideoRefreshTimer->stop();
+    PlayVideo1->setEnabled(PlayBtn->isEnabled());
+    PauseVideo1->setEnabled(PauseBtn->isEnabled());
+    StopVideo1->setEnabled(StopBtn->isEnabled());
+}
+
+void TPlayerConsole::stop() {
+    StopBtnClick();
+}
+
+void TPlayerConsole::PlayBtnClick() {
+    if (!current_job_)
+        return;
+    if (player_is_open()) {
+        if (player_is_paused())
+            player_toggle_pause();
+        update_player_controls(converting_);
+        return;
+    }
+    if (!preview_warning_shown) {
+        QMessageBox::warning(window(), "Warning",
+                             "This is only for previewing the source video file.", QMessageBox::Ok);
+        preview_warning_shown = true;
+    }
+    const _JOB_BLOCK& job = *current_job_;
+    if (job.input_file_count == 0 || !job.input_files[0])
+        return;
+    player_open(job.input_files[0]->url, job.video_stream_choice, job.audio_stream_choice);
+    update_player_controls(converting_);
+}
+
+void TPlayerConsole::PauseBtnClick() {
+    if (!player_is_open())
+        return;
+    player_toggle_pause();
+    update_player_controls(converting_);
+}
+
+void TPlayerConsole::StopBtnClick() {
+    if (!player_is_open())
+        return;
+    player_close();
+    update_player_controls(converting_);
+}
+
+// While paused, lets one picture of the new position through and pauses again.
+void TPlayerConsole::refresh_current_picture() {
+    if (!player_is_paused())
+        return;
+    player_toggle_pause();
+    QThread::msleep(PAUSED_PICTURE_MS);
+    player_toggle_pause();
+}
+
+void TPlayerConsole::NextBtnClick() {
+    if (!player_is_open())
+        return;
+    player_skip_forward();
+    refresh_current_picture();
+    update_player_controls(converting_);
+}
+
+void TPlayerConsole::PrevBtnClick() {
+    if (!player_is_open())
+        return;
+    player_skip_backward();
+    refresh_current_picture();
+    update_player_controls(converting_);
+}
+
+void TPlayerConsole::VideoSliderChange(int value) {
+    if (!player_is_open())
+        return;
+    if (value != player_position_seconds()) {
+        player_seek_seconds(value);
+        refresh_current_picture();
+    }
+    update_player_controls(converting_);
+}
+
+void TPlayerConsole::VideoRefreshTimerTimer() {
+    if (!player_is_open()) {
+        update_player_controls(converting_);
+        return;
+    }
+    {
+        const QSignalBlocker detached(VideoSlider);
+        VideoSlider->setMaximum(player_duration_seconds());
+        VideoSlider->setMinimum(0);
+        VideoSlider->setValue(player_position_seconds());
+    }
+    VideoTimeLabel->setText(
+        QString::fromStdString(position_text(VideoSlider->value(), VideoSlider->maximum())));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// `ControlPanel`: the player console under the preview panel. It previews the source of
+// the selected job with that job's chosen streams.
+
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTimer;
+struct _JOB_BLOCK;
+
+class TPlayerConsole : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPlayerConsole(QWidget* parent = nullptr);
+    ~TPlayerConsole() override;
+
+    // The selected job (`current_job`), or none; changing it does not stop the player.
+    void set_job(_JOB_BLOCK* job);
+    // Sets the console's enabled states; `converting` while a conversion runs.
+    void update_player_controls(bool converting);
+    // Ends the preview (before a conversion starts).
+    void stop();
+
+    QSlider* VideoSlider;
+    QPushButton* PlayBtn;
+    QPushButton* PauseBtn;
+    QPushButton* StopBtn;
+    QPushButton* PrevBtn;
+    QPushButton* NextBtn;
+    QLabel* VideoTimeLabel;
+    QTimer* VideoRefreshTimer;
+    // Entries for the main menu, enabled like the buttons they stand for.
+    QAction* PlayVideo1;
+    QAction* PauseVideo1;
+    QAction* StopVideo1;
+
+public slots:
+    void PlayBtnClick();
+    void PauseBtnClick();
+    void StopBtnClick();
+    void PrevBtnClick();
+    void NextBtnClick();
+    void VideoSliderChange(int value);
+    void VideoRefreshTimerTimer();
+
+private:
+    void refresh_current_picture();
+
+    _JOB_BLOCK* current_job_ = nullptr;
+    bool converting_ = false;
+};

@@ -1,0 +1,156 @@
+#include "player_input.h"
+
+#include "player_audio.h"
+#include "player_host_link.h"
+#include "player_video.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace kivo::player {
+
+namespace {
+
+constexpr int AUDIO_READ_AHEAD_BYTES = 81920;
+constexpr int VIDEO_READ_AHEAD_BYTES = 1310720;
+
+void nap(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+int interrupt_test(void* opaque) {
+    return static_cast<PlayerState*>(opaque)->stop_requested;
+}
+
+// The first stream of the kind, replaced by the user's 1-based choice when that names a
+// stream of the same kind.
+int choose_stream(const AVFormatContext& container, AVMediaType kind, int choice) {
+    int chosen = -1;
+    for (unsigned i = 0; i < container.nb_streams && chosen < 0; ++i)
+        if (container.streams[i]->codecpar->codec_type == kind)
+            chosen = static_cast<int>(i);
+    if (choice > 0 && static_cast<unsigned>(choice - 1) < container.nb_streams &&
+        container.streams[choice - 1]->codecpar->codec_type == kind)
+        chosen = choice - 1;
+    return chosen;
+}
+
+bool open_input(PlayerState& state) {
+    AVFormatContext* container = avformat_alloc_context();
+    if (!container)
+        return false;
+    container->interrupt_callback = {interrupt_test, &state};
+    if (avformat_open_input(&container, state.file_name.c_str(), nullptr, nullptr) < 0)
+        return false;
+    state.container.reset(container);
+    if (avformat_find_stream_info(container, nullptr) < 0) {
+        std::fprintf(stderr, "%s: could not find codec parameters\n", state.file_name.c_str());
+        return false;
+    }
+    av_read_play(container);
+    state.start_time_us = container->start_time;
+    state.duration_us = container->duration;
+
+    const int audio = choose_stream(*container, AVMEDIA_TYPE_AUDIO, state.audio_choice);
+    const int video = choose_stream(*container, AVMEDIA_TYPE_VIDEO, state.video_choice);
+    if (audio >= 0)
+        open_audio_side(state, audio);
+    if (video >= 0)
+        open_video_side(state, video);
+    if (video < 0)
+        state.show_waveform = true;
+    if (!state.audio_open && !state.video_open) {
+        char text[FILE_NAME_LIMIT + 64];
+        std::snprintf(text, sizeof text, "%s: could not open codecs\n", state.file_name.c_str());
+        show_player_error(text);
+        return false;
+    }
+    return true;
+}
+
+void seek_container(PlayerState& state, bool& at_end) {
+    std::lock_guard video_guard(state.video_decoder_lock);
+    std::lock_guard audio_guard(state.audio_decoder_lock);
+    if (av_seek_frame(state.container.get(), -1, state.seek_target_us, 0) >= 0) {
+        at_end = false;
+        if (state.audio_open) {
+            state.audio_fifo.flush();
+            avcodec_flush_buffers(state.audio_decoder.get());
+        }
+        if (state.video_open) {
+            state.video_fifo.flush();
+            avcodec_flush_buffers(state.video_decoder.get());
+        }
+    }
+    state.seek_pending = 0;
+}
+
+// Reads until the player closes; returns early only on an I/O error.
+void read_packets(PlayerState& state) {
+    PacketPtr packet(av_packet_alloc());
+    if (!packet)
+        return;
+    bool at_end = false;
+    while (!state.stop_requested) {
+        if (state.seek_pending)
+            seek_container(state, at_end);
+        if (at_end) {
+            state.audio_fifo.trim_small_tail();
+            state.video_fifo.trim_small_tail();
+            nap(10);
+            continue;
+        }
+        if (state.audio_fifo.byte_count() > AUDIO_READ_AHEAD_BYTES ||
+            state.video_fifo.byte_count() > VIDEO_READ_AHEAD_BYTES) {
+            nap(10);
+            continue;
+        }
+        const int result = av_read_frame(state.container.get(), packet.get());
+        if (result < 0) {
+            const AVIOContext* io = state.container->pb;
+            if (result == AVERROR_EOF)
+                at_end = true;
+            else if (io && io->error < 0)
+                return;
+            else
+                nap(100);
+            continue;
+        }
+        if (packet->stream_index == state.audio_index && state.audio_open)
+            state.audio_fifo.put(packet.get());
+        else if (packet->stream_index == state.video_index && state.video_open)
+            state.video_fifo.put(packet.get());
+        av_packet_unref(packet.get());
+    }
+}
+
+void announce_started(PlayerState& state, bool failed) {
+    {
+        std::lock_guard guard(state.started_lock);
+        state.started = true;
+        state.open_failed = failed;
+    }
+    state.started_cond.notify_all();
+}
+
+} // namespace
+
+void input_thread_main(PlayerState* state_pointer) {
+    PlayerState& state = *state_pointer;
+    const bool opened = open_input(state);
+    if (opened) {
+        announce_started(state, false);
+        read_packets(state);
+        while (!state.stop_requested)
+            nap(100);
+    }
+    close_audio_side(state);
+    close_video_side(state);
+    state.container.reset();
+    // SDL keeps per-thread data (its error text) that only its own threads release.
+    SDL_TLSCleanup();
+    if (!opened)
+        announce_started(state, true);
+}
+
+} // namespace kivo::player

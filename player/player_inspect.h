@@ -1,0 +1,20 @@
+#pragma once
+
+// A look at the current player's inner state, for diagnostics and tests.
+
+namespace kivo::player {
+
+struct PlayerSnapshot {
+    bool open = false;
+    int audio_index = -1;
+    int video_index = -1;
+    bool audio_open = false;
+    bool video_open = false;
+    bool show_waveform = false;
+    bool seek_pending = false;
+    double position = 0.0; // master clock less the start time, in seconds
+};
+
+PlayerSnapshot player_snapshot();
+
+} // namespace kivo::player

@@ -1,0 +1,261 @@
+#include "player_video.h"
+
+#include "picture_geometry.h"
+#include "player_audio.h"
+#include "player_events.h"
+#include "stream_decoder.h"
+#include "waveform.h"
+
+#include <chrono>
+#include <cmath>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+namespace kivo::player {
+
+namespace {
+
+constexpr double SYNC_THRESHOLD = 0.01;
+constexpr double NO_SYNC_LIMIT = 10.0;
+constexpr double MINIMUM_WAIT = 0.010;
+// A picture may stay on screen this much longer than its own duration before the video
+// clock stops advancing (the end of the file, a stall).
+constexpr double CLOCK_OVERRUN = 0.1;
+
+// Converts the decoded picture into the slot's overlay; false when the player closes.
+bool store_picture(PlayerState& state, const AVFrame& frame, double pts, SwsContextPtr& converter) {
+    PictureSlot& slot = state.slot;
+    std::unique_lock guard(state.slot_lock);
+    state.slot_cond.wait(
+        guard, [&] { return state.slot_count == 0 || state.video_fifo.stop_requested(); });
+    if (state.video_fifo.stop_requested())
+        return false;
+    if (!slot.overlay || slot.width != frame.width || slot.height != frame.height) {
+        slot.allocated = false;
+        slot.width = frame.width;
+        slot.height = frame.height;
+        push_player_event(PlayerEvent::allocate_overlay, state.serial);
+        state.slot_cond.wait(guard,
+                             [&] { return slot.allocated || state.video_fifo.stop_requested(); });
+        if (state.video_fifo.stop_requested())
+            return false;
+    }
+    if (!slot.overlay)
+        return true;
+    guard.unlock();
+    converter.reset(sws_getCachedContext(
+        converter.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+        slot.width, slot.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!converter)
+        return true;
+    sws_scale(converter.get(), frame.data, frame.linesize, 0, frame.height, slot.overlay->data,
+              slot.overlay->linesize);
+    slot.pts = pts;
+    slot.sample_aspect = av_guess_sample_aspect_ratio(state.container.get(), state.video_source,
+                                                      const_cast<AVFrame*>(&frame));
+    guard.lock();
+    state.slot_count = 1;
+    return true;
+}
+
+void picture_thread_main(PlayerState* state_pointer) {
+    PlayerState& state = *state_pointer;
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    SwsContextPtr converter;
+    if (!packet || !frame)
+        return;
+    const double time_base = av_q2d(state.video_source->time_base);
+    for (;;) {
+        while (state.is_paused && !state.video_fifo.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (state.video_fifo.get(packet.get(), true) < 0)
+            return;
+        {
+            std::lock_guard guard(state.video_decoder_lock);
+            // A packet the decoder refuses is dropped alone.
+            avcodec_send_packet(state.video_decoder.get(), packet.get());
+        }
+        av_packet_unref(packet.get());
+        for (;;) {
+            int received;
+            {
+                std::lock_guard guard(state.video_decoder_lock);
+                received = avcodec_receive_frame(state.video_decoder.get(), frame.get());
+            }
+            if (received < 0)
+                break;
+            const int64_t timestamp = frame->best_effort_timestamp;
+            double pts = timestamp != AV_NOPTS_VALUE ? timestamp * time_base : 0.0;
+            if (pts != 0.0)
+                state.predicted_pts = pts;
+            else
+                pts = state.predicted_pts;
+            state.predicted_pts += state.frame_duration * (1.0 + frame->repeat_pict * 0.5);
+            const bool stored = store_picture(state, *frame, pts, converter);
+            av_frame_unref(frame.get());
+            if (!stored)
+                return;
+        }
+    }
+}
+
+void draw_picture(PlayerState& state, VideoOutput& output) {
+    const PictureSlot& slot = state.slot;
+    DisplaySurface& surface = output.surface;
+    if (!slot.overlay)
+        return;
+    const PictureRect rect =
+        picture_rect(surface.width, surface.height, slot.width, slot.height, slot.sample_aspect);
+    if (rect.w <= 0 || rect.h <= 0)
+        return;
+    output.scaler.reset(sws_getCachedContext(output.scaler.release(), slot.width, slot.height,
+                                             AV_PIX_FMT_YUV420P, rect.w, rect.h, AV_PIX_FMT_RGB32,
+                                             SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!output.scaler)
+        return;
+    uint8_t* target[4] = {reinterpret_cast<uint8_t*>(
+        surface.pixels.data() + static_cast<ptrdiff_t>(rect.y) * surface.width + rect.x)};
+    const int target_pitch[4] = {surface.width * 4};
+    sws_scale(output.scaler.get(), slot.overlay->data, slot.overlay->linesize, 0, slot.height,
+              target, target_pitch);
+}
+
+bool display(PlayerState& state, VideoOutput& output) {
+    if (state.audio_open && state.show_waveform) {
+        draw_waveform(state, output.surface);
+        return true;
+    }
+    if (state.video_open) {
+        draw_picture(state, output);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool open_video_side(PlayerState& state, int stream_index) {
+    AVStream* stream = state.container->streams[stream_index];
+    state.video_decoder = open_stream_decoder(*stream);
+    if (!state.video_decoder)
+        return false;
+    const AVRational rate = av_guess_frame_rate(state.container.get(), stream, nullptr);
+    if (rate.num > 0 && rate.den > 0)
+        state.frame_duration = av_q2d(av_inv_q(rate));
+    state.video_index = stream_index;
+    state.video_source = stream;
+    state.prev_frame_delay = 0.04;
+    {
+        std::lock_guard guard(state.video_clock_lock);
+        state.next_frame_time = wall_clock_seconds();
+        state.shown_pts_wall_us = wall_clock_us();
+    }
+    state.video_open = true;
+    state.picture_thread = std::thread(picture_thread_main, &state);
+    return true;
+}
+
+void close_video_side(PlayerState& state) {
+    if (!state.video_open)
+        return;
+    state.video_fifo.abort();
+    {
+        std::lock_guard guard(state.slot_lock);
+        state.slot_cond.notify_all();
+    }
+    state.picture_thread.join();
+    state.video_fifo.flush();
+    state.video_open = false;
+    state.video_decoder.reset();
+    state.video_source = nullptr;
+    state.video_index = -1;
+}
+
+double video_clock_seconds(PlayerState& state) {
+    std::lock_guard guard(state.video_clock_lock);
+    if (state.is_paused)
+        return state.shown_pts;
+    const double elapsed = (wall_clock_us() - state.shown_pts_wall_us) / 1e6;
+    return state.shown_pts + std::min(elapsed, state.shown_frame_delay + CLOCK_OVERRUN);
+}
+
+double master_clock_seconds(PlayerState& state) {
+    return state.audio_open ? audio_clock_seconds(state) : video_clock_seconds(state);
+}
+
+void allocate_overlay(PlayerState& state) {
+    std::lock_guard guard(state.slot_lock);
+    PictureSlot& slot = state.slot;
+    slot.overlay.reset(av_frame_alloc());
+    if (slot.overlay) {
+        slot.overlay->format = AV_PIX_FMT_YUV420P;
+        slot.overlay->width = slot.width;
+        slot.overlay->height = slot.height;
+        if (av_frame_get_buffer(slot.overlay.get(), 0) < 0)
+            slot.overlay.reset();
+    }
+    slot.allocated = true;
+    state.slot_cond.notify_all();
+}
+
+bool refresh_player(PlayerState& state, VideoOutput& output) {
+    if (!state.video_open) {
+        if (!state.audio_open) {
+            arm_refresh(state.serial, 100);
+            return false;
+        }
+        arm_refresh(state.serial, 40);
+        return display(state, output);
+    }
+    double pts;
+    {
+        std::lock_guard guard(state.slot_lock);
+        if (state.slot_count == 0) {
+            arm_refresh(state.serial, 1);
+            return false;
+        }
+        pts = state.slot.pts;
+    }
+    double delay = pts - state.prev_frame_pts;
+    if (delay <= 0.0 || delay >= 1.0)
+        delay = state.prev_frame_delay;
+    state.prev_frame_delay = delay;
+    state.prev_frame_pts = pts;
+    {
+        std::lock_guard guard(state.video_clock_lock);
+        state.shown_pts = pts;
+        state.shown_pts_wall_us = wall_clock_us();
+        state.shown_frame_delay = delay;
+    }
+    if (state.audio_open) {
+        const double diff = pts - audio_clock_seconds(state);
+        const double threshold = delay > SYNC_THRESHOLD ? delay : SYNC_THRESHOLD;
+        if (std::fabs(diff) < NO_SYNC_LIMIT) {
+            if (diff <= -threshold)
+                delay = 0.0;
+            else if (diff >= threshold)
+                delay = 2.0 * delay;
+        }
+    }
+    double wait;
+    {
+        std::lock_guard guard(state.video_clock_lock);
+        state.next_frame_time += delay;
+        wait = state.next_frame_time - wall_clock_seconds();
+    }
+    if (wait < MINIMUM_WAIT)
+        wait = MINIMUM_WAIT;
+    arm_refresh(state.serial, static_cast<int>(wait * 1000 + 0.5));
+    const bool drawn = display(state, output);
+    {
+        std::lock_guard guard(state.slot_lock);
+        state.slot_count = 0;
+    }
+    state.slot_cond.notify_all();
+    return drawn;
+}
+
+} // namespace kivo::player

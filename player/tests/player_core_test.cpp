@@ -1,0 +1,205 @@
+#include "Kivovideoplayer.h"
+#include "command.h"
+#include "media_fixtures.h"
+#include "player_fixtures.h"
+#include "player_inspect.h"
+#include "test_host.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace kivo::player;
+using namespace kivo::player::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class PlayerCore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        player_set_display_size(320, 240);
+        player_prepare_host(&host);
+    }
+    void TearDown() override {
+        player_close();
+        player_prepare_host(nullptr);
+    }
+    double position() const { return player_snapshot().position; }
+    // Waits until a new picture has been presented after the call.
+    bool wait_for_pictures(int count) {
+        const int seen = host.presented();
+        return wait_until([&] { return host.presented() >= seen + count; });
+    }
+
+    TestHost host;
+};
+
+uint32_t pixel(const PlayerImage& image, int x, int y) {
+    return image.pixels[static_cast<size_t>(y) * image.width + x];
+}
+
+} // namespace
+
+TEST_F(PlayerCore, OpensAndClosesRepeatedlyWithoutLeftovers) {
+    const std::string files[] = {kivo::test::av_clip(), kivo::test::video_only_clip(),
+                                 kivo::test::audio_only_clip(), undecodable_wav()};
+    for (int round = 0; round < 12; ++round) {
+        const std::string& file = files[round % 4];
+        const bool playable = round % 4 != 3;
+        EXPECT_EQ(player_open(file, 0, 0), playable) << file;
+        EXPECT_EQ(player_is_open(), playable);
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 3 * 60));
+        if (round % 2 == 0)
+            player_close();
+        // Otherwise the next open closes this player first.
+    }
+    player_close();
+    EXPECT_FALSE(player_is_open());
+    EXPECT_EQ(player_position_seconds(), 0);
+    EXPECT_EQ(player_duration_seconds(), 0);
+}
+
+TEST_F(PlayerCore, VideoOnlyFilePlaysOnItsOwnClock) {
+    ASSERT_TRUE(player_open(video_only_long_clip(), 0, 0));
+    const PlayerSnapshot snapshot = player_snapshot();
+    EXPECT_FALSE(snapshot.audio_open);
+    EXPECT_TRUE(snapshot.video_open);
+    EXPECT_EQ(player_duration_seconds(), 6);
+    std::this_thread::sleep_for(1000ms);
+    // Real-time pace: neither stuck at the start nor racing through the file.
+    EXPECT_GT(position(), 0.4);
+    EXPECT_LT(position(), 2.5);
+}
+
+TEST_F(PlayerCore, PicturesFollowTheirOwnClockWhenNoAudioDeviceOpens) {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = driver ? driver : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    const bool opened = player_open(av_long_clip(), 0, 0);
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(player_snapshot().audio_open);
+    EXPECT_TRUE(player_snapshot().video_open);
+    EXPECT_TRUE(wait_until([&] { return position() > 0.3; }));
+}
+
+TEST_F(PlayerCore, SeekLandsNearTheTargetAndIgnoresASecondRequestWhilePending) {
+    ASSERT_TRUE(player_open(av_long_clip(), 0, 0));
+    ASSERT_EQ(player_duration_seconds(), 30);
+    player_seek_seconds(20);
+    player_seek_seconds(5);
+    EXPECT_TRUE(wait_until([] { return !player_snapshot().seek_pending; }));
+    EXPECT_TRUE(wait_until([&] { return position() >= 19.0; })) << position();
+    EXPECT_LT(position(), 21.5);
+
+    player_seek_seconds(40); // beyond the end: nothing to seek to
+    EXPECT_FALSE(player_snapshot().seek_pending);
+}
+
+TEST_F(PlayerCore, SkipsMoveFifteenSecondsAndStopAtTheStart) {
+    ASSERT_TRUE(player_open(av_long_clip(), 0, 0));
+    player_seek_seconds(10);
+    ASSERT_TRUE(wait_until([] { return player_position_seconds() == 10; }));
+    player_skip_forward();
+    EXPECT_TRUE(wait_until([] { return player_position_seconds() >= 24; }));
+    EXPECT_LE(player_position_seconds(), 26);
+    player_seek_seconds(10);
+    ASSERT_TRUE(wait_until([] { return player_position_seconds() == 10; }));
+    player_skip_backward();
+    EXPECT_TRUE(wait_until([] { return player_position_seconds() == 0; }));
+}
+
+TEST_F(PlayerCore, PauseFreezesTheClockAndResumesFromThere) {
+    for (const std::string& file : {av_long_clip(), video_only_long_clip()}) {
+        ASSERT_TRUE(player_open(file, 0, 0));
+        ASSERT_TRUE(wait_until([&] { return position() > 0.3; })) << file;
+        player_toggle_pause();
+        EXPECT_TRUE(player_is_paused());
+        // The sound already handed to the device still plays out.
+        std::this_thread::sleep_for(400ms);
+        const double frozen = position();
+        std::this_thread::sleep_for(500ms);
+        EXPECT_DOUBLE_EQ(position(), frozen) << file;
+        player_toggle_pause();
+        EXPECT_FALSE(player_is_paused());
+        std::this_thread::sleep_for(500ms);
+        EXPECT_GT(position(), frozen + 0.1) << file;
+        EXPECT_LT(position(), frozen + 1.2) << file;
+        player_close();
+    }
+}
+
+TEST_F(PlayerCore, StreamChoiceOfTheWrongKindFallsBack) {
+    // av_clip holds the video as stream 1 and the sound as stream 2 (1-based).
+    struct Case {
+        int video_choice;
+        int audio_choice;
+    };
+    for (const Case c : {Case{0, 0}, Case{2, 1}, Case{9, 7}, Case{1, 2}}) {
+        ASSERT_TRUE(player_open(kivo::test::av_clip(), c.video_choice, c.audio_choice));
+        const PlayerSnapshot snapshot = player_snapshot();
+        EXPECT_EQ(snapshot.video_index, 0) << c.video_choice;
+        EXPECT_EQ(snapshot.audio_index, 1) << c.audio_choice;
+        player_close();
+    }
+}
+
+TEST_F(PlayerCore, UndecodableFileReportsAndLeavesNoPlayer) {
+    const std::string file = undecodable_wav();
+    EXPECT_FALSE(player_open(file, 0, 0));
+    EXPECT_FALSE(player_is_open());
+    ASSERT_EQ(host.errors().size(), 1u);
+    EXPECT_EQ(host.errors()[0], file + ": could not open codecs\n");
+
+    // A file that is not media at all closes quietly.
+    EXPECT_FALSE(player_open(kivo::test::not_media_file(), 0, 0));
+    EXPECT_FALSE(player_is_open());
+    EXPECT_EQ(host.errors().size(), 1u);
+}
+
+TEST_F(PlayerCore, FirstPictureShowsTheColoursTheFileHolds) {
+    const std::string file = colour_bars_clip();
+    const kivo::test::CommandResult oracle =
+        kivo::test::run_command({"ffmpeg", "-v", "error", "-i", file, "-frames:v", "1", "-f",
+                                 "rawvideo", "-pix_fmt", "rgb24", "-"});
+    ASSERT_EQ(oracle.output.size(), 320u * 240u * 3u);
+    ASSERT_TRUE(player_open(file, 0, 0));
+    ASSERT_TRUE(wait_until([&] { return host.presented() > 0; }));
+    const auto image = host.last_image();
+    ASSERT_EQ(image->width, 320);
+    ASSERT_EQ(image->height, 240);
+    // The centre of each of the seven bars and of the lower strips.
+    for (int y : {40, 170, 220}) {
+        for (int bar = 0; bar < 7; ++bar) {
+            const int x = bar * 320 / 7 + 320 / 14;
+            const uint32_t shown = pixel(*image, x, y);
+            const auto* expected =
+                reinterpret_cast<const uint8_t*>(oracle.output.data()) + (y * 320 + x) * 3;
+            const int channels[3] = {static_cast<int>(shown >> 16 & 0xff),
+                                     static_cast<int>(shown >> 8 & 0xff),
+                                     static_cast<int>(shown & 0xff)};
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(channels[c], expected[c], 16) << "bar " << bar << " row " << y;
+        }
+    }
+}
+
+TEST_F(PlayerCore, WidePixelsKeepTheirDisplayAspectAndPanelSizeChangesReachThePlayer) {
+    player_set_display_size(480, 480);
+    ASSERT_TRUE(player_open(wide_pixels_clip(), 0, 0));
+    ASSERT_TRUE(wait_until([&] {
+        const auto image = host.last_image();
+        return image && image->width == 480;
+    }));
+    // 320x240 at 2:1 pixels is 8:3: full width, 180 rows high, centred.
+    auto image = host.last_image();
+    ASSERT_EQ(image->height, 480);
+    EXPECT_EQ(pixel(*image, 240, 140), 0xff000000u);
+    EXPECT_NE(pixel(*image, 240, 240), 0xff000000u);
+    EXPECT_EQ(pixel(*image, 240, 340), 0xff000000u);
+
+    player_set_display_size(200, 100);
+    ASSERT_TRUE(wait_until([&] { return host.last_image()->width == 200; }));
+    EXPECT_EQ(host.last_image()->height, 100);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+// Media and helpers shared by the player's tests.
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace kivo::player::test {
+
+std::string av_long_clip(); // 30 s testsrc 160x120 25 fps mpeg4 (1 key frame per 12) + mono mp2
+std::string video_only_long_clip(); // 6 s testsrc 160x120 25 fps mpeg4, no audio
+std::string mono_wav();             // 3 s 440 Hz mono pcm_s16le
+std::string stereo_wav();           // 3 s 440 Hz stereo pcm_s16le
+std::string colour_bars_clip();     // 1 s smptebars 320x240 ffv1 in Matroska
+std::string wide_pixels_clip();     // 2 s testsrc 320x240 with a 2:1 sample aspect ratio
+std::string undecodable_wav();      // a WAV whose format tag names no codec
+
+// Polls `condition` every 10 ms until it holds or `limit` has passed.
+bool wait_until(const std::function<bool()>& condition,
+                std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+
+} // namespace kivo::player::test

@@ -1,0 +1,243 @@
+#include "Kivovideoplayer.h"
+#include "media_fixtures.h"
+#include "opt_block.h"
+#include "player_console.h"
+#include "player_fixtures.h"
+#include "player_panel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace kivo::player;
+using namespace kivo::player::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool wait_with_events(const std::function<bool()>& condition,
+                      std::chrono::milliseconds limit = 5000ms) {
+    return wait_until(
+        [&] {
+            QCoreApplication::processEvents();
+            return condition();
+        },
+        limit);
+}
+
+void run_events_for(std::chrono::milliseconds time) {
+    wait_with_events([] { return false; }, time);
+}
+
+std::unique_ptr<_JOB_BLOCK> make_job(const std::string& file) {
+    auto job = std::make_unique<_JOB_BLOCK>();
+    AVFormatContext* container = nullptr;
+    EXPECT_EQ(avformat_open_input(&container, file.c_str(), nullptr, nullptr), 0);
+    job->input_files[0].reset(container);
+    job->input_file_count = 1;
+    return job;
+}
+
+struct ShownBox {
+    QString title;
+    QString text;
+};
+
+class PlayerWidgets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        panel.resize(320, 240);
+        panel.show();
+        console.show();
+        QObject::connect(&panel, &TPlayerPanel::picture_presented, [this] { ++pictures; });
+        // Answers every message box the console or the panel opens, and notes it.
+        box_closer.setInterval(20);
+        QObject::connect(&box_closer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes.push_back({box->windowTitle(), box->text()});
+                box->done(QMessageBox::Ok);
+            }
+        });
+        box_closer.start();
+        run_events_for(50ms);
+    }
+    void TearDown() override { player_close(); }
+
+    void expect_enabled(bool play, bool others) {
+        EXPECT_EQ(console.PlayBtn->isEnabled(), play);
+        EXPECT_EQ(console.PlayVideo1->isEnabled(), play);
+        for (QWidget* control :
+             {static_cast<QWidget*>(console.PauseBtn), static_cast<QWidget*>(console.StopBtn),
+              static_cast<QWidget*>(console.PrevBtn), static_cast<QWidget*>(console.NextBtn),
+              static_cast<QWidget*>(console.VideoSlider)})
+            EXPECT_EQ(control->isEnabled(), others) << control->objectName().toStdString();
+        EXPECT_EQ(console.PauseVideo1->isEnabled(), others);
+        EXPECT_EQ(console.StopVideo1->isEnabled(), others);
+        EXPECT_EQ(console.VideoRefreshTimer->isActive(), others);
+    }
+
+    TPlayerPanel panel;
+    TPlayerConsole console;
+    QTimer box_closer;
+    std::vector<ShownBox> boxes;
+    int pictures = 0;
+};
+
+int rows_with_colour(const QImage& image, int column, QRgb colour, int from, int to) {
+    int rows = 0;
+    for (int y = from; y < to; ++y)
+        rows += image.pixel(column, y) == colour;
+    return rows;
+}
+
+} // namespace
+
+TEST_F(PlayerWidgets, ConsoleNamesAndCaptions) {
+    EXPECT_EQ(panel.objectName(), "Panel1");
+    EXPECT_EQ(console.objectName(), "ControlPanel");
+    EXPECT_EQ(console.PlayBtn->text(), "Play");
+    EXPECT_EQ(console.PauseBtn->text(), "Pause");
+    EXPECT_EQ(console.StopBtn->text(), "Stop");
+    EXPECT_EQ(console.PrevBtn->text(), "Forward");
+    EXPECT_EQ(console.NextBtn->text(), "Backward");
+    EXPECT_EQ(console.VideoTimeLabel->text(), "00:00:00/00:00:00");
+    EXPECT_EQ(console.PlayVideo1->text(), "Play Video");
+    EXPECT_EQ(console.VideoRefreshTimer->interval(), 200);
+    expect_enabled(false, false);
+}
+
+TEST_F(PlayerWidgets, PlayWarnsOnceThenPlaysPausesAndStops) {
+    auto job = make_job(av_long_clip());
+    console.set_job(job.get());
+    expect_enabled(true, false);
+    console.update_player_controls(true);
+    expect_enabled(false, false);
+    console.update_player_controls(false);
+
+    console.PlayBtnClick();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Warning");
+    EXPECT_EQ(boxes[0].text, "This is only for previewing the source video file.");
+    ASSERT_TRUE(player_is_open());
+    expect_enabled(false, true);
+
+    console.PauseBtnClick();
+    EXPECT_TRUE(player_is_paused());
+    expect_enabled(true, true);
+    console.PlayBtnClick(); // resumes
+    EXPECT_FALSE(player_is_paused());
+    console.PauseBtnClick();
+    console.PauseBtnClick(); // a second pause resumes too
+    EXPECT_FALSE(player_is_paused());
+
+    // A conversion disables the whole console, Play included.
+    console.update_player_controls(true);
+    expect_enabled(false, false);
+    console.update_player_controls(false);
+
+    console.StopBtnClick();
+    EXPECT_FALSE(player_is_open());
+    expect_enabled(true, false);
+    console.PlayBtnClick();
+    EXPECT_TRUE(player_is_open());
+    EXPECT_EQ(boxes.size(), 1u);
+    console.stop();
+    EXPECT_FALSE(player_is_open());
+}
+
+TEST_F(PlayerWidgets, TimerMovesTheSliderAndTheTimeLabel) {
+    auto job = make_job(av_long_clip());
+    console.set_job(job.get());
+    console.PlayBtnClick();
+    ASSERT_TRUE(player_is_open());
+    run_events_for(1300ms);
+    EXPECT_EQ(console.VideoSlider->maximum(), 30);
+    EXPECT_GE(console.VideoSlider->value(), 1);
+    EXPECT_TRUE(console.VideoTimeLabel->text().startsWith("00:00:0"));
+    EXPECT_TRUE(console.VideoTimeLabel->text().endsWith("/00:00:30"));
+
+    // Moving the slider seeks; the timer follows the new position.
+    console.VideoSlider->setValue(20);
+    EXPECT_TRUE(wait_with_events([] { return player_position_seconds() >= 19; }));
+    EXPECT_TRUE(wait_with_events([&] { return console.VideoSlider->value() >= 19; }));
+}
+
+TEST_F(PlayerWidgets, SkipWhilePausedShowsOnePictureAndStaysPaused) {
+    auto job = make_job(av_long_clip());
+    console.set_job(job.get());
+    console.PlayBtnClick();
+    ASSERT_TRUE(wait_with_events([this] { return pictures > 3; }));
+    console.PauseBtnClick();
+    run_events_for(300ms);
+    const QImage before = panel.current_image();
+    const int seen = pictures;
+    console.NextBtnClick();
+    EXPECT_TRUE(player_is_paused());
+    EXPECT_TRUE(wait_with_events([&] { return pictures > seen; }));
+    EXPECT_NE(panel.current_image(), before);
+    EXPECT_GE(player_position_seconds(), 14);
+    EXPECT_LE(player_position_seconds(), 17);
+
+    console.PrevBtnClick();
+    EXPECT_TRUE(player_is_paused());
+    EXPECT_TRUE(wait_with_events([] { return player_position_seconds() <= 2; }));
+}
+
+TEST_F(PlayerWidgets, WaveformShowsOneBandPerChannel) {
+    struct Case {
+        std::string file;
+        int channels;
+    };
+    for (const Case& c : {Case{mono_wav(), 1}, Case{stereo_wav(), 2}}) {
+        ASSERT_TRUE(player_open(c.file, 0, 0));
+        const int seen = pictures;
+        ASSERT_TRUE(wait_with_events([&] { return pictures > seen + 5; }));
+        const QImage image = panel.current_image();
+        ASSERT_EQ(image.size(), QSize(320, 240));
+        const int band = 240 / c.channels;
+        for (int channel = 0; channel < c.channels; ++channel) {
+            const int centre = channel * band + band / 2;
+            int traced = 0;
+            for (int x = 0; x < 320; x += 4)
+                traced +=
+                    rows_with_colour(image, x, qRgb(255, 255, 255), centre - 20, centre + 20) > 0;
+            EXPECT_GT(traced, 60) << c.channels << " channels, band " << channel;
+            // A 1/8 full-scale tone stays well inside its band.
+            EXPECT_EQ(
+                rows_with_colour(image, 100, qRgb(255, 255, 255), channel * band, centre - 25), 0);
+        }
+        const int blue_rows = rows_with_colour(image, 10, qRgb(0, 0, 255), 0, 240);
+        EXPECT_EQ(blue_rows, c.channels - 1);
+        if (c.channels == 2) {
+            EXPECT_EQ(image.pixel(300, 120), qRgb(0, 0, 255));
+        }
+        player_close();
+    }
+}
+
+TEST_F(PlayerWidgets, UndecodableSourceShowsTheMessageAndTheConsoleFallsBack) {
+    const std::string file = undecodable_wav();
+    auto job = make_job(file);
+    console.set_job(job.get());
+    console.PlayBtnClick();
+    EXPECT_FALSE(player_is_open());
+    EXPECT_TRUE(wait_with_events([&] { return !boxes.empty() && boxes.back().title == "ERROR"; }));
+    EXPECT_EQ(boxes.back().text.toStdString(), file + ": could not open codecs\n");
+    expect_enabled(true, false);
+}
+
+int main(int argc, char** argv) {
+    // The widgets are tested off screen and the sound goes nowhere, also when the test
+    // list is read at build time.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
