@@ -29,7 +29,7 @@ TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner) {
     title_font.setPixelSize(24);
     title_font.setBold(true);
     fcLabel3->setFont(title_font);
-    fcLabel3->setMinimumWidth(257);
+    fcLabel3->setMinimumWidth(340);
 
     fcLabel1 = new QLabel(QString("Version %1")
                               .arg(QCoreApplication::applicationVersion().isEmpty()

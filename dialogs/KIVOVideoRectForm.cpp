@@ -1,7 +1,5 @@
 #include "KIVOVideoRectForm.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -9,24 +7,27 @@
 
 namespace {
 
-// One band: its label right beside its spin edit.
-QHBoxLayout* make_band(QSpinBox*& edit_out, const char* name, const char* label_text) {
-    auto* edit = new QSpinBox;
+// The four edits lie around the middle like the bands around a picture: top and bottom
+// centred, left and right beside each other; each label ends just before its edit.
+QSpinBox* make_band_edit(QWidget* form, const char* name, const char* label_text, int x, int y) {
+    auto* edit = new QSpinBox(form);
     edit->setObjectName(name);
     // The settings page validates the values; the dialog itself sets no limits.
     edit->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     edit->setSingleStep(1);
-    edit->setMinimumWidth(67);
-    edit->setMaximumWidth(80);
-    auto* label = new QLabel(label_text);
+    edit->setGeometry(x, y, 67, 24);
+    auto* label = new QLabel(label_text, form);
     label->setBuddy(edit);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* band = new QHBoxLayout;
-    band->setSpacing(6);
-    band->addWidget(label, 1);
-    band->addWidget(edit);
-    edit_out = edit;
-    return band;
+    label->adjustSize();
+    label->move(x - 5 - label->width(), y + (edit->height() - label->height()) / 2);
+    return edit;
+}
+
+QPushButton* make_button(QWidget* form, const char* name, const char* text, int x) {
+    auto* button = new QPushButton(text, form);
+    button->setObjectName(name);
+    button->setGeometry(x, 176, 81, 28);
+    return button;
 }
 
 } // namespace
@@ -36,37 +37,15 @@ TKIVORectForm::TKIVORectForm(QWidget* owner, int left, int top, int right, int b
       top(top), right(right), bottom(bottom) {
     setObjectName("KIVORectForm");
     setWindowTitle("Set Rectangle");
+    setFixedSize(257, 240);
 
-    // Top and Bottom centred over and under Left and Right, as the bands lie around a picture.
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(18);
-    grid->addLayout(make_band(TopSpinEdit, "TopSpinEdit", "Top:"), 0, 0, 1, 2, Qt::AlignHCenter);
-    grid->addLayout(make_band(LeftSpinEdit, "LeftSpinEdit", "Left:"), 1, 0);
-    grid->addLayout(make_band(RightSpinEdit, "RightSpinEdit", "Right:"), 1, 1);
-    grid->addLayout(make_band(BottomSpinEdit, "BottomSpinEdit", "Bottom:"), 2, 0, 1, 2,
-                    Qt::AlignHCenter);
-
-    OkButton = new QPushButton("OK");
-    OkButton->setObjectName("OkButton");
+    TopSpinEdit = make_band_edit(this, "TopSpinEdit", "Top:", 94, 30);
+    LeftSpinEdit = make_band_edit(this, "LeftSpinEdit", "Left:", 46, 70);
+    RightSpinEdit = make_band_edit(this, "RightSpinEdit", "Right:", 182, 70);
+    BottomSpinEdit = make_band_edit(this, "BottomSpinEdit", "Bottom:", 94, 118);
+    OkButton = make_button(this, "OkButton", "OK", 37);
     OkButton->setDefault(true);
-    CancelButton = new QPushButton("Cancel");
-    CancelButton->setObjectName("CancelButton");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OkButton);
-    buttons->addSpacing(12);
-    buttons->addWidget(CancelButton);
-    buttons->addStretch(1);
-
-    auto* form = new QVBoxLayout(this);
-    form->setContentsMargins(16, 20, 16, 16);
-    form->addLayout(grid);
-    form->addStretch(1);
-    form->addSpacing(20);
-    form->addLayout(buttons);
-    form->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumSize(257, 240);
+    CancelButton = make_button(this, "CancelButton", "Cancel", 139);
 
     connect(OkButton, &QPushButton::clicked, this, &TKIVORectForm::OkButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);

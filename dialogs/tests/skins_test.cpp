@@ -1,3 +1,5 @@
+#include "KIVOAboutForm.h"
+#include "KIVOVideoRectForm.h"
 #include "KIVOVideoSelSkinForm.h"
 #include "row_gauge.h"
 #include "skin_table.h"
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
@@ -67,17 +70,25 @@ std::unique_ptr<QMainWindow> make_sample_window() {
     tools->addAction("Convert");
 
     auto* list = new QTreeWidget;
-    list->setHeaderLabels({"Source", "Duration", "Target", "Status"});
+    list->setHeaderLabels({"Name", "Type", "Target", "Status", "Duration", "Size", "Output File"});
     list->setRootIsDecorated(false);
     list->setItemDelegateForColumn(3, new status_delegate(list));
-    const QStringList rows[] = {{"holiday.avi", "00:02:10", "holiday.wma", "Success"},
-                                {"lecture.mov", "01:10:00", "lecture.wma", ""},
-                                {"clip.vob", "00:00:42", "clip.wma", ""},
-                                {"broken.wmv", "", "broken.wma", "Fail"}};
+    const QStringList rows[] = {{"/home/me/Videos/holiday.avi", "avi", "WMA - Windows Media Audio",
+                                 "Success", "00:02:10.4", "320x240", "/home/me/Videos/holiday.wma"},
+                                {"/home/me/Videos/lecture.mov", "mov", "PSP Video Format", "",
+                                 "01:10:00.0", "640x480", "/home/me/Videos/lecture.mp4"},
+                                {"/home/me/Videos/clip.vob", "mpeg", "DVD Video Format", "",
+                                 "00:00:42.0", "720x576", "/home/me/Videos/clip.vob"},
+                                {"/home/me/Videos/broken.wmv", "asf", "MP3 - MPEG Layer-3 Audio",
+                                 "Fail", "N/A", "N/A", "/home/me/Videos/broken.mp3"}};
     for (const QStringList& row : rows) {
         auto* item = new QTreeWidgetItem(list, row);
         item->setCheckState(0, Qt::Checked);
     }
+    list->topLevelItem(0)->setForeground(3, Qt::blue);
+    list->topLevelItem(3)->setForeground(3, Qt::red);
+    list->setColumnWidth(0, 150);
+    list->setColumnWidth(2, 100);
     list->topLevelItem(1)->setData(3, Qt::UserRole, "gauge");
     list->topLevelItem(2)->setData(3, Qt::UserRole, "statusgauge");
     list->topLevelItem(1)->setSelected(true);
@@ -125,6 +136,44 @@ std::unique_ptr<QMainWindow> make_sample_window() {
     window->statusBar()->addPermanentWidget(gauge);
     window->resize(1040, 420);
     return window;
+}
+
+// The sample window with, under it, a menu and the small dialogs in the same skin.
+QImage picture_with_dialogs(const QImage& window) {
+    QMenu menu;
+    menu.addAction("Start Encoding");
+    menu.addAction("Pause")->setEnabled(false);
+    menu.addSeparator();
+    menu.addAction("Select All");
+    menu.addAction("Unselect All")->setCheckable(true);
+    menu.actions().constLast()->setChecked(true);
+    menu.setActiveAction(menu.actions().first());
+    TKIVORectForm rect(nullptr, 0, 8, 0, 8);
+    TKIVOSelSkinForm skins(nullptr, kivo::skin_table(), {});
+    skins.SkinListBox->setCurrentRow(3);
+    TAboutForm about(nullptr);
+    QList<QImage> parts;
+    for (QWidget* part : std::initializer_list<QWidget*>{&menu, &rect, &skins, &about}) {
+        part->adjustSize();
+        parts << part->grab().toImage();
+    }
+    int width = 0;
+    int height = 0;
+    for (const QImage& part : parts) {
+        width += part.width() + 10;
+        height = std::max(height, part.height());
+    }
+    QImage picture(std::max(width, window.width()), window.height() + 10 + height,
+                   QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    QPainter painter(&picture);
+    painter.drawImage(0, 0, window);
+    int x = 0;
+    for (const QImage& part : parts) {
+        painter.drawImage(x, window.height() + 10, part);
+        x += part.width() + 10;
+    }
+    return picture;
 }
 
 } // namespace
@@ -209,8 +258,8 @@ void skins_test::every_sheet_parses_and_looks_its_own() {
         window->show();
         const QImage look = window->grab().toImage();
         if (!shots.isEmpty())
-            look.save(QDir(shots).filePath(QString(name).replace(QRegularExpression("\\W"), "_") +
-                                           ".png"));
+            picture_with_dialogs(look).save(QDir(shots).filePath(
+                QString(name).replace(QRegularExpression("\\W"), "_") + ".png"));
         for (const QImage& other : looks)
             QVERIFY2(other != look, qPrintable(name + " looks like an earlier skin"));
         looks << look;
