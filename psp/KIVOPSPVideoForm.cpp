@@ -249,6 +249,7 @@ void TPSPVideoForm::list_video_folder(const QString& folder, QListWidget* list,
                 image = std::move(thumbnail);
             images.push_back(image ? to_qimage(*image) : black_image());
             list->addItem(path);
+            list->item(list->count() - 1)->setToolTip(path);
             lengths.push_back(image ? static_cast<unsigned>(std::max(length, 0)) : 0u);
         }
     }
@@ -499,6 +500,16 @@ void TPSPVideoForm::start_file_copy(const QString& source, const QString& target
 
 void TPSPVideoForm::show_copy_status(const QString& source) {
     TextStatusStdLabel->setText(QStringLiteral("Copy ") + file_name_part(source));
+}
+
+void TPSPVideoForm::done(int result) {
+    if (command_running) {
+        cancel_copy = true;
+        copy_steps.clear();
+        running_copy.reset();
+        end_copy_command();
+    }
+    QDialog::done(result);
 }
 
 void TPSPVideoForm::end_copy_command() {

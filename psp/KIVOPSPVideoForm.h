@@ -51,6 +51,9 @@ public:
     bool copy_progress(int64_t total_bytes, int64_t bytes_done);
     bool copy_running() const { return command_running; }
 
+    // Closing the window stops a running copy command, leaving no partial file.
+    void done(int result) override;
+
     QLineEdit* OutputDirectoryEdit = nullptr;
     QListWidget* PSPVideoListBox = nullptr;
     QVector<QImage> PSPImageList;

@@ -42,6 +42,7 @@ private slots:
     void console_identity();
     void first_console_wins();
     void mountinfo_lines();
+    void system_volumes_are_read();
     void next_name_takes_the_first_free_number();
     void console_folders_are_made_when_missing();
     void console_folders_refuse_a_file_in_the_way();
@@ -100,6 +101,12 @@ void TPSPLayerTest::mountinfo_lines() {
     QCOMPARE(stick->mount_point, std::string("/media/user/MY STICK"));
     QVERIFY(!parse_mountinfo_line(""));
     QVERIFY(!parse_mountinfo_line("36 35 garbage / /mnt rw - ext4 /dev/sda1 rw"));
+}
+
+void TPSPLayerTest::system_volumes_are_read() {
+    // Whatever this machine has mounted, every drive listed is a folder.
+    for (const _PSP_VOLUME& volume : list_removable_volumes())
+        QVERIFY(fs::is_directory(volume.mount_point));
 }
 
 void TPSPLayerTest::next_name_takes_the_first_free_number() {

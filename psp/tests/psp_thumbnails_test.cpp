@@ -111,6 +111,18 @@ TEST(GrabKeyFrame, TakesTheFirstKeyFrameAfterNonKeyFrames) {
     EXPECT_EQ(length, 1); // 1.6 s
 }
 
+TEST(GrabKeyFrame, WaitsForADecoderThatHoldsPicturesBack) {
+    // With B-frames the decoder gives its first picture only after the next packets.
+    const std::string clip =
+        make_fixture("blue_with_b_frames.mp4",
+                     {"-f", "lavfi", "-i", "color=blue:size=160x120:rate=25:duration=0.4", "-c:v",
+                      "mpeg4", "-bf", "2", "-q:v", "2"});
+    ASSERT_EQ(probe_value(clip, "stream=has_b_frames", "v:0"), "1");
+    const std::optional<_BGR_IMAGE> frame = grab_key_frame(16, 12, clip);
+    ASSERT_TRUE(frame);
+    EXPECT_GT(centre_colour(*frame).blue, 200);
+}
+
 TEST(GrabKeyFrame, ResamplesTheWholePictureIntoBgrRowsTopFirst) {
     // Red over blue: the top row must be red, the bottom row blue.
     const std::string clip =

@@ -187,6 +187,7 @@ private slots:
     void console_folders_that_cannot_be_made_stop_the_copy();
     void copying_back_keeps_names_and_overwrites();
     void cancel_stops_this_copy_and_the_later_ones();
+    void closing_the_window_stops_the_copy();
     void deleting_several_files_asks_once();
     void cancelled_delete_keeps_every_file();
     void plugging_in_and_removing_the_console_follows_it();
@@ -507,6 +508,30 @@ void TPSPVideoFormTest::cancel_stops_this_copy_and_the_later_ones() {
     form.GenThumCheckBox->setChecked(false);
     run_command(form, form.CopyToBtn);
     QCOMPARE(folder_contents(console / "MP_ROOT/100MNV01"), QStringList{"M4V00001.MP4"});
+}
+
+void TPSPVideoFormTest::closing_the_window_stops_the_copy() {
+    Sandbox sandbox;
+    const fs::path console = sandbox.console("psp");
+    write_file(sandbox.local / "big.mp4", std::string(TChunkedFileCopy::CHUNK_SIZE * 6, 'x'));
+    FakeVolumes drives;
+    drives.add(console, "SONY", "PSP");
+    TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+    QSignalSpy finished(&form, &TPSPVideoForm::copy_finished);
+    QMetaObject::Connection close_once;
+    close_once = connect(form.CopyGauge, &QProgressBar::valueChanged, &form, [&](int value) {
+        if (value == 0)
+            return;
+        disconnect(close_once);
+        form.bsSkinButton1->click();
+    });
+    select_rows(form.PSPVideoListBox, {0});
+    form.CopyToBtn->click();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QVERIFY(!form.copy_running());
+    QTest::qWait(50); // no step of the stopped command runs on
+    QCOMPARE(folder_contents(console / "MP_ROOT/100MNV01"), QStringList());
 }
 
 void TPSPVideoFormTest::deleting_several_files_asks_once() {
