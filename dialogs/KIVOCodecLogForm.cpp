@@ -2,6 +2,7 @@
 
 #include "codec_log.h"
 
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
@@ -43,7 +44,7 @@ TKIVOVideoLogForm::TKIVOVideoLogForm(QWidget* owner, _CODEC_LOG& codec_log)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(VideoCodecMemo);
 
-    if (const QScreen* screen = (owner ? owner->screen() : nullptr))
+    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
     Timer1 = new QTimer(this);
@@ -64,6 +65,11 @@ void TKIVOVideoLogForm::Timer1Timer() {
         append_lines(shown_lines_);
     else if (shown_lines_ > log_lines || !same_start)
         replace_lines();
+}
+
+void TKIVOVideoLogForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    show_last_line();
 }
 
 void TKIVOVideoLogForm::append_lines(std::size_t first) {

@@ -23,6 +23,10 @@ public slots:
     // One refresh step; the main window also calls it right after clearing the log.
     void Timer1Timer();
 
+protected:
+    // Filled while hidden, the text box was scrolled for a size it did not have yet.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void append_lines(std::size_t first);
     void replace_lines();

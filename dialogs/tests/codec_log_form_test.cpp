@@ -3,6 +3,7 @@
 
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -44,6 +45,7 @@ private slots:
     void a_log_cleared_and_refilled_is_copied_in_full();
     void stays_and_refreshes_while_hidden();
     void mirrors_a_log_written_by_another_thread();
+    void the_last_line_is_in_view();
 };
 
 void codec_log_form_test::opening_shows_every_line_so_far() {
@@ -140,6 +142,23 @@ void codec_log_form_test::mirrors_a_log_written_by_another_thread() {
     QCOMPARE(form.VideoCodecMemo->blockCount(), 2000);
     QCOMPARE(form.VideoCodecMemo->document()->lastBlock().text(), QString("line 1999"));
     QCOMPARE(form.VideoCodecMemo->document()->findBlockByNumber(1000).text(), QString("line 1000"));
+}
+
+void codec_log_form_test::the_last_line_is_in_view() {
+    _CODEC_LOG log;
+    for (int line = 0; line < 300; ++line)
+        log.lines.push_back("[mpeg4 @ 0x55] frame " + std::to_string(line) + "\n");
+    TKIVOVideoLogForm form(nullptr, log);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QScrollBar* bar = form.VideoCodecMemo->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+
+    form.VideoCodecMemo->verticalScrollBar()->setValue(0);
+    add_lines(log, {"one more\n"});
+    form.Timer1Timer();
+    QCOMPARE(bar->value(), bar->maximum());
 }
 
 QTEST_MAIN(codec_log_form_test)
