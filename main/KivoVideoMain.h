@@ -1,0 +1,188 @@
+#pragma once
+
+// The main window: tool bar, main menu, job list with the summary of the selected source,
+// preview panel and player console, output profile and settings pages, status bar. It owns
+// the jobs (through their rows), the converter thread and the codec log.
+
+#include "codec_log.h"
+#include "converter_bridge.h"
+#include "opt_block.h"
+#include "output_profiles.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QTabWidget;
+class QTextEdit;
+class QToolBar;
+class TKIVOVideoLogForm;
+class TVideoConverterThread;
+
+namespace kivo {
+class TVideoListView;
+}
+
+// The product's web page and support mail address.
+inline constexpr const char* KIVO_HOME_PAGE = "https://kivosoft.example.com/";
+inline constexpr const char* KIVO_SUPPORT_ADDRESS = "support@kivosoft.example.com";
+inline constexpr const char* KIVO_HELP_FILE = "kivovideoconverter.html";
+inline constexpr const char* KIVO_TITLE = "KIVO AVI WMV MOV VOB to WMA Converter";
+
+class TKIVOVideoForm final : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TKIVOVideoForm(QWidget* parent = nullptr);
+    ~TKIVOVideoForm() override;
+    TKIVOVideoForm(const TKIVOVideoForm&) = delete;
+    TKIVOVideoForm& operator=(const TKIVOVideoForm&) = delete;
+
+    // Controls, named as their objects.
+    QToolBar* ToolBar = nullptr;
+    QAction* NewBtn = nullptr;
+    QAction* DeleteBtn = nullptr;
+    QAction* ConvertStopBtn = nullptr;
+    QAction* PauseConvertingBtn = nullptr;
+    QAction* ConvertBtn = nullptr;
+    QAction* HelpBtn = nullptr;
+
+    QAction* Open1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* StartConverting1 = nullptr;
+    QAction* PauseConverting1 = nullptr;
+    QAction* StopConverting1 = nullptr;
+    QAction* PlayVideo1 = nullptr;
+    QAction* PauseVideo1 = nullptr;
+    QAction* StopVideo1 = nullptr;
+    QAction* Delete1 = nullptr;
+    QAction* SelectAll1 = nullptr;
+    QAction* UnselectAll1 = nullptr;
+    QAction* Skin1 = nullptr;
+    QAction* Chooseoutputfilename1 = nullptr;
+    QAction* ViewCodecLogs1 = nullptr;
+    QAction* PSPVideoTransfer1 = nullptr;
+    QAction* Help2 = nullptr;
+    QAction* Support1 = nullptr;
+    QAction* Home1 = nullptr;
+    QAction* About1 = nullptr;
+
+    QMenu* VideoPopupMenu = nullptr;
+    QAction* AddVideoFiles1 = nullptr;
+    QMenu* ChooseVideoStream1 = nullptr;
+    QMenu* ChooseAudioStream1 = nullptr;
+    QAction* StartEncoding1 = nullptr;
+    QAction* Pause1 = nullptr;
+    QAction* Stop1 = nullptr;
+    QAction* Delete2 = nullptr;
+    QAction* SelectAll2 = nullptr;
+    QAction* UnselectAll2 = nullptr;
+
+    QSplitter* bsSkinSplitter1 = nullptr; // upper and lower area, fixed
+    QSplitter* bsSkinSplitter2 = nullptr; // job list and summary, movable
+    QSplitter* bsSkinSplitter3 = nullptr; // player column and settings, fixed
+    kivo::TVideoListView* VideoListView = nullptr;
+    QTextEdit* VideoInfoRichEdit = nullptr;
+    QFrame* Panel1 = nullptr;
+    QFrame* ControlPanel = nullptr;
+    QLabel* OutputProfileLabel = nullptr;
+    QComboBox* OutputProfileComboBox = nullptr;
+    QTabWidget* OutputPageControl = nullptr;
+    QLabel* TotalStatusPanel = nullptr;
+    QLabel* CapacityText = nullptr;
+    QProgressBar* MainGauge = nullptr;
+    QFileDialog* OpenVideoDialog = nullptr;
+
+    // State of the window.
+    _JOB_BLOCK* current_job = nullptr;
+    std::unique_ptr<TVideoConverterThread> converter_thread;
+    QString row_gauge_skin;
+    QString skin_name;
+    char default_output_dir[TEXT_SIZE] = {};
+    _CODEC_LOG codec_log;
+    log_handler saved_log_handler = nullptr;
+    std::unique_ptr<TKIVOVideoLogForm> log_window; // made on first use
+
+    // Start-up and persisted settings.
+    void load_skin();
+    void store_skin_name(const QString& name);
+    void load_default_output_dir();
+    void store_default_output_dir(const QString& directory);
+
+    // Profiles.
+    void fill_profile_list();
+    const OutputProfile* current_profile() const;
+
+    // Jobs.
+    // Makes a job of each file in turn, one message box per file that cannot be one; returns
+    // the number of jobs made. Many files show a progress dialog whose Cancel ends the run.
+    int add_files(const QStringList& paths);
+    bool create_job(const QString& path);
+    void fill_row(_JOB_BLOCK* job);
+    void show_summary(_JOB_BLOCK* job);
+    void clear_summary();
+    void show_job_settings(_JOB_BLOCK* job);
+    void set_pages_enabled(bool enabled);
+    void update_player_controls();
+
+    // Conversion.
+    void update_command_buttons();
+    void conversion_finished();
+    // Repaints the job's row and, when it is the selected one, whether its settings can change.
+    void refresh_job(_JOB_BLOCK* job);
+    // The text of `TotalStatusPanel` (hint, progress or result line) and its colour, which
+    // stays until set again; an invalid colour is the skin's own.
+    void show_status_text(const QString& text);
+    void set_status_colour(const QColor& colour);
+
+public slots:
+    void NewBtnClick();
+    void DeleteBtnClick();
+    void SelectAll1Click();
+    void UnselectAll1Click();
+    void ConvertBtnClick();
+    void PauseConvertingBtnClick();
+    void ConvertStopBtnClick();
+    void VideoListViewSelectItem();
+    void VideoPopupMenuPopup();
+    void OutputProfileComboBoxChange();
+    void Skin1Click();
+    void Chooseoutputfilename1Click();
+    void GotoFolderBtnClick();
+    void Help2Click();
+    void Home1Click();
+    void Support1Click();
+    void About1Click();
+    void ViewCodecLogs1Click();
+    void PSPVideoTransfer1Click();
+    void Exit1Click();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void converter_thread_ended();
+
+private:
+    void create_actions();
+    void create_menus();
+    void create_tool_bar();
+    void create_central_area();
+    void create_status_bar();
+    void create_popup_menu();
+    void FormCreate();
+    // Asks a running conversion to stop and keeps the event loop turning until it has ended.
+    void stop_conversion_and_wait();
+    void fill_stream_menu(QMenu* menu, int media_type);
+
+    std::unique_ptr<TMainWindowConverterHost> converter_host_;
+};

@@ -1,0 +1,68 @@
+#include "converter_bridge.h"
+
+#include "KivoVideoMain.h"
+#include "video_image_list.h"
+#include "video_list_view.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QThread>
+
+using kivo::TJobItem;
+
+TMainWindowConverterHost::TMainWindowConverterHost(TKIVOVideoForm* form)
+    : QObject(form), form_(form) {}
+
+int TMainWindowConverterHost::row_count() const {
+    return form_->VideoListView->row_count();
+}
+
+bool TMainWindowConverterHost::row_checked(int row) const {
+    const TJobItem* item = form_->VideoListView->row(row);
+    return item && item->checkState(kivo::COLUMN_NAME) == Qt::Checked;
+}
+
+_JOB_BLOCK* TMainWindowConverterHost::row_job(int row) const {
+    const TJobItem* item = form_->VideoListView->row(row);
+    return item ? item->job() : nullptr;
+}
+
+void TMainWindowConverterHost::set_row_icon(_JOB_BLOCK* job, int image_index) {
+    const QList<QIcon>& images = kivo::video_image_list();
+    if (TJobItem* item = kivo::job_row(job);
+        item && image_index >= 0 && image_index < images.size())
+        item->setIcon(kivo::COLUMN_NAME, images[image_index]);
+}
+
+void TMainWindowConverterHost::redraw_row(_JOB_BLOCK* job) {
+    form_->refresh_job(job);
+}
+
+void TMainWindowConverterHost::run_synchronised(const std::function<void()>& step) {
+    if (QThread::currentThread() == thread()) {
+        step();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [&step] { step(); }, Qt::BlockingQueuedConnection);
+}
+
+void TMainWindowConverterHost::show_gauge(const _GAUGE_STATE& gauge) {
+    QProgressBar* bar = form_->MainGauge;
+    bar->setRange(gauge.minimum, gauge.maximum);
+    bar->setValue(std::clamp(gauge.value, gauge.minimum, gauge.maximum));
+    if (gauge.show_text)
+        bar->setFormat(QString::fromUtf8(gauge.text));
+    else
+        bar->setFormat(gauge.show_percent ? QStringLiteral("%p%") : QString());
+}
+
+void TMainWindowConverterHost::show_status(const char* text, status_colour colour) {
+    QColor shown;
+    if (colour == status_colour::blue)
+        shown = Qt::blue;
+    else if (colour == status_colour::red)
+        shown = Qt::red;
+    form_->set_status_colour(shown);
+    form_->show_status_text(QString::fromUtf8(text));
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// The converter thread's view of the main window: the job list it walks, the dispatcher that
+// runs its synchronised steps on the user-interface thread (a blocking queued call), and the
+// main gauge and status panel that show its progress.
+
+#include "converter_thread_host.h"
+
+#include <QObject>
+
+class TKIVOVideoForm;
+
+class TMainWindowConverterHost final : public QObject,
+                                       public TConverterJobList,
+                                       public TConverterDispatcher,
+                                       public TConverterProgressView {
+    Q_OBJECT
+public:
+    explicit TMainWindowConverterHost(TKIVOVideoForm* form);
+
+    int row_count() const override;
+    bool row_checked(int row) const override;
+    _JOB_BLOCK* row_job(int row) const override;
+    void set_row_icon(_JOB_BLOCK* job, int image_index) override;
+    void redraw_row(_JOB_BLOCK* job) override;
+
+    void run_synchronised(const std::function<void()>& step) override;
+
+    void show_gauge(const _GAUGE_STATE& gauge) override;
+    void show_status(const char* text, status_colour colour) override;
+
+private:
+    TKIVOVideoForm* form_;
+};

@@ -1,0 +1,67 @@
+#include "status_cell_delegate.h"
+
+#include "video_list_view.h"
+
+#include <QPainter>
+
+namespace kivo {
+
+QString elapsed_text(int seconds) {
+    return QString::asprintf("%02d:%02d:%02d", seconds / 3600, (seconds / 60) % 60, seconds % 60);
+}
+
+TStatusCellDelegate::TStatusCellDelegate(TVideoListView* list, std::function<QString()> gauge_skin)
+    : QStyledItemDelegate(list), list_(list), gauge_skin_(std::move(gauge_skin)) {}
+
+namespace {
+
+void paint_result(QPainter* painter, const QStyleOptionViewItem& option, const _JOB_BLOCK& job) {
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
+    const bool success = job.error_code == RESULT_SUCCESS;
+    painter->setPen(success ? QColor(Qt::blue) : QColor(Qt::red));
+    if (selected)
+        painter->setPen(success ? QColor(0x9c, 0xd0, 0xff) : QColor(0xff, 0xa0, 0xa0));
+    QFont bold = option.font;
+    bold.setBold(true);
+    painter->setFont(bold);
+    painter->drawText(option.rect.adjusted(4, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                      success ? QStringLiteral("Success") : QStringLiteral("Fail"));
+}
+
+// The duration of the job's source in whole seconds; -1 when the container does not know it.
+int source_seconds(const _JOB_BLOCK& job) {
+    const AVFormatContext* source = job.input_file_count > 0 ? job.input_files[0].get() : nullptr;
+    if (!source || source->duration == AV_NOPTS_VALUE || source->duration <= 0)
+        return -1;
+    return static_cast<int>(source->duration / AV_TIME_BASE);
+}
+
+} // namespace
+
+void TStatusCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    const TJobItem* row = index.column() == COLUMN_STATUS ? list_->row(index.row()) : nullptr;
+    const _JOB_BLOCK* job = row ? row->job() : nullptr;
+    if (!job || job->state == JOB_WAITING) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    if (job->state == JOB_FINISHED) {
+        paint_result(painter, option, *job);
+        return;
+    }
+
+    // The gauge runs against the source's duration, or shows the elapsed output time when
+    // the duration is unknown.
+    const int seconds = source_seconds(*job);
+    const int progress = job->progress_seconds;
+    const int percent = seconds > 0 ? std::clamp(progress, 0, seconds) * 100 / seconds : 0;
+    const QString text = seconds > 0 ? QStringLiteral("%1%").arg(percent) : elapsed_text(progress);
+    painter->fillRect(option.rect, option.state & QStyle::State_Selected
+                                       ? option.palette.highlight()
+                                       : option.palette.base());
+    gauge_.paint(*painter, option.rect.adjusted(1, 2, -2, -2), percent, text, gauge_skin_());
+}
+
+} // namespace kivo

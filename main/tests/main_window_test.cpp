@@ -1,0 +1,543 @@
+// The main window driven through its own handlers and controls, offscreen, with real files
+// made by the ffmpeg tool.
+
+#include "KivoVideoMain.h"
+#include "converter_thread.h"
+#include "kivo_menu_item.h"
+#include "media_fixtures.h"
+#include "message_box.h"
+#include "status_cell_delegate.h"
+#include "video_list_view.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QUrl>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace kivo;
+using kivo::test::make_fixture;
+
+namespace {
+
+std::string clip_with_audio() {
+    return make_fixture("window_clip.avi",
+                        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f",
+                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-ac",
+                         "2", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2"});
+}
+
+std::string sound_only() {
+    return make_fixture("window_sound.wav",
+                        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1",
+                         "-ac", "2", "-c:a", "pcm_s16le"});
+}
+
+// One video and two audio streams.
+std::string two_audio_streams() {
+    return make_fixture("window_two_audio.mkv",
+                        {"-f",   "lavfi", "-i",   "testsrc=size=160x120:rate=25:duration=1",
+                         "-f",   "lavfi", "-i",   "sine=frequency=440:duration=1",
+                         "-f",   "lavfi", "-i",   "sine=frequency=880:duration=1",
+                         "-map", "0",     "-map", "1",
+                         "-map", "2",     "-c:v", "mpeg4",
+                         "-c:a", "mp2"});
+}
+
+// A clip long enough to be paused and stopped while it converts.
+std::string long_clip() {
+    return make_fixture("window_long.avi",
+                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=30", "-f",
+                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=30", "-ac",
+                         "2", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2"});
+}
+
+struct shown_box {
+    QString caption;
+    QString text;
+};
+
+} // namespace
+
+class TMainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TKIVOVideoForm> form;
+    std::vector<shown_box> boxes;
+    std::function<void(const shown_box&)> on_box;
+    QString home;
+
+    QString videos() const { return home + QStringLiteral("/Videos"); }
+
+    void add(const std::vector<std::string>& paths) {
+        QStringList list;
+        for (const std::string& path : paths)
+            list << QString::fromStdString(path);
+        form->add_files(list);
+    }
+
+    _JOB_BLOCK* job_at(int row) const { return form->VideoListView->row(row)->job(); }
+
+    void select_rows(std::initializer_list<int> rows) {
+        form->VideoListView->clearSelection();
+        for (int row : rows)
+            form->VideoListView->row(row)->setSelected(true);
+    }
+
+    // Picks a profile line as the combo box does when the user clicks it in the drop-down list.
+    void choose_profile(const char* name) {
+        QComboBox* combo = form->OutputProfileComboBox;
+        const int wanted = combo->findText(QString::fromLatin1(name), Qt::MatchStartsWith);
+        QVERIFY(wanted >= 0);
+        combo->setCurrentIndex(wanted);
+        emit combo->activated(wanted);
+    }
+
+    struct command_state {
+        bool convert, pause, stop;
+    };
+    void expect_commands(command_state expected) {
+        QCOMPARE(form->ConvertBtn->isEnabled(), expected.convert);
+        QCOMPARE(form->PauseConvertingBtn->isEnabled(), expected.pause);
+        QCOMPARE(form->ConvertStopBtn->isEnabled(), expected.stop);
+        // The menu entries follow their buttons.
+        QCOMPARE(form->StartConverting1->isEnabled(), expected.convert);
+        QCOMPARE(form->StartEncoding1->isEnabled(), expected.convert);
+        QCOMPARE(form->PauseConverting1->isEnabled(), expected.pause);
+        QCOMPARE(form->Pause1->isEnabled(), expected.pause);
+        QCOMPARE(form->StopConverting1->isEnabled(), expected.stop);
+        QCOMPARE(form->Stop1->isEnabled(), expected.stop);
+    }
+
+    void wait_for_end() { QTRY_VERIFY_WITH_TIMEOUT(!form->converter_thread, 60000); }
+
+private slots:
+    void initTestCase() {
+        home = qEnvironmentVariable("HOME");
+        set_message_box_handler(
+            [this](const QString& caption, const QString& text, QMessageBox::StandardButtons) {
+                boxes.push_back({caption, text});
+                if (on_box)
+                    on_box(boxes.back());
+                return QMessageBox::Ok;
+            });
+        clip_with_audio();
+        sound_only();
+        two_audio_streams();
+    }
+
+    void init() {
+        QSettings(QStringLiteral("KIVOSOFT"), QStringLiteral("KIVOMOVTOWMA")).clear();
+        QDir(videos()).removeRecursively();
+        boxes.clear();
+        on_box = nullptr;
+        form = std::make_unique<TKIVOVideoForm>();
+    }
+
+    void cleanup() { form.reset(); }
+
+    void start_up_state() {
+        QCOMPARE(form->windowTitle(), QStringLiteral("KIVO AVI WMV MOV VOB to WMA Converter"));
+        QCOMPARE(form->OutputProfileComboBox->count(), 28);
+        QCOMPARE(form->OutputProfileComboBox->currentIndex(), 0);
+        QCOMPARE(form->OutputProfileComboBox->currentText(),
+                 QStringLiteral("WMA - Windows Media Audio (*.wma)"));
+        QCOMPARE(form->OutputProfileComboBox->itemText(27),
+                 QStringLiteral("MOV - QuickTime (*.mov)"));
+        QCOMPARE(form->current_profile(), &output_profiles[0]);
+        QVERIFY(form->VideoInfoRichEdit->toPlainText().isEmpty());
+        QVERIFY(form->current_job == nullptr);
+        for (int page = 0; page < form->OutputPageControl->count(); ++page)
+            for (QWidget* control : form->OutputPageControl->widget(page)->findChildren<QWidget*>())
+                QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+        expect_commands({true, false, false});
+        QVERIFY(!form->DeleteBtn->isEnabled());
+        QVERIFY(!form->Delete1->isEnabled());
+        QVERIFY(!form->Delete2->isEnabled());
+        QVERIFY(!form->CapacityText->isEnabled());
+        QCOMPARE(form->MainGauge->maximum(), 100);
+        QCOMPARE(form->VideoListView->columnCount(), 7);
+        QCOMPARE(form->VideoListView->headerItem()->text(COLUMN_STATUS), QStringLiteral("Status"));
+        QCOMPARE(form->DeleteBtn->toolTip(),
+                 QStringLiteral("Delete the selected  video conversion"));
+    }
+
+    // With no stored settings the skin is one of the two tick-count defaults, written at once,
+    // and the default output folder is the videos folder, created when missing.
+    void first_start_without_settings() {
+        const QString stored = QSettings(QStringLiteral("KIVOSOFT"), QStringLiteral("KIVOMOVTOWMA"))
+                                   .value(QStringLiteral("SkinName"))
+                                   .toString();
+        QVERIFY2(stored == QStringLiteral("Morden") || stored == QStringLiteral("Green Morph"),
+                 qPrintable(stored));
+        QCOMPARE(form->row_gauge_skin,
+                 QString::fromLatin1(stored == QStringLiteral("Morden") ? "statusgauge" : "gauge"));
+        QCOMPARE(QString::fromUtf8(form->default_output_dir), videos());
+        QVERIFY(QFileInfo(videos()).isDir());
+    }
+
+    void stored_settings_are_used() {
+        form.reset();
+        {
+            QSettings settings(QStringLiteral("KIVOSOFT"), QStringLiteral("KIVOMOVTOWMA"));
+            settings.setValue(QStringLiteral("SkinName"), QStringLiteral("progressive blue"));
+            settings.setValue(QStringLiteral("outputing_path"), home + QStringLiteral("/out"));
+        }
+        form = std::make_unique<TKIVOVideoForm>();
+        QCOMPARE(form->skin_name, QStringLiteral("Progressive Blue"));
+        QCOMPARE(form->row_gauge_skin, QStringLiteral("statusgauge"));
+        QCOMPARE(QSettings(QStringLiteral("KIVOSOFT"), QStringLiteral("KIVOMOVTOWMA"))
+                     .value(QStringLiteral("SkinName"))
+                     .toString(),
+                 QStringLiteral("Progressive Blue"));
+        QCOMPARE(QString::fromUtf8(form->default_output_dir), home + QStringLiteral("/out"));
+    }
+
+    void adding_three_files_with_a_bad_one_in_the_middle() {
+        add({clip_with_audio(), kivo::test::not_media_file(), sound_only()});
+        QCOMPARE(int(boxes.size()), 1);
+        QCOMPARE(boxes[0].caption, QStringLiteral("ERROR"));
+        QCOMPARE(boxes[0].text, QStringLiteral("Failed to open video file!"));
+        QCOMPARE(form->VideoListView->row_count(), 2);
+        TJobItem* video = form->VideoListView->row(0);
+        TJobItem* sound = form->VideoListView->row(1);
+        QCOMPARE(video->checkState(COLUMN_NAME), Qt::Checked);
+        QCOMPARE(sound->checkState(COLUMN_NAME), Qt::Checked);
+        QVERIFY(form->VideoListView->selectedItems().isEmpty());
+        QVERIFY(form->VideoInfoRichEdit->toPlainText().isEmpty());
+
+        QCOMPARE(video->text(COLUMN_NAME), QString::fromStdString(clip_with_audio()));
+        QCOMPARE(video->text(COLUMN_TYPE), QStringLiteral("avi"));
+        QCOMPARE(video->text(COLUMN_TARGET), QStringLiteral("WMA - Windows Media Audio"));
+        QCOMPARE(video->text(COLUMN_DURATION), QStringLiteral("00:00:01.0"));
+        QCOMPARE(video->text(COLUMN_SIZE), QStringLiteral("160x120"));
+        QCOMPARE(video->text(COLUMN_OUTPUT_FILE), videos() + QStringLiteral("/window_clip.wma"));
+        QVERIFY(video->text(COLUMN_STATUS).isEmpty());
+        // A source without video leaves the size empty.
+        QCOMPARE(sound->text(COLUMN_TYPE), QStringLiteral("wav"));
+        QVERIFY(sound->text(COLUMN_SIZE).isEmpty());
+        QCOMPARE(sound->text(COLUMN_DURATION), QStringLiteral("00:00:01.0"));
+    }
+
+    void dropped_files_become_jobs_and_cancel_keeps_what_was_added() {
+        auto drop = [this](const std::vector<std::string>& paths) {
+            QMimeData data;
+            QList<QUrl> urls;
+            for (const std::string& path : paths)
+                urls << QUrl::fromLocalFile(QString::fromStdString(path));
+            data.setUrls(urls);
+            // As a desktop delivers it: the drag enters the list, then drops.
+            QWidget* target = form->VideoListView->viewport();
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &drop);
+        };
+        drop({sound_only()});
+        QCOMPARE(form->VideoListView->row_count(), 1);
+
+        // The box for the bad file comes while the progress dialog is up: cancel it there.
+        on_box = [this](const shown_box&) {
+            auto* progress = form->findChild<QProgressDialog*>(QStringLiteral("AddFilesProgress"));
+            QVERIFY(progress);
+            progress->cancel();
+        };
+        std::vector<std::string> many = {clip_with_audio(), kivo::test::not_media_file()};
+        many.resize(12, sound_only());
+        drop(many);
+        QCOMPARE(int(boxes.size()), 1);
+        QCOMPARE(form->VideoListView->row_count(), 2);
+    }
+
+    void selecting_a_row_shows_its_summary() {
+        add({clip_with_audio(), sound_only()});
+        select_rows({0});
+        QCOMPARE(form->current_job, job_at(0));
+        QVERIFY(form->DeleteBtn->isEnabled());
+        QTextDocument* summary = form->VideoInfoRichEdit->document();
+        QCOMPARE(summary->firstBlock().text(), QStringLiteral("Summary:"));
+        QVERIFY(summary->toPlainText().contains(QStringLiteral("  Size:       160x120")));
+        const QTextCharFormat heading = summary->firstBlock().begin().fragment().charFormat();
+        QVERIFY(heading.font().bold());
+        QVERIFY(heading.font().underline());
+        QVERIFY(QFontInfo(form->VideoInfoRichEdit->font()).fixedPitch());
+        QCOMPARE(form->VideoInfoRichEdit->lineWrapMode(), QTextEdit::NoWrap);
+        QVERIFY(form->TotalStatusPanel->text().isEmpty());
+
+        // The first selected row in list order is the current one.
+        select_rows({1, 0});
+        QCOMPARE(form->current_job, job_at(0));
+        form->VideoListView->clearSelection();
+        QVERIFY(form->current_job == nullptr);
+        QVERIFY(form->VideoInfoRichEdit->toPlainText().isEmpty());
+        QVERIFY(!form->DeleteBtn->isEnabled());
+    }
+
+    // Profile changes through the combo box.
+    void profile_changes() {
+        // Without a selected job no job changes; the next new job takes the profile.
+        add({clip_with_audio()});
+        choose_profile("DVD Video Format");
+        QCOMPARE(QString::fromUtf8(job_at(0)->profile_name),
+                 QStringLiteral("WMA - Windows Media Audio"));
+        add({clip_with_audio()});
+        QCOMPARE(QString::fromUtf8(job_at(1)->profile_name), QStringLiteral("DVD Video Format"));
+        QCOMPARE(job_at(1)->frame_width, 720);
+
+        // DVD to AVI on the selected job: rate control reset, DVD muxing and size kept.
+        select_rows({1});
+        QCOMPARE(form->OutputProfileComboBox->currentText(),
+                 QStringLiteral("DVD Video Format (*.vob)"));
+        choose_profile("AVI - Audio-Video Interleaved");
+        _JOB_BLOCK* job = job_at(1);
+        QCOMPARE(QString::fromUtf8(job->profile_name),
+                 QStringLiteral("AVI - Audio-Video Interleaved"));
+        QCOMPARE(job->rc_max_rate, 0);
+        QCOMPARE(job->mux_packet_size, 2048);
+        QCOMPARE(job->mux_rate, 10080000);
+        QCOMPARE(job->frame_width, 720);
+        QCOMPARE(job->gop_size, 18);
+        TJobItem* row = form->VideoListView->row(1);
+        QCOMPARE(row->text(COLUMN_TARGET), QStringLiteral("AVI - Audio-Video Interleaved"));
+        QCOMPARE(row->text(COLUMN_OUTPUT_FILE), videos() + QStringLiteral("/window_clip.avi"));
+        QCOMPARE(form->OutputProfileComboBox->currentText(),
+                 QStringLiteral("AVI - Audio-Video Interleaved (*.avi)"));
+
+        // PSP then MPEG-4: the thumbnail flag goes and the pixel format is back to 0.
+        choose_profile("PSP Video Format");
+        QCOMPARE(job->make_psp_thumbnail, 1);
+        choose_profile("MPEG-4 Video Format");
+        QCOMPARE(job->make_psp_thumbnail, 0);
+        QCOMPARE(job->pixel_format, 0);
+        // The other row was not touched.
+        QCOMPARE(QString::fromUtf8(job_at(0)->profile_name),
+                 QStringLiteral("WMA - Windows Media Audio"));
+    }
+
+    void deleting_the_selected_row_moves_the_current_job() {
+        add({clip_with_audio(), sound_only(), clip_with_audio()});
+        _JOB_BLOCK* second = job_at(1);
+        select_rows({0, 1});
+        form->DeleteBtnClick();
+        QCOMPARE(form->VideoListView->row_count(), 2);
+        QCOMPARE(form->current_job, second);
+        QVERIFY(
+            form->VideoInfoRichEdit->toPlainText().contains(QStringLiteral("window_sound.wav")));
+        form->DeleteBtnClick();
+        QCOMPARE(form->VideoListView->row_count(), 1);
+        QVERIFY(form->current_job == nullptr);
+        QVERIFY(!form->DeleteBtn->isEnabled());
+        // Nothing selected: nothing happens.
+        form->DeleteBtnClick();
+        QCOMPARE(form->VideoListView->row_count(), 1);
+        QVERIFY(boxes.empty());
+    }
+
+    void select_all_and_unselect_all() {
+        add({clip_with_audio(), sound_only()});
+        form->UnselectAll1Click();
+        for (int row = 0; row < 2; ++row)
+            QCOMPARE(form->VideoListView->row(row)->checkState(COLUMN_NAME), Qt::Unchecked);
+        form->SelectAll2->trigger();
+        for (int row = 0; row < 2; ++row)
+            QCOMPARE(form->VideoListView->row(row)->checkState(COLUMN_NAME), Qt::Checked);
+        QVERIFY(form->VideoListView->selectedItems().isEmpty());
+    }
+
+    void stream_menus() {
+        form->VideoPopupMenuPopup();
+        QVERIFY(!form->ChooseVideoStream1->isEnabled());
+        QVERIFY(!form->ChooseAudioStream1->isEnabled());
+
+        add({two_audio_streams()});
+        select_rows({0});
+        form->VideoPopupMenuPopup();
+        QVERIFY(form->ChooseVideoStream1->isEnabled());
+        QVERIFY(form->ChooseAudioStream1->isEnabled());
+        const QList<QAction*> video = form->ChooseVideoStream1->actions();
+        const QList<QAction*> audio = form->ChooseAudioStream1->actions();
+        QCOMPARE(video.size(), 1);
+        QCOMPARE(video[0]->text(), QStringLiteral("Video #0: mpeg4"));
+        QVERIFY(video[0]->isChecked());
+        QCOMPARE(audio.size(), 2);
+        QCOMPARE(audio[0]->text(), QStringLiteral("Audio #0: mp2"));
+        QCOMPARE(audio[1]->text(), QStringLiteral("Audio #1: mp2"));
+        QVERIFY(audio[0]->isChecked());
+        QVERIFY(!audio[1]->isChecked());
+
+        audio[1]->trigger();
+        QCOMPARE(job_at(0)->audio_stream_choice, 3);
+        form->VideoPopupMenuPopup();
+        QVERIFY(form->ChooseAudioStream1->actions()[1]->isChecked());
+        QVERIFY(!form->ChooseAudioStream1->actions()[0]->isChecked());
+
+        // An entry whose stream no longer exists changes nothing.
+        auto* stale = qobject_cast<TKIVOMenuItem*>(form->ChooseAudioStream1->actions()[0]);
+        QVERIFY(stale);
+        stale->stream_index = 99;
+        stale->trigger();
+        QCOMPARE(job_at(0)->audio_stream_choice, 3);
+    }
+
+    void status_cell_drawing() {
+        add({clip_with_audio()});
+        _JOB_BLOCK* job = job_at(0);
+        form->resize(1400, 800);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        // Text is drawn smoothed: look for pixels close to the wanted colour.
+        auto cell_has = [this](const QColor& wanted) {
+            TVideoListView* list = form->VideoListView;
+            const QRect cell = list->visualRect(list->model()->index(0, COLUMN_STATUS));
+            const QImage image = list->viewport()->grab().toImage();
+            const QRect inside = cell.intersected(image.rect());
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x = inside.left(); x <= inside.right(); ++x)
+                    if (const QColor seen = image.pixelColor(x, y);
+                        std::abs(seen.red() - wanted.red()) < 60 &&
+                        std::abs(seen.green() - wanted.green()) < 60 &&
+                        std::abs(seen.blue() - wanted.blue()) < 60)
+                        return true;
+            return false;
+        };
+        job->state = JOB_FINISHED;
+        job->error_code = RESULT_SUCCESS;
+        QVERIFY(cell_has(QColor(Qt::blue)));
+        QVERIFY(!cell_has(QColor(Qt::red)));
+        job->error_code = RESULT_CANCELLED;
+        QVERIFY(cell_has(QColor(Qt::red)));
+        job->state = JOB_WAITING;
+        QVERIFY(!cell_has(QColor(Qt::red)));
+
+        QCOMPARE(elapsed_text(65), QStringLiteral("00:01:05"));
+        QCOMPARE(elapsed_text(360000), QStringLiteral("100:00:00"));
+    }
+
+    // Two checked rows from Start to "Success", with the commands' states at every step.
+    void conversion_of_two_checked_rows() {
+        add({clip_with_audio(), sound_only(), clip_with_audio()});
+        form->VideoListView->row(1)->setCheckState(COLUMN_NAME, Qt::Unchecked);
+        const QString first = QString::fromUtf8(job_at(0)->output_file_name);
+        QFile::remove(first);
+        form->ConvertBtn->trigger();
+        QVERIFY(form->converter_thread);
+        expect_commands({false, true, true});
+        QCOMPARE(form->VideoListView->header()->visualIndex(COLUMN_STATUS), 3);
+        wait_for_end();
+        expect_commands({true, false, false});
+        QCOMPARE(form->VideoListView->header()->visualIndex(COLUMN_STATUS), 6);
+        QCOMPARE(int(job_at(0)->state), int(JOB_FINISHED));
+        QCOMPARE(int(job_at(0)->error_code), int(RESULT_SUCCESS));
+        QCOMPARE(int(job_at(1)->state), int(JOB_WAITING));
+        QCOMPARE(int(job_at(2)->state), int(JOB_FINISHED));
+        QCOMPARE(int(job_at(2)->error_code), int(RESULT_SUCCESS));
+        QCOMPARE(kivo::test::probe_stream_count(first.toStdString(), "a"), 1);
+        QCOMPARE(kivo::test::probe_stream_count(first.toStdString(), "v"), 0);
+        QVERIFY(form->TotalStatusPanel->text().isEmpty());
+        QCOMPARE(form->MainGauge->value(), 0);
+
+        // The result line of a finished job, in blue.
+        select_rows({2});
+        QCOMPARE(form->TotalStatusPanel->text(),
+                 QStringLiteral("The Video converting has been successufully done!"));
+        QVERIFY(form->TotalStatusPanel->styleSheet().contains(QColor(Qt::blue).name()));
+        // A waiting job empties the panel.
+        select_rows({1});
+        QVERIFY(form->TotalStatusPanel->text().isEmpty());
+    }
+
+    void pause_resume_and_stop() {
+        // A video profile keeps the long clip converting for a while.
+        choose_profile("MPEG-4 Video Format");
+        add({long_clip(), clip_with_audio()});
+        form->ConvertBtnClick();
+        // Wait until the first job converts, so that it is the one that is stopped.
+        QTRY_COMPARE_WITH_TIMEOUT(int(job_at(0)->state), int(JOB_CONVERTING), 10000);
+        select_rows({0});
+        // A converting job can be neither deleted nor changed.
+        QVERIFY(!form->DeleteBtn->isEnabled());
+        form->DeleteBtnClick();
+        QCOMPARE(int(boxes.size()), 1);
+        QCOMPARE(boxes[0].text,
+                 QStringLiteral("You can't delete this video when it is converting"));
+        QCOMPARE(form->VideoListView->row_count(), 2);
+        QVERIFY(!form->OutputProfileComboBox->isEnabled());
+        form->OutputProfileComboBoxChange();
+        QCOMPARE(QString::fromUtf8(job_at(0)->profile_name), QStringLiteral("MPEG-4 Video Format"));
+        form->VideoPopupMenuPopup();
+        QVERIFY(!form->ChooseAudioStream1->isEnabled());
+
+        form->PauseConvertingBtn->trigger();
+        expect_commands({true, false, true});
+        TVideoConverterThread* thread = form->converter_thread.get();
+        form->ConvertBtn->trigger(); // resumes the same thread
+        QCOMPARE(form->converter_thread.get(), thread);
+        expect_commands({false, true, true});
+        form->PauseConvertingBtn->trigger();
+        form->ConvertStopBtn->trigger();
+        expect_commands({true, false, false});
+        wait_for_end();
+        expect_commands({true, false, false});
+        QCOMPARE(int(job_at(0)->state), int(JOB_FINISHED));
+        QCOMPARE(int(job_at(0)->error_code), int(RESULT_CANCELLED));
+        QCOMPARE(int(job_at(1)->state), int(JOB_WAITING));
+        QVERIFY(form->OutputProfileComboBox->isEnabled());
+        QVERIFY(form->DeleteBtn->isEnabled());
+        select_rows({1});
+        select_rows({0});
+        QVERIFY(form->TotalStatusPanel->text().startsWith(QStringLiteral("ERROR: ")));
+        QVERIFY(form->TotalStatusPanel->styleSheet().contains(QColor(Qt::red).name()));
+    }
+
+    void start_with_an_empty_list_or_nothing_checked() {
+        form->ConvertBtnClick();
+        QVERIFY(!form->converter_thread);
+        add({sound_only()});
+        form->UnselectAll1Click();
+        form->ConvertBtnClick();
+        wait_for_end();
+        expect_commands({true, false, false});
+        QCOMPARE(int(job_at(0)->state), int(JOB_WAITING));
+    }
+
+    void closing_while_converting_stops_the_conversion() {
+        choose_profile("MPEG-4 Video Format");
+        add({long_clip()});
+        form->ConvertBtnClick();
+        QTRY_COMPARE_WITH_TIMEOUT(int(job_at(0)->state), int(JOB_CONVERTING), 10000);
+        form->close();
+        QVERIFY(!form->converter_thread);
+        QCOMPARE(int(job_at(0)->error_code), int(RESULT_CANCELLED));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    // Settings and the videos folder live in a fresh home of their own.
+    const std::string home = kivo::test::make_temp_dir("kivo-window-test");
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    unsetenv("XDG_VIDEOS_DIR");
+    QApplication application(argc, argv);
+    TMainWindowTest test;
+    const int status = QTest::qExec(&test, argc, argv);
+    std::filesystem::remove_all(home);
+    return status;
+}
+
+#include "main_window_test.moc"

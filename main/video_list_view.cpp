@@ -1,0 +1,109 @@
+#include "video_list_view.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QUrl>
+
+namespace kivo {
+
+TJobItem::TJobItem(std::unique_ptr<_JOB_BLOCK> job) : job_(std::move(job)) {
+    job_->list_item = this;
+    setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+}
+
+TJobItem::~TJobItem() {
+    job_->list_item = nullptr;
+    destroy_job_block(job_.get());
+}
+
+TJobItem* job_row(const _JOB_BLOCK* job) {
+    return job ? static_cast<TJobItem*>(job->list_item) : nullptr;
+}
+
+TVideoListView::TVideoListView(QWidget* parent) : QTreeWidget(parent) {
+    setObjectName(QStringLiteral("VideoListView"));
+    setColumnCount(COLUMN_COUNT);
+    setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Target"),
+                     QStringLiteral("Duration"), QStringLiteral("Size"),
+                     QStringLiteral("Output File"), QStringLiteral("Status")});
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setAllColumnsShowFocus(true);
+    setIconSize(QSize(16, 16));
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    QFont list_font(QStringLiteral("Arial"));
+    list_font.setPixelSize(14);
+    setFont(list_font);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    const int widths[COLUMN_COUNT] = {150, 70, 100, 100, 100, 150, 100};
+    for (int column = 0; column < COLUMN_COUNT; ++column)
+        setColumnWidth(column, widths[column]);
+}
+
+TJobItem* TVideoListView::row(int index) const {
+    return static_cast<TJobItem*>(topLevelItem(index));
+}
+
+_JOB_BLOCK* TVideoListView::first_selected_job() const {
+    for (int index = 0; index < topLevelItemCount(); ++index)
+        if (TJobItem* item = row(index); item->isSelected())
+            return item->job();
+    return nullptr;
+}
+
+void TVideoListView::move_status_column(bool while_converting) {
+    QHeaderView* columns = header();
+    const int from = columns->visualIndex(COLUMN_STATUS);
+    const int to = while_converting ? COLUMN_DURATION : COLUMN_COUNT - 1;
+    if (from != to)
+        columns->moveSection(from, to);
+}
+
+namespace {
+bool has_local_files(const QMimeData* data) {
+    if (!data->hasUrls())
+        return false;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return true;
+    return false;
+}
+} // namespace
+
+void TVideoListView::dragEnterEvent(QDragEnterEvent* event) {
+    if (has_local_files(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TVideoListView::dragMoveEvent(QDragMoveEvent* event) {
+    if (has_local_files(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TVideoListView::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    emit files_dropped(paths);
+}
+
+} // namespace kivo
