@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +22,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -29,6 +33,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <memory>
 
 namespace {
@@ -101,7 +106,9 @@ std::unique_ptr<QMainWindow> make_sample_window() {
     auto* pages = new QTabWidget;
     pages->setTabPosition(QTabWidget::South);
     auto* page = new QWidget;
-    auto* fields = new QHBoxLayout(page);
+    auto* rows_of_fields = new QVBoxLayout(page);
+    auto* fields = new QHBoxLayout;
+    rows_of_fields->addLayout(fields);
     auto* size = new QComboBox;
     size->addItems({"320x240", "640x480"});
     auto* rate = new QDoubleSpinBox;
@@ -110,31 +117,78 @@ std::unique_ptr<QMainWindow> make_sample_window() {
     bitrate->setRange(0, 100000);
     bitrate->setValue(800);
     auto* name = new QLineEdit("holiday.wma");
-    auto* disabled = new QLineEdit("disabled");
-    disabled->setEnabled(false);
     auto* check = new QCheckBox("Deinterlace");
     check->setChecked(true);
-    auto* off = new QCheckBox("Off");
-    off->setEnabled(false);
-    auto* label = new QLabel("Bitrate:");
-    auto* disabled_label = new QLabel("Disabled:");
-    disabled_label->setEnabled(false);
     for (QWidget* field :
-         std::initializer_list<QWidget*>{label, size, rate, bitrate, name, disabled_label, disabled,
-                                         check, off, new QPushButton("Go to folder")})
+         std::initializer_list<QWidget*>{new QLabel("Frame Size:"), size, rate, bitrate, name,
+                                         check, new QPushButton("Go to folder")})
         fields->addWidget(field);
-    for (const char* title : {"Generial", "Video", "Audio", "Advanced", "Codec"})
+
+    // Second row: a group with radio boxes, and a disabled group as the pages start.
+    auto* time = new QGroupBox("Time");
+    auto* time_fields = new QHBoxLayout(time);
+    auto* duration = new QRadioButton("Duration: ");
+    auto* full_time = new QRadioButton("Full Time");
+    full_time->setChecked(true);
+    auto* time_edit = new QLineEdit;
+    time_edit->setInputMask("90:00:00;_");
+    time_edit->setText("00:01:30");
+    for (QWidget* field : std::initializer_list<QWidget*>{duration, time_edit, full_time})
+        time_fields->addWidget(field);
+    auto* disabled = new QGroupBox("Quantiser Scale");
+    auto* disabled_fields = new QHBoxLayout(disabled);
+    auto* disabled_box = new QCheckBox("GOP Size: ");
+    disabled_box->setChecked(true);
+    auto* disabled_spin = new QSpinBox;
+    disabled_spin->setValue(12);
+    auto* disabled_combo = new QComboBox;
+    disabled_combo->addItem("yuv420p");
+    for (QWidget* field : std::initializer_list<QWidget*>{
+             new QLabel("Max:"), new QLineEdit("31"), disabled_box, disabled_spin, disabled_combo,
+             new QCheckBox("Off"), new QPushButton("Pad ...")})
+        disabled_fields->addWidget(field);
+    disabled->setEnabled(false);
+    auto* second_row = new QHBoxLayout;
+    second_row->addWidget(time);
+    second_row->addWidget(disabled, 1);
+    rows_of_fields->addLayout(second_row);
+    for (const char* title :
+         {"Generial", "Video", "Audio", "Advance Video", "Codec 1", "Codec 2", "Codec 3"})
         pages->addTab(title == QString("Generial") ? page : new QWidget, title);
+
+    // The player column: picture panel and console with its fixed-size buttons.
+    auto* player = new QWidget;
+    auto* player_rows = new QVBoxLayout(player);
+    auto* picture = new QWidget;
+    picture->setStyleSheet("background: black;");
+    picture->setMinimumSize(200, 60);
+    player_rows->addWidget(picture, 1);
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setValue(30);
+    player_rows->addWidget(slider);
+    auto* console = new QGridLayout;
+    const char* captions[] = {"Play", "Pause", "Stop", "Forward", "Backward"};
+    for (int index = 0; index < 5; ++index) {
+        auto* button = new QPushButton(captions[index]);
+        button->setFixedSize(70, 25);
+        button->setEnabled(index != 1);
+        console->addWidget(button, index / 3, index % 3);
+    }
+    console->addWidget(new QLabel("00:00:12/00:02:10"), 1, 2);
+    player_rows->addLayout(console);
+    auto* lower = new QSplitter;
+    lower->addWidget(player);
+    lower->addWidget(pages);
 
     auto* central = new QSplitter(Qt::Vertical);
     central->addWidget(upper);
-    central->addWidget(pages);
+    central->addWidget(lower);
     window->setCentralWidget(central);
     window->statusBar()->addWidget(new QLabel("Add Video Files ..."), 1);
     auto* gauge = new QProgressBar;
     gauge->setValue(40);
     window->statusBar()->addPermanentWidget(gauge);
-    window->resize(1040, 420);
+    window->resize(1100, 520);
     return window;
 }
 
