@@ -63,7 +63,13 @@ void set_codec(_JOB_BLOCK* job, const char* name, AVMediaType type, int& field) 
         set_parse_error(job, "Unknown codec '%s'\n", name);
 }
 
-// A positive int written in decimal, or nothing.
+// "/" between numerator and denominator, or failing that ":".
+const char* fraction_separator(const char* text) {
+    const char* slash = std::strchr(text, '/');
+    return slash ? slash : std::strchr(text, ':');
+}
+
+// Whether a parsed number is a positive value that fits an int field.
 bool fits_positive_int(long value) {
     return value > 0 && value <= INT_MAX;
 }
@@ -290,8 +296,7 @@ void set_frame_rate(_JOB_BLOCK* job, const char* text) {
     if (const FrameAbbreviation* abbreviation = find_abbreviation(text)) {
         num = abbreviation->rate_num;
         den = abbreviation->rate_den;
-    } else if (const char* separator =
-                   std::strchr(text, '/') ? std::strchr(text, '/') : std::strchr(text, ':')) {
+    } else if (const char* separator = fraction_separator(text)) {
         num = std::strtol(text, nullptr, 10);
         den = std::strtol(separator + 1, nullptr, 10);
     } else {
