@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace kivo::test {
 
@@ -112,6 +113,54 @@ std::string audio_source_1s() {
     return make_fixture("engine_audio_1s.wav",
                         {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1",
                          "-ac", "2", "-c:a", "pcm_s16le"});
+}
+
+int ProbedFile::count(const std::string& codec_type) const {
+    int found = 0;
+    for (const Entries& stream : streams)
+        found += stream.count("codec_type") && stream.at("codec_type") == codec_type;
+    return found;
+}
+
+ProbedFile::Entries ProbedFile::first(const std::string& codec_type) const {
+    for (const Entries& stream : streams)
+        if (stream.count("codec_type") && stream.at("codec_type") == codec_type)
+            return stream;
+    return {};
+}
+
+ProbedFile probe_file(const std::string& file) {
+    const CommandResult result = run_command(
+        {"ffprobe", "-v", "error", "-show_entries",
+         "format=format_name:stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,"
+         "channels,duration",
+         file});
+    ProbedFile probed;
+    std::istringstream lines(result.output);
+    std::string line;
+    std::string section;
+    while (std::getline(lines, line)) {
+        if (line == "[STREAM]" || line == "[FORMAT]") {
+            section = line;
+            if (line == "[STREAM]")
+                probed.streams.emplace_back();
+            continue;
+        }
+        if (line.starts_with("[/STREAM]") || line.starts_with("[/FORMAT]")) {
+            section.clear();
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (line.starts_with("[") || equals == std::string::npos || section.empty())
+            continue;
+        const std::string key = line.substr(0, equals);
+        const std::string value = line.substr(equals + 1);
+        if (section == "[FORMAT]" && key == "format_name")
+            probed.format_name = value;
+        else if (section == "[STREAM]" && !probed.streams.back().count(key))
+            probed.streams.back()[key] = value;
+    }
+    return probed;
 }
 
 double mean_volume_db(const std::string& file) {

@@ -6,6 +6,7 @@
 #include "transcoder.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,18 @@ int convert(ConversionJob& conversion);
 // A source made at test time, cached in the fixture folder.
 std::string av_source_1s();    // 320x240 25 fps mpeg4 + 440 Hz stereo mp2 44100, AVI
 std::string audio_source_1s(); // 440 Hz stereo pcm_s16le 44100, WAV
+
+// What ffprobe reports about a file: its format and each stream's main entries.
+struct ProbedFile {
+    using Entries = std::map<std::string, std::string>;
+    std::string format_name;
+    std::vector<Entries> streams;
+
+    int count(const std::string& codec_type) const;
+    // The first stream of that type; empty entries when there is none.
+    Entries first(const std::string& codec_type) const;
+};
+ProbedFile probe_file(const std::string& file);
 
 // Mean volume in dB of the file's first audio stream (volumedetect).
 double mean_volume_db(const std::string& file);
