@@ -105,7 +105,19 @@ void send_from_fifo(TranscodeRun& run, OutputStreamState& ost, int samples) {
     encode_and_write(run, ost, frame);
 }
 
+// Samples beyond the duration limit are left out, so the sound ends at the limit too.
+int within_duration_limit(const TranscodeRun& run, const OutputStreamState& ost, int samples) {
+    const int64_t limit = run.job->duration_limit;
+    if (limit <= 0)
+        return samples;
+    const AVCodecContext* encoder = ost.encoder();
+    const int64_t last_sample = av_rescale(limit, encoder->sample_rate, AV_TIME_BASE);
+    const int64_t queued_end = ost.next_audio_pts + av_audio_fifo_size(ost.fifo.get());
+    return static_cast<int>(std::clamp<int64_t>(last_sample - queued_end, 0, samples));
+}
+
 void queue_samples(TranscodeRun& run, OutputStreamState& ost, uint8_t* const* data, int samples) {
+    samples = within_duration_limit(run, ost, samples);
     if (samples <= 0)
         return;
     if (av_audio_fifo_write(ost.fifo.get(), reinterpret_cast<void**>(const_cast<uint8_t**>(data)),

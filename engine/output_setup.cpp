@@ -156,10 +156,11 @@ void seek_to_start(_JOB_BLOCK* job) {
     if (av_seek_frame(input, -1, t, AVSEEK_FLAG_BACKWARD) >= 0) {
         job->start_cut_time = 0;
     } else {
-        // A failed seek can leave the demuxer at the end (raw streams without timestamps):
-        // read again from the first byte and cut up to the start offset instead.
-        av_seek_frame(input, -1, 0, AVSEEK_FLAG_BYTE);
+        // A failed seek may have read on to the end: go back to the start, by bytes when
+        // the format has no other way.
         t = input_start;
+        if (av_seek_frame(input, -1, t, AVSEEK_FLAG_BACKWARD) < 0)
+            av_seek_frame(input, -1, 0, AVSEEK_FLAG_BYTE);
     }
     job->input_ts_offsets[0] =
         job->keep_input_timestamps ? job->input_ts_offset : job->input_ts_offset - t;

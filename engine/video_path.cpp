@@ -243,7 +243,14 @@ int encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSta
         if (count > 1)
             job->frames_duplicated += static_cast<int>(count);
     }
-    if (count == 0)
+    // The loop stops reading once every stream reached the duration limit; a stream that
+    // got there first takes nothing more meanwhile, so each one ends at the limit.
+    if (job->duration_limit > 0) {
+        const int64_t last_frame =
+            av_rescale_q(job->duration_limit, AV_TIME_BASE_Q, encoder->time_base);
+        count = std::min(count, last_frame - ost.sync_opts);
+    }
+    if (count <= 0)
         return 0;
     AVFrame* frame = encoder_picture(run, ost, picture);
     if (!frame)

@@ -1,10 +1,9 @@
 #include "conversion_job.h"
 #include "media_fixtures.h"
 
-#include <gtest/gtest.h>
-
 #include <cctype>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace kivo::test {
 namespace {
@@ -37,7 +36,8 @@ constexpr ProfileExpectation expectations[] = {
     {"MPEG-2 Video Format", "vob", "mpeg", "mpeg2video", "320x240", "25/1", "mp2", "44100"},
     {"MPEG-4 Video Format", "mp4", MP4_FAMILY, "mpeg4", "320x240", "25/1", "aac", "44100"},
     {"WMV Windows Media Video", "wmv", "asf", "wmv2", "320x240", "25/1", "mp3", "44100"},
-    {"ASF - Advanced Streaming Format", "asf", "asf", "msmpeg4v3", "320x240", "25/1", "mp3", "44100"},
+    {"ASF - Advanced Streaming Format", "asf", "asf", "msmpeg4v3", "320x240", "25/1", "mp3",
+     "44100"},
     {"AVI - Audio-Video Interleaved", "avi", "avi", "msmpeg4v3", "320x240", "25/1", "mp3", "44100"},
     {"VideoCD Format", "mpg", "mpeg", "mpeg1video", "352x240", "30000/1001", "mp2", "44100"},
     {"DVD Video Format", "vob", "mpeg", "mpeg2video", "720x480", "30000/1001", "ac3", "48000"},
@@ -52,8 +52,8 @@ constexpr ProfileExpectation expectations[] = {
     {"RealPlay Video Format", "rm", "rm", "rv10", "320x240", "25/1", "ac3", "48000"},
     {"3GPP - 3rd Generation Partnership Project", "3gp", MP4_FAMILY, "mpeg4", "320x240", "25/1",
      "aac", "44100"},
-    {"3GPP2 - 3rd Generation Partnership Project 2", "3g2", MP4_FAMILY, "mpeg4", "320x240",
-     "25/1", "aac", "44100"},
+    {"3GPP2 - 3rd Generation Partnership Project 2", "3g2", MP4_FAMILY, "mpeg4", "320x240", "25/1",
+     "aac", "44100"},
     {"MOV - QuickTime", "mov", MP4_FAMILY, "mpeg4", "320x240", "25/1", "aac", "44100"},
 };
 
@@ -123,8 +123,8 @@ TEST_P(AudioProfile, ConvertsTheAudioOnlySource) {
 }
 
 // The first eight profiles are the sound-only ones.
-INSTANTIATE_TEST_SUITE_P(Profiles, AudioProfile,
-                         testing::ValuesIn(expectations, expectations + 8), test_name);
+INSTANTIATE_TEST_SUITE_P(Profiles, AudioProfile, testing::ValuesIn(expectations, expectations + 8),
+                         test_name);
 
 } // namespace
 } // namespace kivo::test

@@ -5,6 +5,8 @@
 #include "option_parsers.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -87,10 +89,12 @@ void prepare_job(_JOB_BLOCK* job) {
 
 } // namespace
 
-int convert(ConversionJob& conversion) {
+int convert(ConversionJob& conversion, const std::function<void(_JOB_BLOCK*)>& after_output_setup) {
     _JOB_BLOCK* job = conversion.job.get();
     prepare_job(job);
     open_job_output(job);
+    if (after_output_setup)
+        after_output_setup(job);
     if (job->error_code == RESULT_SUCCESS)
         run_transcode(job, conversion.control);
     restore_log_handler(conversion.control.saved_log_handler);
@@ -113,6 +117,94 @@ std::string audio_source_1s() {
     return make_fixture("engine_audio_1s.wav",
                         {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1",
                          "-ac", "2", "-c:a", "pcm_s16le"});
+}
+
+std::string pal_source() {
+    return make_fixture("engine_pal.avi",
+                        {"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=0.4", "-c:v",
+                         "mpeg4", "-q:v", "3"});
+}
+
+std::string two_audio_source() {
+    return make_fixture("engine_two_audio.mkv",
+                        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1",
+                         "-f", "lavfi", "-i", "sine=frequency=880:sample_rate=44100:duration=1",
+                         "-map", "0", "-map", "1", "-ac:a:0", "2", "-ac:a:1", "1", "-c:a",
+                         "pcm_s16le"});
+}
+
+std::string ac3_surround_source() {
+    return make_fixture("engine_surround.ac3",
+                        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1",
+                         "-ac", "6", "-c:a", "ac3", "-b:a", "384k"});
+}
+
+std::string mjpeg_source() {
+    return make_fixture("engine_raw.mjpeg",
+                        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-c:v",
+                         "mjpeg", "-q:v", "3"});
+}
+
+std::string long_source() {
+    return make_fixture("engine_long.avi",
+                        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=10", "-f",
+                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=10", "-c:v",
+                         "mpeg4", "-q:v", "5", "-c:a", "mp2"});
+}
+
+std::string ntsc_source() {
+    return make_fixture("engine_ntsc.avi",
+                        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=30000/1001:duration=1",
+                         "-c:v", "mpeg4", "-q:v", "3"});
+}
+
+double tone_frequency(const std::string& file) {
+    const CommandResult result =
+        run_command({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-map", "0:a:0", "-af",
+                     "pan=mono|c0=c0", "-f", "s16le", "-ar", "44100", "-"});
+    const size_t samples = result.output.size() / 2;
+    if (samples < 2)
+        return 0;
+    // A crossing counts once the signal has gone clearly past zero, so that the quiet
+    // noise of a codec's start does not count.
+    constexpr int threshold = 100;
+    int crossings = 0;
+    int side = 0;
+    for (size_t i = 0; i < samples; ++i) {
+        int16_t sample;
+        std::memcpy(&sample, result.output.data() + 2 * i, 2);
+        const int now = sample > threshold ? 1 : sample < -threshold ? -1 : 0;
+        if (now != 0 && side != 0 && now != side)
+            ++crossings;
+        if (now != 0)
+            side = now;
+    }
+    return crossings / 2.0 / (static_cast<double>(samples) / 44100);
+}
+
+double mean_luma(const std::string& file, int x, int y, int width, int height) {
+    // The Y plane of the first picture exactly as decoded, without any range conversion.
+    const CommandResult result =
+        run_command({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-frames:v", "1", "-f",
+                     "rawvideo", "-pix_fmt", "yuv420p", "-"});
+    const int picture_width = std::atoi(probe_value(file, "stream=width", "v:0").c_str());
+    double sum = 0;
+    int count = 0;
+    for (int row = y; row < y + height; ++row)
+        for (int column = x; column < x + width; ++column) {
+            const size_t at = static_cast<size_t>(row) * picture_width + column;
+            if (at < result.output.size()) {
+                sum += static_cast<unsigned char>(result.output[at]);
+                ++count;
+            }
+        }
+    return count ? sum / count : -1;
+}
+
+long long file_size(const std::string& file) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    return error ? -1 : static_cast<long long>(size);
 }
 
 int ProbedFile::count(const std::string& codec_type) const {

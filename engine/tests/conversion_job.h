@@ -6,6 +6,7 @@
 #include "transcoder.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,11 +37,26 @@ void apply_profile(_JOB_BLOCK* job, const char* profile_name, const std::string&
 
 // What the converter thread does around a run: prepares the job, sets up the output, runs
 // the transcoding when that succeeded, closes the output. Returns `error_code`.
-int convert(ConversionJob& conversion);
+// `after_output_setup`, when given, sees the job between output set-up and transcoding.
+int convert(ConversionJob& conversion,
+            const std::function<void(_JOB_BLOCK*)>& after_output_setup = {});
 
 // A source made at test time, cached in the fixture folder.
-std::string av_source_1s();    // 320x240 25 fps mpeg4 + 440 Hz stereo mp2 44100, AVI
-std::string audio_source_1s(); // 440 Hz stereo pcm_s16le 44100, WAV
+std::string av_source_1s();        // 320x240 25 fps mpeg4 + 440 Hz stereo mp2 44100, AVI
+std::string audio_source_1s();     // 440 Hz stereo pcm_s16le 44100, WAV
+std::string pal_source();          // 720x576 25 fps mpeg4, 0.4 s, no sound, AVI
+std::string two_audio_source();    // 440 Hz stereo, then 880 Hz mono, 1 s, Matroska
+std::string ac3_surround_source(); // 6-channel AC-3 48000, 1 s
+std::string mjpeg_source();        // raw MJPEG 160x120 25 fps, 1 s: a file that cannot seek
+std::string long_source();         // 10 s 160x120 mpeg4 + mp2, AVI
+std::string ntsc_source();         // 160x120 30000/1001 fps mpeg4, 1 s, AVI
+
+// Frequency of the file's first audio stream, from the zero crossings of its first channel.
+double tone_frequency(const std::string& file);
+// Mean luma of a rectangle of the first decoded picture.
+double mean_luma(const std::string& file, int x, int y, int width, int height);
+// Size of a file in bytes, -1 when it does not exist.
+long long file_size(const std::string& file);
 
 // What ffprobe reports about a file: its format and each stream's main entries.
 struct ProbedFile {

@@ -1,0 +1,276 @@
+#include "conversion_job.h"
+#include "media_fixtures.h"
+#include "option_parsers.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace kivo::test {
+namespace {
+
+double probed_duration(const ProbedFile& probed, const char* type) {
+    const auto stream = probed.first(type);
+    const auto found = stream.find("duration");
+    return found == stream.end() ? -1 : std::atof(found->second.c_str());
+}
+
+struct Converted {
+    int result = -1;
+    std::string output;
+};
+
+// Converts `source` under the profile after `adjust` changed the job.
+template <typename Adjust>
+Converted convert_with(const std::string& source, const char* profile, const char* extension,
+                       Adjust adjust) {
+    Converted converted;
+    converted.output = make_temp_dir("engine-path") + "/out." + extension;
+    ConversionJob conversion;
+    if (!open_source(conversion.job.get(), source))
+        return converted;
+    apply_profile(conversion.job.get(), profile, converted.output);
+    adjust(conversion.job.get());
+    converted.result = convert(conversion);
+    return converted;
+}
+
+constexpr const char* AVI = "AVI - Audio-Video Interleaved";
+
+TEST(SourceStreams, OnlyTheStreamsTheSourceHasAreMade) {
+    const Converted video_only = convert_with(video_only_clip(), AVI, "avi", [](_JOB_BLOCK*) {});
+    ASSERT_EQ(video_only.result, RESULT_SUCCESS);
+    ProbedFile probed = probe_file(video_only.output);
+    EXPECT_EQ(probed.count("video"), 1);
+    EXPECT_EQ(probed.count("audio"), 0);
+    EXPECT_TRUE(decodes_cleanly(video_only.output));
+
+    const Converted audio_only = convert_with(audio_only_clip(), AVI, "avi", [](_JOB_BLOCK*) {});
+    ASSERT_EQ(audio_only.result, RESULT_SUCCESS);
+    probed = probe_file(audio_only.output);
+    EXPECT_EQ(probed.count("video"), 0);
+    EXPECT_EQ(probed.count("audio"), 1);
+    EXPECT_TRUE(decodes_cleanly(audio_only.output));
+}
+
+TEST(SourceStreams, TheChosenAudioStreamIsConverted) {
+    const char* profile = "WAV Format";
+    const Converted first = convert_with(two_audio_source(), profile, "wav", [](_JOB_BLOCK*) {});
+    ASSERT_EQ(first.result, RESULT_SUCCESS);
+    EXPECT_NEAR(tone_frequency(first.output), 440, 15);
+
+    const Converted second = convert_with(two_audio_source(), profile, "wav",
+                                          [](_JOB_BLOCK* job) { job->audio_stream_choice = 2; });
+    ASSERT_EQ(second.result, RESULT_SUCCESS);
+    EXPECT_NEAR(tone_frequency(second.output), 880, 15);
+
+    const Converted none = convert_with(two_audio_source(), profile, "wav",
+                                        [](_JOB_BLOCK* job) { job->audio_stream_choice = 0; });
+    ASSERT_EQ(none.result, RESULT_SUCCESS);
+    EXPECT_NEAR(tone_frequency(none.output), 440, 15);
+}
+
+struct PicturePathCase {
+    const char* name;
+    int frame_width, frame_height;
+    int crop_top, crop_bottom;
+    int pad_top, pad_bottom;
+    const char* size;
+};
+
+class PicturePath : public testing::TestWithParam<PicturePathCase> {};
+
+TEST_P(PicturePath, GivesTheOutputSize) {
+    const PicturePathCase& c = GetParam();
+    const Converted converted = convert_with(pal_source(), AVI, "avi", [&](_JOB_BLOCK* job) {
+        job->frame_width = c.frame_width;
+        job->frame_height = c.frame_height;
+        job->crop_top = c.crop_top;
+        job->crop_bottom = c.crop_bottom;
+        job->pad_top = c.pad_top;
+        job->pad_bottom = c.pad_bottom;
+        job->pad_color = 0x0000ff; // red
+        job->video_bitrate = 2000000;
+    });
+    ASSERT_EQ(converted.result, RESULT_SUCCESS);
+    auto video = probe_file(converted.output).first("video");
+    EXPECT_EQ(video["width"] + "x" + video["height"], c.size);
+    EXPECT_TRUE(decodes_cleanly(converted.output));
+    if (c.pad_top > 0) {
+        const int width = std::atoi(video["width"].c_str());
+        const int height = std::atoi(video["height"].c_str());
+        const int red_luma = pad_color_to_yuv(0x0000ff)[0];
+        EXPECT_NEAR(mean_luma(converted.output, 0, 2, width, c.pad_top - 4), red_luma, 4);
+        EXPECT_NEAR(
+            mean_luma(converted.output, 0, height - c.pad_bottom + 2, width, c.pad_bottom - 4),
+            red_luma, 4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PicturePath,
+    testing::Values(PicturePathCase{"passthrough", 720, 576, 0, 0, 0, 0, "720x576"},
+                    PicturePathCase{"crop_only", 720, 544, 16, 16, 0, 0, "720x544"},
+                    PicturePathCase{"pad_only", 720, 576, 0, 0, 72, 72, "720x720"},
+                    PicturePathCase{"scale", 352, 288, 0, 0, 0, 0, "352x288"},
+                    PicturePathCase{"scale_and_pad", 352, 288, 8, 8, 16, 16, "352x320"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Limits, DurationLimitEndsTheOutput) {
+    const Converted converted = convert_with(
+        long_source(), AVI, "avi", [](_JOB_BLOCK* job) { job->duration_limit = 2000000; });
+    ASSERT_EQ(converted.result, RESULT_SUCCESS);
+    const ProbedFile probed = probe_file(converted.output);
+    EXPECT_NEAR(probed_duration(probed, "video"), 2.0, 0.1);
+    EXPECT_NEAR(probed_duration(probed, "audio"), 2.0, 0.15);
+    EXPECT_TRUE(decodes_cleanly(converted.output));
+}
+
+TEST(Limits, SizeLimitStopsSoonAfterItIsPassed) {
+    const Converted whole = convert_with(long_source(), AVI, "avi",
+                                         [](_JOB_BLOCK* job) { job->video_bitrate = 2000000; });
+    ASSERT_EQ(whole.result, RESULT_SUCCESS);
+    const Converted limited = convert_with(long_source(), AVI, "avi", [](_JOB_BLOCK* job) {
+        job->video_bitrate = 2000000;
+        job->file_size_limit = 100;
+    });
+    ASSERT_EQ(limited.result, RESULT_SUCCESS);
+    ASSERT_GT(file_size(whole.output), 300 * 1024);
+    EXPECT_GT(file_size(limited.output), 100 * 1024);
+    EXPECT_LT(file_size(limited.output), 160 * 1024);
+    EXPECT_TRUE(decodes_cleanly(limited.output)); // the trailer was written
+}
+
+TEST(StartOffset, SeekingSourceStartsAtTheSeekPoint) {
+    ConversionJob conversion;
+    const std::string output = make_temp_dir("engine-path") + "/out.avi";
+    ASSERT_TRUE(open_source(conversion.job.get(), long_source()));
+    apply_profile(conversion.job.get(), AVI, output);
+    conversion.job->start_offset = 6000000;
+    int64_t cut = -1;
+    ASSERT_EQ(convert(conversion, [&](_JOB_BLOCK* job) { cut = job->start_cut_time; }),
+              RESULT_SUCCESS);
+    EXPECT_EQ(cut, 0);
+    // The seek lands on the key picture at or before 6 s (mpeg4 groups of 12 at 25 fps).
+    const double duration = probed_duration(probe_file(output), "video");
+    EXPECT_GE(duration, 3.9);
+    EXPECT_LE(duration, 4.6);
+    EXPECT_TRUE(decodes_cleanly(output));
+}
+
+TEST(StartOffset, SourceThatCannotSeekDiscardsWhatComesBefore) {
+    ConversionJob conversion;
+    const std::string output = make_temp_dir("engine-path") + "/out.avi";
+    ASSERT_TRUE(open_source(conversion.job.get(), mjpeg_source()));
+    apply_profile(conversion.job.get(), AVI, output);
+    conversion.job->start_offset = 600000;
+    int64_t cut = -1;
+    ASSERT_EQ(convert(conversion, [&](_JOB_BLOCK* job) { cut = job->start_cut_time; }),
+              RESULT_SUCCESS);
+    EXPECT_EQ(cut, 600000);
+    EXPECT_NEAR(probed_duration(probe_file(output), "video"), 0.4, 0.05);
+    EXPECT_EQ(conversion.job->frames_dropped, 0);
+    EXPECT_TRUE(decodes_cleanly(output));
+}
+
+TEST(Volume, DoublingRaisesTheLevelBySixDecibels) {
+    const Converted normal =
+        convert_with(audio_source_1s(), "WAV Format", "wav", [](_JOB_BLOCK*) {});
+    const Converted doubled = convert_with(audio_source_1s(), "WAV Format", "wav",
+                                           [](_JOB_BLOCK* job) { job->audio_volume = 512; });
+    const Converted mp3 = convert_with(audio_source_1s(), "MP3 - MPEG Layer-3 Audio", "mp3",
+                                       [](_JOB_BLOCK* job) { job->audio_volume = 128; });
+    ASSERT_EQ(normal.result, RESULT_SUCCESS);
+    ASSERT_EQ(doubled.result, RESULT_SUCCESS);
+    ASSERT_EQ(mp3.result, RESULT_SUCCESS);
+    const double source_level = mean_volume_db(audio_source_1s());
+    EXPECT_NEAR(mean_volume_db(normal.output), source_level, 0.1);
+    EXPECT_NEAR(mean_volume_db(doubled.output), source_level + 6.02, 0.2);
+    EXPECT_NEAR(mean_volume_db(mp3.output), source_level - 6.02, 0.5);
+}
+
+TEST(Sound, SurroundAc3BecomesStereo) {
+    const Converted converted =
+        convert_with(ac3_surround_source(), "MP2 - MPEG Layer-2 Audio", "mp2", [](_JOB_BLOCK*) {});
+    ASSERT_EQ(converted.result, RESULT_SUCCESS);
+    auto sound = probe_file(converted.output).first("audio");
+    EXPECT_EQ(sound["channels"], "2");
+    EXPECT_EQ(sound["sample_rate"], "48000");
+    EXPECT_TRUE(decodes_cleanly(converted.output));
+    EXPECT_NEAR(tone_frequency(converted.output), 440, 15);
+}
+
+TEST(Sound, SurroundKeepsItsChannelsInAc3) {
+    const Converted converted =
+        convert_with(ac3_surround_source(), "AC3 - Dobly Digital AC-3", "ac3", [](_JOB_BLOCK*) {});
+    ASSERT_EQ(converted.result, RESULT_SUCCESS);
+    EXPECT_EQ(probe_file(converted.output).first("audio")["channels"], "6");
+}
+
+TEST(FrameRate, HighRateTimeBaseKeepsSixteenBits) {
+    const Converted converted = convert_with(av_source_1s(), AVI, "avi", [](_JOB_BLOCK* job) {
+        job->frame_rate_num = 120000;
+        job->frame_rate_den = 1001;
+    });
+    ASSERT_EQ(converted.result, RESULT_SUCCESS);
+    EXPECT_EQ(probe_file(converted.output).first("video")["r_frame_rate"], "120/1"); // 65280 / 544
+    EXPECT_TRUE(decodes_cleanly(converted.output));
+}
+
+TEST(FrameRate, EncoderListDecides) {
+    const Converted converted =
+        convert_with(av_source_1s(), "MPEG-1 Video Format", "mpg", [](_JOB_BLOCK* job) {
+            job->frame_rate_num = 27;
+            job->frame_rate_den = 1;
+        });
+    ASSERT_EQ(converted.result, RESULT_SUCCESS);
+    EXPECT_EQ(probe_file(converted.output).first("video")["r_frame_rate"], "25/1");
+}
+
+TEST(FrameRate, FasterSourceDropsAndSlowerDuplicates) {
+    ConversionJob to_pal;
+    const std::string pal_output = make_temp_dir("engine-path") + "/out.avi";
+    ASSERT_TRUE(open_source(to_pal.job.get(), ntsc_source()));
+    apply_profile(to_pal.job.get(), AVI, pal_output);
+    to_pal.job->frame_rate_num = 25;
+    to_pal.job->frame_rate_den = 1;
+    ASSERT_EQ(convert(to_pal), RESULT_SUCCESS);
+    EXPECT_GE(to_pal.job->frames_dropped, 4);
+    EXPECT_LE(to_pal.job->frames_dropped, 6);
+
+    ConversionJob to_ntsc;
+    const std::string ntsc_output = make_temp_dir("engine-path") + "/out.avi";
+    ASSERT_TRUE(open_source(to_ntsc.job.get(), av_source_1s()));
+    apply_profile(to_ntsc.job.get(), AVI, ntsc_output);
+    to_ntsc.job->frame_rate_num = 30000;
+    to_ntsc.job->frame_rate_den = 1001;
+    ASSERT_EQ(convert(to_ntsc), RESULT_SUCCESS);
+    // Each picture written twice counts 2.
+    EXPECT_GE(to_ntsc.job->frames_duplicated, 8);
+    EXPECT_LE(to_ntsc.job->frames_duplicated, 12);
+    EXPECT_EQ(to_ntsc.job->frames_duplicated % 2, 0);
+}
+
+TEST(Quality, FixedQuantiserReachesEveryPicture) {
+    const auto with_q = [](float q) {
+        return convert_with(av_source_1s(), "MPEG-4 Video Format", "mp4", [q](_JOB_BLOCK* job) {
+            job->video_qscale = q;
+            job->audio_disable = 1;
+        });
+    };
+    const Converted fine = with_q(2);
+    const Converted coarse = with_q(20);
+    ASSERT_EQ(fine.result, RESULT_SUCCESS);
+    ASSERT_EQ(coarse.result, RESULT_SUCCESS);
+    EXPECT_GT(file_size(fine.output), 3 * file_size(coarse.output));
+    EXPECT_TRUE(decodes_cleanly(coarse.output));
+}
+
+TEST(Deinterlace, ConvertsAndDecodes) {
+    const Converted converted =
+        convert_with(av_source_1s(), AVI, "avi", [](_JOB_BLOCK* job) { job->deinterlace = 1; });
+    ASSERT_EQ(converted.result, RESULT_SUCCESS);
+    EXPECT_TRUE(decodes_cleanly(converted.output));
+}
+
+} // namespace
+} // namespace kivo::test
