@@ -7,7 +7,6 @@
 #include "player_video.h"
 
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 
 namespace kivo::player {
@@ -140,12 +139,16 @@ void seek_to_seconds(PlayerState& state, int64_t seconds) {
     state.seek_pending = 1;
 }
 
-double position_of(PlayerState& state) {
-    double position = master_clock_seconds(state);
+// A time of the container less its start time in whole seconds, not below 0.
+double since_start(const PlayerState& state, double time) {
     const int64_t start = state.start_time_us;
     if (start != AV_NOPTS_VALUE)
-        position -= static_cast<double>(start / AV_TIME_BASE);
-    return position < 0.0 ? 0.0 : position;
+        time -= static_cast<double>(start / AV_TIME_BASE);
+    return time < 0.0 ? 0.0 : time;
+}
+
+double position_of(PlayerState& state) {
+    return since_start(state, master_clock_seconds(state));
 }
 
 } // namespace
@@ -295,6 +298,9 @@ PlayerSnapshot player_snapshot() {
     snapshot.show_waveform = state->show_waveform;
     snapshot.seek_pending = state->seek_pending;
     snapshot.position = position_of(*state);
+    std::lock_guard guard(state->video_clock_lock);
+    snapshot.picture_time = since_start(*state, state->shown_pts);
+    snapshot.pictures_shown = state->pictures_shown;
     return snapshot;
 }
 

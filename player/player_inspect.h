@@ -12,7 +12,9 @@ struct PlayerSnapshot {
     bool video_open = false;
     bool show_waveform = false;
     bool seek_pending = false;
-    double position = 0.0; // master clock less the start time, in seconds
+    double position = 0.0;     // master clock less the start time, in seconds
+    double picture_time = 0.0; // time of the picture on screen less the start time
+    int pictures_shown = 0;
 };
 
 PlayerSnapshot player_snapshot();

@@ -116,6 +116,7 @@ struct PlayerState {
     double shown_pts = 0.0;
     int64_t shown_pts_wall_us = 0;
     double shown_frame_delay = 0.04;
+    int pictures_shown = 0;
     int64_t paused_wall_us = 0;
 
     std::string file_name;

@@ -229,6 +229,7 @@ bool refresh_player(PlayerState& state, VideoOutput& output) {
         state.shown_pts = pts;
         state.shown_pts_wall_us = wall_clock_us();
         state.shown_frame_delay = delay;
+        ++state.pictures_shown;
     }
     if (state.audio_open) {
         const double diff = pts - audio_clock_seconds(state);

@@ -38,6 +38,12 @@ std::string stereo_wav() {
                          "-ac", "2", "-c:a", "pcm_s16le"});
 }
 
+std::string surround_wav() {
+    return make_fixture("player_surround.wav",
+                        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3",
+                         "-af", "aformat=channel_layouts=5.1", "-c:a", "pcm_s16le"});
+}
+
 std::string colour_bars_clip() {
     return make_fixture("player_bars.mkv",
                         {"-f", "lavfi", "-i", "smptebars=size=320x240:rate=25:duration=1", "-c:v",

@@ -12,6 +12,7 @@ std::string av_long_clip(); // 30 s testsrc 160x120 25 fps mpeg4 (1 key frame pe
 std::string video_only_long_clip(); // 6 s testsrc 160x120 25 fps mpeg4, no audio
 std::string mono_wav();             // 3 s 440 Hz mono pcm_s16le
 std::string stereo_wav();           // 3 s 440 Hz stereo pcm_s16le
+std::string surround_wav();         // 3 s 440 Hz 5.1 pcm_s16le
 std::string colour_bars_clip();     // 1 s smptebars 320x240 ffv1 in Matroska
 std::string wide_pixels_clip();     // 2 s testsrc 320x240 with a 2:1 sample aspect ratio
 std::string undecodable_wav();      // a WAV whose format tag names no codec

@@ -194,7 +194,8 @@ TEST_F(PlayerWidgets, WaveformShowsOneBandPerChannel) {
         std::string file;
         int channels;
     };
-    for (const Case& c : {Case{mono_wav(), 1}, Case{stereo_wav(), 2}}) {
+    // 5.1 sound plays as stereo.
+    for (const Case& c : {Case{mono_wav(), 1}, Case{stereo_wav(), 2}, Case{surround_wav(), 2}}) {
         ASSERT_TRUE(player_open(c.file, 0, 0));
         const int seen = pictures;
         ASSERT_TRUE(wait_with_events([&] { return pictures > seen + 5; }));
