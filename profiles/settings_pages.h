@@ -1,0 +1,406 @@
+#pragma once
+
+// `OutputPageControl`: the seven settings pages below the job list. They show every encoding
+// setting of one job (`show_job_settings`), offer the choice lists of the job's page family
+// (`prepare_pages`) and store each control's value back into that job, refusing wrong values
+// with a message (the handlers, in settings_handlers.cpp).
+//
+// While the shown job converts, the pages show it with every control disabled and the
+// handlers store nothing into it; show the job again when its state changes.
+
+#include "opt_block.h"
+#include "output_profiles.h"
+
+#include <QTabWidget>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QAbstractButton;
+class QAbstractSpinBox;
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class TKIVOColorComboBox;
+class TKIVOFloatSpinEdit;
+class TKIVOSpinEdit;
+
+class TOutputPageControl : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit TOutputPageControl(QWidget* parent = nullptr);
+
+    // Start-up lists: every output container, the twelve targets, no codecs.
+    void fill_initial_lists();
+    // Enables the target list and "Disable Video", then fills the lists of the profile's
+    // page family.
+    void prepare_pages(const OutputProfile* profile);
+    // Copies the job into every control while no job is attached, then attaches it.
+    // A null job changes nothing.
+    void show_job_settings(_JOB_BLOCK* job);
+    // Every control of every page, labels and groups included.
+    void set_pages_enabled(bool enabled);
+
+    _JOB_BLOCK* current_job() const { return current_job_; }
+    // After the last row was deselected: the handlers store into no job.
+    void clear_current_job() { current_job_ = nullptr; }
+
+    // "pal-vcd", "ntsc-svcd", ...: the target a job's container and frame rate amount to;
+    // empty when they amount to none.
+    static QString target_line(const _JOB_BLOCK* job);
+
+    // Page "Generial".
+    QLineEdit* OutputVideoFileEdit;
+    QPushButton* GotoFolderBtn;
+    QComboBox* VideoFormatComboBox;
+    QCheckBox* StartTimeCheckBox;
+    QLineEdit* StartTimeEdit;
+    QRadioButton* DurationCheckBox;
+    QRadioButton* FullTimeCheckRadioBox;
+    QLineEdit* DurationTimeEdit;
+    QLineEdit* TimeStampTimeEdit;
+    QLineEdit* TitileEdit;
+    QLineEdit* AuthorEdit;
+    QLineEdit* CopyrightEdit;
+    QLineEdit* CommentEdit;
+    QCheckBox* FSCheckBox;
+    TKIVOSpinEdit* FSSpinEdit;
+
+    // Page "Video".
+    QComboBox* VideoCodecComboBox;
+    QCheckBox* DVCheckBox;
+    QComboBox* BitrateComboBox;
+    QCheckBox* MBCheckBox;
+    TKIVOSpinEdit* MBSpinEdit;
+    QCheckBox* MaxbrCheckBox;
+    TKIVOSpinEdit* MaxbrSpinEdit;
+    QCheckBox* ToleranceCheckBox;
+    TKIVOSpinEdit* ToleranceSpinEdit;
+    QCheckBox* BufSizeCheckBox;
+    TKIVOSpinEdit* BufSizeSpinEdit;
+    QComboBox* FrameRateComboBox;
+    QComboBox* FrameSizeComboBox;
+    QCheckBox* AspectCheckBox;
+    QLineEdit* AspectEdit;
+    QCheckBox* SQCheckBox;
+    QLineEdit* PadEdit;
+    TKIVOColorComboBox* PadColorComboBox;
+    QLineEdit* CropEdit;
+    TKIVOSpinEdit* PassSpinEdit;
+    QComboBox* TargetComboBox;
+
+    // Page "Audio".
+    QComboBox* AudioComboBox;
+    QCheckBox* DACheckBox;
+    QComboBox* AudioBitrateComboBox;
+    QCheckBox* QualityCheckBox;
+    TKIVOFloatSpinEdit* QualitySpinEdit;
+    QComboBox* SampleRateComboBox;
+    QComboBox* ChannelComboBox;
+    TKIVOSpinEdit* VolumeSpinEdit;
+
+    // Page "Advance Video".
+    QCheckBox* IntraFrameCheckBox;
+    QCheckBox* PFCheckBox;
+    QComboBox* PFComboBox;
+    QCheckBox* GOPCheckBox;
+    TKIVOSpinEdit* GOPSpinEdit;
+    QCheckBox* SquishCheckBox;
+    TKIVOFloatSpinEdit* SquishSpinEdit;
+    TKIVOSpinEdit* MaxScaleSpinEdit;
+    TKIVOSpinEdit* MinScaleSpinEdit;
+    TKIVOFloatSpinEdit* ScaleSpinEdit;
+    TKIVOSpinEdit* MaxDiffSpinEdit;
+    TKIVOFloatSpinEdit* BlurSpinEdit;
+    TKIVOFloatSpinEdit* CompressionSpinEdit;
+    TKIVOSpinEdit* MaxLFSpinEdit;
+    TKIVOSpinEdit* MinLFSpinEdit;
+    TKIVOSpinEdit* MaxMQSSpinEdit;
+    TKIVOSpinEdit* MinMQSSpinEdit;
+
+    // Page "Codec 1".
+    TKIVOFloatSpinEdit* ComplexitySpinEdit;
+    TKIVOFloatSpinEdit* BQFactorSpinEdit;
+    TKIVOFloatSpinEdit* IQFactorSpinEdit;
+    TKIVOFloatSpinEdit* BQOffsetSpinEdit;
+    TKIVOFloatSpinEdit* IQOffsetSpinEdit;
+    QCheckBox* IBiasCheckBox;
+    TKIVOSpinEdit* IBiasSpinEdit;
+    QCheckBox* PBiasCheckBox;
+    TKIVOSpinEdit* PBiasSpinEdit;
+    QLineEdit* RCEQEdit;
+    QCheckBox* RCOverrideCheckBox;
+    QLineEdit* RCOverrideEdit;
+    QComboBox* MEComboBox;
+    QCheckBox* METhresholdCheckBox;
+    TKIVOSpinEdit* METhresholdSpinEdit;
+    QCheckBox* MBThresholdCheckBox;
+    TKIVOSpinEdit* MBThresholdSpinEdit;
+    QCheckBox* BFramesCheckBox;
+    TKIVOSpinEdit* BFramesSpinEdit;
+    QCheckBox* PreMECheckBox;
+    TKIVOSpinEdit* PreMESpinEdit;
+    QCheckBox* SCThresholdCheckBox;
+    TKIVOSpinEdit* SCThresholdSpinEdit;
+    QCheckBox* MERangeCheckBox;
+    TKIVOSpinEdit* MERangeSpinEdit;
+    QCheckBox* DeinterlaceCheckBox;
+    QCheckBox* CalcPSNRCheckBox;
+    QCheckBox* IntrMaxtrixCheckBox;
+    QLineEdit* IntrMaxtrixEdit;
+    QCheckBox* InterMatrixCheckBox;
+    QLineEdit* InterMatrixEdit;
+
+    // Page "Codec 2".
+    TKIVOSpinEdit* DCSpinEdit;
+    TKIVOSpinEdit* MEPCSpinEdit;
+    QCheckBox* SkipThresholdCheckBox;
+    TKIVOSpinEdit* SkipThresholdSpinEdit;
+    QCheckBox* SkipFactorCheckBox;
+    TKIVOSpinEdit* SkipFactorSpinEdit;
+    QCheckBox* SkipExpCheckBox;
+    TKIVOSpinEdit* SkipExpSpinEdit;
+    QCheckBox* GPTSCheckBox;
+    QCheckBox* AIVCheckBox;
+    QCheckBox* AICCheckBox;
+    QCheckBox* CBPCheckBox;
+    QCheckBox* UMVCheckBox;
+    QCheckBox* QPRDCheckBox;
+    QCheckBox* SliceCheckBox;
+    QCheckBox* ILMECheckBox;
+    QCheckBox* ALTCheckBox;
+    QCheckBox* MV4CheckBox;
+    QCheckBox* OBMCCheckBox;
+    QCheckBox* QPELCheckBox;
+    QCheckBox* LOOPCheckBox;
+    QCheckBox* GMCCheckBox;
+    QCheckBox* PARTCheckBox;
+    QCheckBox* MV0CheckBox;
+    QCheckBox* ScanOffsetCheckBox;
+    QCheckBox* CGOPCheckBox;
+    QCheckBox* TRELLCheckBox;
+
+    // Page "Codec 3".
+    QCheckBox* VLCCheckBox;
+    QCheckBox* ACCheckBox;
+    QCheckBox* CMPCheckBox;
+    TKIVOSpinEdit* CMPSpinEdit;
+    QCheckBox* SUBCMPCheckBox;
+    TKIVOSpinEdit* SUBCMPSpinEdit;
+    QCheckBox* MBCMPCheckBox;
+    TKIVOSpinEdit* MBCMPSpinEdit;
+    QCheckBox* ILDCTCMPCheckBox;
+    TKIVOSpinEdit* ILDCTCMPSpinEdit;
+    QCheckBox* NSSEWCheckBox;
+    TKIVOSpinEdit* NSSEWSpinEdit;
+    QCheckBox* PRECMPCheckBox;
+    TKIVOSpinEdit* PRECMPSpinEdit;
+    QCheckBox* LUMIMaskCheckBox;
+    TKIVOFloatSpinEdit* LUMIMaskSpinEdit;
+    QCheckBox* TCPLXMaskCheckBox;
+    TKIVOFloatSpinEdit* TCPLXMaskSpinEdit;
+    QCheckBox* SCPLXMaskCheckBox;
+    TKIVOFloatSpinEdit* SCPLXMaskSpinEdit;
+    QCheckBox* PMaskCheckBox;
+    TKIVOFloatSpinEdit* PMaskSpinEdit;
+    QCheckBox* DarkMaskCheckBox;
+    TKIVOFloatSpinEdit* DarkMaskSpinEdit;
+    QCheckBox* ErrorRateCheckBox;
+    TKIVOSpinEdit* ErrorRateSpinEdit;
+    QCheckBox* QNSCheckBox;
+    TKIVOSpinEdit* QNSSpinEdit;
+    QCheckBox* ErrorResilienceCheckBox;
+    TKIVOSpinEdit* ErrorResilienceSpinEdit;
+    QCheckBox* ErrorConcealmentCheckBox;
+    TKIVOSpinEdit* ErrorConcealmentSpinEdit;
+    QCheckBox* DCTALGOCheckBox;
+    TKIVOSpinEdit* DCTALGOSpinEdit;
+    QCheckBox* IDCTALGOCheckBox;
+    TKIVOSpinEdit* IDCTALGOSpinEdit;
+
+signals:
+    // A handler changed what the job's row shows (output name, format, target preset).
+    void job_row_changed(_JOB_BLOCK* job);
+    // `show_job_settings` found this profile by the job's `profile_name` (null: none), for
+    // the profile list of the main window to select its line.
+    void job_profile_shown(const OutputProfile* profile);
+
+public slots:
+    // Page "Generial".
+    void OutputVideoFileEditExit();
+    void OutputVideoFileEditButtonClick();
+    void VideoFormatComboBoxChange();
+    void VideoFormatComboBoxExit();
+    void StartTimeEditExit();
+    void DurationCheckBoxClick();
+    void DurationTimeEditExit();
+    void TimeStampTimeEditExit();
+    void TitileEditExit();
+    void AuthorEditExit();
+    void CopyrightEditExit();
+    void CommentEditExit();
+
+    // Page "Video".
+    void VideoCodecComboBoxChange();
+    void DVCheckBoxClick();
+    void BitrateComboBoxExit();
+    void FrameRateComboBoxExit();
+    void FrameSizeComboBoxExit();
+    void AspectEditExit();
+    void SQCheckBoxClick();
+    void PadEditButtonClick();
+    void PadEditExit();
+    void CropEditButtonClick();
+    void CropEditExit();
+    void PadColorComboBoxChange();
+    void PassSpinEditEditExit();
+    void TargetComboBoxChange();
+
+    // Page "Audio".
+    void AudioComboBoxChange();
+    void DACheckBoxClick();
+    void AudioBitrateComboBoxExit();
+    void QualitySpinEditEditExit();
+    void SampleRateComboBoxExit();
+    void ChannelComboBoxExit();
+    void VolumeSpinEditEditExit();
+
+    // Page "Advance Video".
+    void IntraFrameCheckBoxClick();
+    void PFComboBoxChange();
+    void SquishSpinEditEditExit();
+    void MaxScaleSpinEditEditExit();
+    void MinScaleSpinEditEditExit();
+    void ScaleSpinEditEditExit();
+    void MaxDiffSpinEditEditExit();
+    void BlurSpinEditEditExit();
+    void CompressionSpinEditEditExit();
+    void MaxLFSpinEditEditExit();
+    void MinLFSpinEditEditExit();
+    void MaxMQSSpinEditEditExit();
+    void MinMQSSpinEditEditExit();
+
+    // Page "Codec 1".
+    void ComplexitySpinEditEditExit();
+    void BQFactorSpinEditEditExit();
+    void IQFactorSpinEditEditExit();
+    void BQOffsetSpinEditEditExit();
+    void IQOffsetSpinEditEditExit();
+    void RCEQEditExit();
+    void RCOverrideEditExit();
+    void IntrMaxtrixEditExit();
+    void InterMatrixEditExit();
+    void MEComboBoxExit();
+    void BFramesSpinEditEditExit();
+    void DeinterlaceCheckBoxClick();
+    void CalcPSNRCheckBoxClick();
+
+    // Page "Codec 2".
+    void DCSpinEditEditExit();
+    void MEPCSpinEditEditExit();
+    void GPTSCheckBoxClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // A box in front of a setting: its partner is enabled exactly when it is checked, and
+    // a click stores the partner's value (or the setting's off value).
+    struct BoxPartner {
+        QAbstractButton* box;
+        QWidget* partner;
+        std::function<void()> store;
+    };
+    // An integer setting behind a box: shown as field / scale, off when the field holds
+    // `off_value`.
+    struct BoxedIntSetting {
+        QCheckBox* box;
+        TKIVOSpinEdit* spin;
+        int _JOB_BLOCK::*field;
+        int scale;
+        int off_value;
+        bool when_different;
+    };
+    // A flag of `named_options`: checked when the list holds an entry of that name.
+    struct FlagOption {
+        QCheckBox* box;
+        const char* name;
+    };
+    // A valued option of `named_options` behind a box.
+    struct ValuedOption {
+        QCheckBox* box;
+        QAbstractSpinBox* spin;
+        const char* name;
+        bool is_float;
+    };
+
+    void build_general_page();
+    void build_video_page();
+    void build_audio_page();
+    void build_advanced_video_page();
+    void build_codec1_page();
+    void build_codec2_page();
+    void build_codec3_page();
+    void connect_handlers();
+
+    // Control makers: each names the control, gives it its hint and registers it for
+    // `set_pages_enabled`.
+    template <typename Control> Control* make(const char* name, const char* hint = nullptr);
+    QCheckBox* make_check(const char* name, const char* caption, const char* hint = nullptr);
+    QLabel* make_label(const char* text, const char* hint = nullptr);
+    QGroupBox* make_group(const char* title);
+    TKIVOSpinEdit* make_spin(const char* name, const char* hint = nullptr);
+    TKIVOFloatSpinEdit* make_float_spin(const char* name, const char* hint = nullptr);
+    QComboBox* make_combo(const char* name, bool editable, const char* hint = nullptr);
+    // `store` runs when the control is left (edits, editable combos, MEComboBox).
+    void on_exit(QWidget* control, std::function<void()> store);
+    void on_spin_exit(QAbstractSpinBox* spin, std::function<void()> store);
+    void add_box(QAbstractButton* box, QWidget* partner, std::function<void()> store);
+    void add_boxed_int(QCheckBox* box, TKIVOSpinEdit* spin, int _JOB_BLOCK::*field, int scale,
+                       int off_value, bool when_different);
+
+    void apply_box_partner_rule();
+    void show_general_page(const _JOB_BLOCK& job);
+    void show_video_page(const _JOB_BLOCK& job);
+    void show_audio_page(const _JOB_BLOCK& job);
+    void show_advanced_video_page(const _JOB_BLOCK& job);
+    void show_codec_pages(const _JOB_BLOCK& job);
+
+    // The job the handlers may store into: none while the pages are filled or the job
+    // converts (the latter is refused with a message at `control`).
+    _JOB_BLOCK* job_for_store(QWidget* control);
+    // Shows the refusal, then gives the focus back to the control.
+    void refuse(QWidget* control, const QString& text);
+    void box_click(const BoxPartner& entry);
+    void store_boxed_int(const BoxedIntSetting& setting);
+    void store_flag_option(const FlagOption& option);
+    void store_valued_option(const ValuedOption& option);
+    void store_rectangle(QLineEdit* edit, int _JOB_BLOCK::*left, int _JOB_BLOCK::*top,
+                         int _JOB_BLOCK::*right, int _JOB_BLOCK::*bottom, const char* message);
+    void edit_rectangle(QLineEdit* edit);
+    void store_float(TKIVOFloatSpinEdit* spin, float _JOB_BLOCK::*field);
+    void store_trunc(TKIVOSpinEdit* spin, int _JOB_BLOCK::*field);
+    void store_scale_limit(TKIVOSpinEdit* spin, int _JOB_BLOCK::*field, const char* message);
+    void store_macroblock_limit(TKIVOSpinEdit* spin, int _JOB_BLOCK::*field,
+                                const char* message);
+    void store_bitrate(QComboBox* combo, int _JOB_BLOCK::*field, const char* message);
+    void store_text(QLineEdit* edit, std::string _JOB_BLOCK::*field);
+    void store_boxed_text(QCheckBox* box, QLineEdit* edit, std::string _JOB_BLOCK::*field);
+    void store_after_parse(QWidget* control);
+
+    _JOB_BLOCK* current_job_ = nullptr;
+    std::vector<QWidget*> controls_;
+    std::vector<BoxPartner> box_partners_;
+    std::vector<BoxedIntSetting> boxed_ints_;
+    std::vector<FlagOption> flag_options_;
+    std::vector<ValuedOption> valued_options_;
+    std::vector<std::pair<QObject*, std::function<void()>>> exit_handlers_;
+    bool short_audio_bitrates_ = false;
+};

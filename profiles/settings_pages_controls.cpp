@@ -1,0 +1,194 @@
+#include "settings_pages_controls.h"
+
+#include <QAction>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+
+namespace {
+
+// Room for the longest value a user normally types, not for the whole integer range.
+QSize spin_size_hint(const QAbstractSpinBox* spin, QSize hint, const QString& sample) {
+    const int text_width = spin->fontMetrics().horizontalAdvance(sample);
+    hint.setWidth(text_width + 40);
+    return hint;
+}
+
+struct NamedColor {
+    const char* name;
+    int color;
+};
+
+constexpr int rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+
+constexpr NamedColor standard_colors[] = {
+    {"Black", rgb(0, 0, 0)},          {"Maroon", rgb(128, 0, 0)},
+    {"Green", rgb(0, 128, 0)},        {"Olive", rgb(128, 128, 0)},
+    {"Navy", rgb(0, 0, 128)},         {"Purple", rgb(128, 0, 128)},
+    {"Teal", rgb(0, 128, 128)},       {"Gray", rgb(128, 128, 128)},
+    {"Silver", rgb(192, 192, 192)},   {"Red", rgb(255, 0, 0)},
+    {"Lime", rgb(0, 255, 0)},         {"Yellow", rgb(255, 255, 0)},
+    {"Blue", rgb(0, 0, 255)},         {"Fuchsia", rgb(255, 0, 255)},
+    {"Aqua", rgb(0, 255, 255)},       {"White", rgb(255, 255, 255)},
+};
+
+QColor to_qcolor(int color) {
+    return QColor(color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff);
+}
+
+QPixmap swatch(int color) {
+    QPixmap pixmap(16, 12);
+    pixmap.fill(to_qcolor(color));
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::black);
+    painter.drawRect(0, 0, 15, 11);
+    return pixmap;
+}
+
+QIcon ellipsis_icon() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(80, 80, 80));
+    for (int x : {3, 8, 13})
+        painter.drawEllipse(QPointF(x, 11), 1.5, 1.5);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+TKIVOSpinEdit::TKIVOSpinEdit(QWidget* parent) : QSpinBox(parent) {
+    setRange(INT_MIN, INT_MAX);
+    setValue(0);
+}
+
+void TKIVOSpinEdit::set_designed_range(std::optional<int> minimum, std::optional<int> maximum) {
+    designed_minimum_ = minimum;
+    designed_maximum_ = maximum;
+}
+
+void TKIVOSpinEdit::stepBy(int steps) {
+    long long next = static_cast<long long>(value()) + steps;
+    next = std::clamp<long long>(next, designed_minimum_.value_or(INT_MIN),
+                                 designed_maximum_.value_or(INT_MAX));
+    setValue(static_cast<int>(next));
+    selectAll();
+}
+
+QAbstractSpinBox::StepEnabled TKIVOSpinEdit::stepEnabled() const {
+    StepEnabled enabled = StepNone;
+    if (value() < designed_maximum_.value_or(INT_MAX))
+        enabled |= StepUpEnabled;
+    if (value() > designed_minimum_.value_or(INT_MIN))
+        enabled |= StepDownEnabled;
+    return enabled;
+}
+
+void TKIVOSpinEdit::focusOutEvent(QFocusEvent* event) {
+    QSpinBox::focusOutEvent(event);
+    if (is_control_left(event))
+        emit edit_left();
+}
+
+QSize TKIVOSpinEdit::sizeHint() const {
+    return spin_size_hint(this, QSpinBox::sizeHint(), QStringLiteral("-99999999"));
+}
+
+QSize TKIVOSpinEdit::minimumSizeHint() const {
+    return spin_size_hint(this, QSpinBox::minimumSizeHint(), QStringLiteral("-9999"));
+}
+
+TKIVOFloatSpinEdit::TKIVOFloatSpinEdit(QWidget* parent) : QDoubleSpinBox(parent) {
+    setDecimals(3);
+    setRange(-DBL_MAX, DBL_MAX);
+    setSingleStep(0.1);
+    setValue(0);
+}
+
+void TKIVOFloatSpinEdit::set_designed_range(std::optional<double> minimum,
+                                            std::optional<double> maximum) {
+    designed_minimum_ = minimum;
+    designed_maximum_ = maximum;
+}
+
+void TKIVOFloatSpinEdit::stepBy(int steps) {
+    const double next = std::clamp(value() + steps * singleStep(),
+                                   designed_minimum_.value_or(-DBL_MAX),
+                                   designed_maximum_.value_or(DBL_MAX));
+    setValue(next);
+    selectAll();
+}
+
+QAbstractSpinBox::StepEnabled TKIVOFloatSpinEdit::stepEnabled() const {
+    StepEnabled enabled = StepNone;
+    if (value() < designed_maximum_.value_or(DBL_MAX))
+        enabled |= StepUpEnabled;
+    if (value() > designed_minimum_.value_or(-DBL_MAX))
+        enabled |= StepDownEnabled;
+    return enabled;
+}
+
+void TKIVOFloatSpinEdit::focusOutEvent(QFocusEvent* event) {
+    QDoubleSpinBox::focusOutEvent(event);
+    if (is_control_left(event))
+        emit edit_left();
+}
+
+QSize TKIVOFloatSpinEdit::sizeHint() const {
+    return spin_size_hint(this, QDoubleSpinBox::sizeHint(), QStringLiteral("-99999.999"));
+}
+
+QSize TKIVOFloatSpinEdit::minimumSizeHint() const {
+    return spin_size_hint(this, QDoubleSpinBox::minimumSizeHint(), QStringLiteral("-99.999"));
+}
+
+TKIVOColorComboBox::TKIVOColorComboBox(QWidget* parent) : QComboBox(parent) {
+    for (const auto& entry : standard_colors)
+        add_color_line(QString::fromLatin1(entry.name), entry.color);
+    setCurrentIndex(0);
+}
+
+void TKIVOColorComboBox::add_color_line(const QString& name, int color) {
+    addItem(QIcon(swatch(color)), name, color);
+}
+
+int TKIVOColorComboBox::selected_color() const {
+    return currentIndex() < 0 ? 0 : currentData().toInt();
+}
+
+void TKIVOColorComboBox::select_color(int color) {
+    int index = findData(color);
+    if (index < 0) {
+        const int custom = findText(QStringLiteral("Custom"));
+        if (custom >= 0)
+            removeItem(custom);
+        add_color_line(QStringLiteral("Custom"), color);
+        index = count() - 1;
+    }
+    setCurrentIndex(index);
+}
+
+bool is_control_left(const QFocusEvent* event) {
+    return event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
+}
+
+QLineEdit* make_time_edit(QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setInputMask(QStringLiteral("99:99:99"));
+    edit->setText(QStringLiteral("00:00:00"));
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00:00:000")) + 16);
+    return edit;
+}
+
+QAction* add_edit_button(QLineEdit* edit, const QString& hint) {
+    QAction* action = edit->addAction(ellipsis_icon(), QLineEdit::TrailingPosition);
+    action->setToolTip(hint);
+    return action;
+}

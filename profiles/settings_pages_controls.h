@@ -1,0 +1,86 @@
+#pragma once
+
+// The control kinds of the settings pages that Qt does not have as such: spin edits whose
+// arrows keep to a designed range while typing stays free (the store handlers judge typed
+// values and refuse them with a message), the time edit, the colour combo box and the edits
+// with a button inside.
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include <optional>
+
+class TKIVOSpinEdit : public QSpinBox {
+    Q_OBJECT
+public:
+    explicit TKIVOSpinEdit(QWidget* parent = nullptr);
+    // Limits of the arrows and of the up/down keys; a typed value may lie outside.
+    void set_designed_range(std::optional<int> minimum, std::optional<int> maximum);
+    std::optional<int> designed_minimum() const { return designed_minimum_; }
+    std::optional<int> designed_maximum() const { return designed_maximum_; }
+
+    void stepBy(int steps) override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // The user left the edit part (not when a popup or another window took the focus).
+    void edit_left();
+
+protected:
+    StepEnabled stepEnabled() const override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    std::optional<int> designed_minimum_;
+    std::optional<int> designed_maximum_;
+};
+
+class TKIVOFloatSpinEdit : public QDoubleSpinBox {
+    Q_OBJECT
+public:
+    explicit TKIVOFloatSpinEdit(QWidget* parent = nullptr);
+    void set_designed_range(std::optional<double> minimum, std::optional<double> maximum);
+    std::optional<double> designed_minimum() const { return designed_minimum_; }
+    std::optional<double> designed_maximum() const { return designed_maximum_; }
+
+    void stepBy(int steps) override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void edit_left();
+
+protected:
+    StepEnabled stepEnabled() const override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    std::optional<double> designed_minimum_;
+    std::optional<double> designed_maximum_;
+};
+
+// Lists the sixteen standard colours by name with a swatch; a colour outside them gets a
+// "Custom" line. Colours are system values: red in bits 0-7, green 8-15, blue 16-23.
+class TKIVOColorComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TKIVOColorComboBox(QWidget* parent = nullptr);
+    int selected_color() const;
+    void select_color(int color);
+
+private:
+    void add_color_line(const QString& name, int color);
+};
+
+// Whether losing the focus this way means the user left the control: a drop-down list or
+// a message box taking the focus does not.
+bool is_control_left(const QFocusEvent* event);
+
+// A time edit: "hh:mm:ss", starting at "00:00:00".
+QLineEdit* make_time_edit(QWidget* parent);
+
+// Puts a "..." button at the end of `edit`; it follows the edit's enabled state.
+QAction* add_edit_button(QLineEdit* edit, const QString& hint);
