@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -63,21 +62,18 @@ void TOutputPageControl::connect_handlers() {
     add_boxed_int(FSCheckBox, FSSpinEdit, &_JOB_BLOCK::file_size_limit, 1, 0, true);
     add_boxed_int(MBCheckBox, MBSpinEdit, &_JOB_BLOCK::rc_min_rate, 1000, 0, true);
     add_boxed_int(MaxbrCheckBox, MaxbrSpinEdit, &_JOB_BLOCK::rc_max_rate, 1000, 0, true);
-    add_boxed_int(ToleranceCheckBox, ToleranceSpinEdit, &_JOB_BLOCK::video_bitrate_tolerance,
-                  1000, 0, true);
+    add_boxed_int(ToleranceCheckBox, ToleranceSpinEdit, &_JOB_BLOCK::video_bitrate_tolerance, 1000,
+                  0, true);
     add_boxed_int(BufSizeCheckBox, BufSizeSpinEdit, &_JOB_BLOCK::rc_buffer_size, 1024, 0, false);
     add_boxed_int(GOPCheckBox, GOPSpinEdit, &_JOB_BLOCK::gop_size, 1, 0, false);
     add_boxed_int(IBiasCheckBox, IBiasSpinEdit, &_JOB_BLOCK::intra_quant_bias, 1,
                   QUANT_BIAS_DEFAULT, false);
     add_boxed_int(PBiasCheckBox, PBiasSpinEdit, &_JOB_BLOCK::inter_quant_bias, 1,
                   QUANT_BIAS_DEFAULT, false);
-    add_boxed_int(METhresholdCheckBox, METhresholdSpinEdit, &_JOB_BLOCK::me_threshold, 1, 0,
-                  false);
-    add_boxed_int(MBThresholdCheckBox, MBThresholdSpinEdit, &_JOB_BLOCK::mb_threshold, 1, 0,
-                  false);
+    add_boxed_int(METhresholdCheckBox, METhresholdSpinEdit, &_JOB_BLOCK::me_threshold, 1, 0, false);
+    add_boxed_int(MBThresholdCheckBox, MBThresholdSpinEdit, &_JOB_BLOCK::mb_threshold, 1, 0, false);
     add_boxed_int(PreMECheckBox, PreMESpinEdit, &_JOB_BLOCK::pre_me, 1, 0, false);
-    add_boxed_int(SCThresholdCheckBox, SCThresholdSpinEdit, &_JOB_BLOCK::sc_threshold, 1, 0,
-                  false);
+    add_boxed_int(SCThresholdCheckBox, SCThresholdSpinEdit, &_JOB_BLOCK::sc_threshold, 1, 0, false);
     add_boxed_int(MERangeCheckBox, MERangeSpinEdit, &_JOB_BLOCK::me_range, 1, 0, false);
     add_boxed_int(SkipThresholdCheckBox, SkipThresholdSpinEdit, &_JOB_BLOCK::frame_skip_threshold,
                   1, 0, false);
@@ -217,8 +213,8 @@ void TOutputPageControl::store_boxed_int(const BoxedIntSetting& setting) {
     _JOB_BLOCK* job = job_for_store(setting.spin);
     if (!job)
         return;
-    const int value = setting.box->isChecked() ? setting.spin->value() * setting.scale
-                                               : setting.off_value;
+    const int value =
+        setting.box->isChecked() ? setting.spin->value() * setting.scale : setting.off_value;
     if (setting.when_different && job->*setting.field == value)
         return;
     job->*setting.field = value;
@@ -351,8 +347,8 @@ void TOutputPageControl::edit_rectangle(QLineEdit* edit) {
     TKIVORectForm dialog(window(), rectangle.left, rectangle.top, rectangle.right,
                          rectangle.bottom);
     if (dialog.exec() == QDialog::Accepted)
-        edit->setText(QString::asprintf("%d;%d;%d;%d", dialog.left, dialog.top, dialog.right,
-                                        dialog.bottom));
+        edit->setText(
+            QString::asprintf("%d;%d;%d;%d", dialog.left, dialog.top, dialog.right, dialog.bottom));
 }
 
 // Page "Generial".
@@ -375,9 +371,9 @@ void TOutputPageControl::OutputVideoFileEditExit() {
 }
 
 void TOutputPageControl::OutputVideoFileEditButtonClick() {
-    const QString name = QFileDialog::getSaveFileName(
-        window(), QStringLiteral("Output Video File"), OutputVideoFileEdit->text(),
-        QStringLiteral("All files (*)"));
+    const QString name =
+        QFileDialog::getSaveFileName(window(), QStringLiteral("Output Video File"),
+                                     OutputVideoFileEdit->text(), QStringLiteral("All files (*)"));
     if (name.isEmpty())
         return;
     OutputVideoFileEdit->setText(name);
@@ -388,22 +384,24 @@ void TOutputPageControl::VideoFormatComboBoxChange() {
     _JOB_BLOCK* job = job_for_store(VideoFormatComboBox);
     if (!job || VideoFormatComboBox->currentIndex() < 0)
         return;
-    const auto* format =
-        reinterpret_cast<const AVOutputFormat*>(VideoFormatComboBox->currentData().value<quintptr>());
+    const auto* format = reinterpret_cast<const AVOutputFormat*>(
+        VideoFormatComboBox->currentData().value<quintptr>());
     if (format == job->output_format)
         return;
     job->output_format = format;
     emit job_row_changed(job);
 }
 
-void TOutputPageControl::VideoFormatComboBoxExit() { VideoFormatComboBoxChange(); }
+void TOutputPageControl::VideoFormatComboBoxExit() {
+    VideoFormatComboBoxChange();
+}
 
 void TOutputPageControl::StartTimeEditExit() {
     _JOB_BLOCK* job = job_for_store(StartTimeEdit);
     if (!job)
         return;
-    const QByteArray text = StartTimeCheckBox->isChecked() ? StartTimeEdit->text().toLatin1()
-                                                           : QByteArray("00:00:00");
+    const QByteArray text =
+        StartTimeCheckBox->isChecked() ? StartTimeEdit->text().toLatin1() : QByteArray("00:00:00");
     set_start_offset(job, text.constData());
 }
 
@@ -429,12 +427,18 @@ void TOutputPageControl::TimeStampTimeEditExit() {
     set_output_timestamp(job, text.constData());
 }
 
-void TOutputPageControl::TitileEditExit() { store_text(TitileEdit, &_JOB_BLOCK::title); }
-void TOutputPageControl::AuthorEditExit() { store_text(AuthorEdit, &_JOB_BLOCK::author); }
+void TOutputPageControl::TitileEditExit() {
+    store_text(TitileEdit, &_JOB_BLOCK::title);
+}
+void TOutputPageControl::AuthorEditExit() {
+    store_text(AuthorEdit, &_JOB_BLOCK::author);
+}
 void TOutputPageControl::CopyrightEditExit() {
     store_text(CopyrightEdit, &_JOB_BLOCK::copyright);
 }
-void TOutputPageControl::CommentEditExit() { store_text(CommentEdit, &_JOB_BLOCK::comment); }
+void TOutputPageControl::CommentEditExit() {
+    store_text(CommentEdit, &_JOB_BLOCK::comment);
+}
 
 // Page "Video".
 
@@ -496,14 +500,18 @@ void TOutputPageControl::SQCheckBoxClick() {
         job->keep_source_quality = SQCheckBox->isChecked() ? 1 : 0;
 }
 
-void TOutputPageControl::PadEditButtonClick() { edit_rectangle(PadEdit); }
+void TOutputPageControl::PadEditButtonClick() {
+    edit_rectangle(PadEdit);
+}
 
 void TOutputPageControl::PadEditExit() {
     store_rectangle(PadEdit, &_JOB_BLOCK::pad_left, &_JOB_BLOCK::pad_top, &_JOB_BLOCK::pad_right,
                     &_JOB_BLOCK::pad_bottom, "Invalidate Pad value!");
 }
 
-void TOutputPageControl::CropEditButtonClick() { edit_rectangle(CropEdit); }
+void TOutputPageControl::CropEditButtonClick() {
+    edit_rectangle(CropEdit);
+}
 
 void TOutputPageControl::CropEditExit() {
     store_rectangle(CropEdit, &_JOB_BLOCK::crop_left, &_JOB_BLOCK::crop_top,

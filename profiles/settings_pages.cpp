@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
-
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -64,9 +63,9 @@ void fill_formats(QComboBox* combo, const std::vector<const AVOutputFormat*>& fo
     const QSignalBlocker blocker(combo);
     combo->clear();
     for (const AVOutputFormat* format : formats)
-        combo->addItem(QString::asprintf("%s - %s", format->name,
-                                         format->long_name ? format->long_name : ""),
-                       format_data(format));
+        combo->addItem(
+            QString::asprintf("%s - %s", format->name, format->long_name ? format->long_name : ""),
+            format_data(format));
     combo->setCurrentIndex(-1);
 }
 
@@ -83,7 +82,9 @@ void show_text(QComboBox* combo, const QString& text) {
     combo->setEditText(text);
 }
 
-void show_check(QAbstractButton* box, bool checked) { box->setChecked(checked); }
+void show_check(QAbstractButton* box, bool checked) {
+    box->setChecked(checked);
+}
 
 } // namespace
 
@@ -152,8 +153,7 @@ void TOutputPageControl::prepare_pages(const OutputProfile* profile) {
         const QSignalBlocker blocker(PFComboBox);
         PFComboBox->clear();
         for (const char* name : pixel_format_lines)
-            PFComboBox->addItem(QString::fromLatin1(name),
-                                static_cast<int>(av_get_pix_fmt(name)));
+            PFComboBox->addItem(QString::fromLatin1(name), static_cast<int>(av_get_pix_fmt(name)));
         PFComboBox->setCurrentIndex(-1);
     }
     fill_lines(MEComboBox, motion_estimation_lines);
@@ -267,11 +267,11 @@ void TOutputPageControl::show_video_page(const _JOB_BLOCK& job) {
     show_check(AspectCheckBox, job.frame_aspect != 0.0f);
     AspectEdit->setText(QString::asprintf("%.2f", static_cast<double>(job.frame_aspect)));
     show_check(SQCheckBox, job.keep_source_quality != 0);
-    PadEdit->setText(QString::asprintf("%d;%d;%d;%d", job.pad_left, job.pad_top, job.pad_right,
-                                       job.pad_bottom));
+    PadEdit->setText(
+        QString::asprintf("%d;%d;%d;%d", job.pad_left, job.pad_top, job.pad_right, job.pad_bottom));
     PadColorComboBox->select_color(job.pad_color);
-    CropEdit->setText(QString::asprintf("%d;%d;%d;%d", job.crop_left, job.crop_top,
-                                        job.crop_right, job.crop_bottom));
+    CropEdit->setText(QString::asprintf("%d;%d;%d;%d", job.crop_left, job.crop_top, job.crop_right,
+                                        job.crop_bottom));
     PassSpinEdit->setValue(job.pass);
     TargetComboBox->setCurrentIndex(TargetComboBox->findText(target_line(&job)));
     if (target_line(&job).isEmpty())
@@ -386,8 +386,7 @@ void TOutputPageControl::add_box(QAbstractButton* box, QWidget* partner,
     box_partners_.push_back({box, partner, std::move(store)});
 }
 
-void TOutputPageControl::add_boxed_int(QCheckBox* box, TKIVOSpinEdit* spin,
-                                       int _JOB_BLOCK::*field, int scale, int off_value,
-                                       bool when_different) {
+void TOutputPageControl::add_boxed_int(QCheckBox* box, TKIVOSpinEdit* spin, int _JOB_BLOCK::*field,
+                                       int scale, int off_value, bool when_different) {
     boxed_ints_.push_back({box, spin, field, scale, off_value, when_different});
 }

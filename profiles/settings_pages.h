@@ -12,7 +12,6 @@
 #include "output_profiles.h"
 
 #include <QTabWidget>
-
 #include <functional>
 #include <string>
 #include <utility>
@@ -388,8 +387,7 @@ private:
     void store_float(TKIVOFloatSpinEdit* spin, float _JOB_BLOCK::*field);
     void store_trunc(TKIVOSpinEdit* spin, int _JOB_BLOCK::*field);
     void store_scale_limit(TKIVOSpinEdit* spin, int _JOB_BLOCK::*field, const char* message);
-    void store_macroblock_limit(TKIVOSpinEdit* spin, int _JOB_BLOCK::*field,
-                                const char* message);
+    void store_macroblock_limit(TKIVOSpinEdit* spin, int _JOB_BLOCK::*field, const char* message);
     void store_bitrate(QComboBox* combo, int _JOB_BLOCK::*field, const char* message);
     void store_text(QLineEdit* edit, std::string _JOB_BLOCK::*field);
     void store_boxed_text(QCheckBox* box, QLineEdit* edit, std::string _JOB_BLOCK::*field);

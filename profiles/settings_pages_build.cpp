@@ -12,8 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-
 #include <climits>
+#include <tuple>
 
 namespace {
 
@@ -140,6 +140,10 @@ void TOutputPageControl::build_general_page() {
     grid->addWidget(make_label("Output File Format:"), 1, 0);
     grid->addWidget(VideoFormatComboBox, 1, 1, 1, 4, Qt::AlignLeft);
 
+    // Left: the time settings and the size limit; right: the texts of the output file.
+    auto* left = new QGridLayout;
+    left->setHorizontalSpacing(column_spacing);
+    left->setVerticalSpacing(row_spacing);
     QGroupBox* time_group = make_group("Time");
     QGridLayout* time_grid = make_grid(time_group);
     StartTimeCheckBox =
@@ -164,7 +168,7 @@ void TOutputPageControl::build_general_page() {
     time_grid->addWidget(DurationCheckBox, 1, 0);
     time_grid->addWidget(DurationTimeEdit, 1, 1);
     time_grid->addWidget(FullTimeCheckRadioBox, 2, 0);
-    grid->addWidget(time_group, 2, 0, 3, 2, Qt::AlignTop);
+    left->addWidget(time_group, 0, 0, 1, 2);
 
     TimeStampTimeEdit = make_time_edit(nullptr);
     TimeStampTimeEdit->setObjectName(QStringLiteral("TimeStampTimeEdit"));
@@ -172,36 +176,41 @@ void TOutputPageControl::build_general_page() {
     controls_.push_back(TimeStampTimeEdit);
     FSCheckBox = make_check("FSCheckBox", "Limit File Size:", "Set the limit file size(KB).");
     FSSpinEdit = make_spin("FSSpinEdit", "Set the limit file size(KB).");
-    FSSpinEdit->setSuffix(QStringLiteral(" KB"));
+    left->addWidget(make_label("TimeStamp:", "Set the timestamp of outputing file."), 1, 0);
+    left->addWidget(TimeStampTimeEdit, 1, 1, Qt::AlignLeft);
+    left->addWidget(FSCheckBox, 2, 0);
+    left->addWidget(FSSpinEdit, 2, 1, Qt::AlignLeft);
+    left->setRowStretch(3, 1);
+    grid->addLayout(left, 2, 0, 1, 2);
 
     TitileEdit = make<QLineEdit>("TitileEdit", "Set the title of outputing file.");
     AuthorEdit = make<QLineEdit>("AuthorEdit", "Set the author of outputing file.");
     CopyrightEdit = make<QLineEdit>("CopyrightEdit", "Set the copyright of outputing file.");
     CommentEdit = make<QLineEdit>("CommentEdit", "Set the comment of outputing file.");
-    for (QLineEdit* edit : {TitileEdit, AuthorEdit, CopyrightEdit, CommentEdit})
-        edit->setMinimumWidth(220);
-
+    auto* texts = new QGridLayout;
+    texts->setHorizontalSpacing(column_spacing);
+    texts->setVerticalSpacing(row_spacing);
+    int row = 0;
+    for (auto [label, hint, edit] :
+         {std::tuple{"Title:", "Set the title of outputing file.", TitileEdit},
+          std::tuple{"Author:", "Set the author of outputing file.", AuthorEdit},
+          std::tuple{"Copyright:", "Set the copyright of outputing file.", CopyrightEdit},
+          std::tuple{"Comment:", "Set the comment of outputing file.", CommentEdit}}) {
+        edit->setMinimumWidth(260);
+        texts->addWidget(make_label(label, hint), row, 0);
+        texts->addWidget(edit, row, 1);
+        ++row;
+    }
+    texts->setRowStretch(row, 1);
     add_column_gap(grid, 2);
-    grid->addWidget(make_label("Title:", "Set the title of outputing file."), 2, 3);
-    grid->addWidget(TitileEdit, 2, 4, 1, 2);
-    grid->addWidget(make_label("Author:", "Set the author of outputing file."), 3, 3);
-    grid->addWidget(AuthorEdit, 3, 4, 1, 2);
-    grid->addWidget(make_label("Copyright:", "Set the copyright of outputing file."), 4, 3);
-    grid->addWidget(CopyrightEdit, 4, 4, 1, 2);
-    grid->addWidget(make_label("Comment:", "Set the comment of outputing file."), 5, 3);
-    grid->addWidget(CommentEdit, 5, 4, 1, 2);
-
-    grid->addWidget(make_label("TimeStamp:", "Set the timestamp of outputing file."), 5, 0);
-    grid->addWidget(TimeStampTimeEdit, 5, 1, Qt::AlignLeft);
-    grid->addWidget(FSCheckBox, 6, 0);
-    grid->addWidget(FSSpinEdit, 6, 1, Qt::AlignLeft);
+    grid->addLayout(texts, 2, 3, 1, 3);
 }
 
 void TOutputPageControl::build_video_page() {
     QGridLayout* grid = add_page(this, "Video");
 
-    VideoCodecComboBox = make_combo("VideoCodecComboBox", false,
-                                    "force video codec ('copy' to copy stream).");
+    VideoCodecComboBox =
+        make_combo("VideoCodecComboBox", false, "force video codec ('copy' to copy stream).");
     DVCheckBox = make_check("DVCheckBox", "Disable Video");
     TargetComboBox = make_combo("TargetComboBox", false, "Specify target file type");
     PassSpinEdit = make_spin("PassSpinEdit", "select the pass number (1 or 2)");
@@ -406,8 +415,8 @@ void TOutputPageControl::build_codec1_page() {
         const char* hint;
     };
     const FloatRow float_rows[] = {
-        {ComplexitySpinEdit, "ComplexitySpinEdit", "Complexity:",
-         "initial complexity for 1-pass encoding."},
+        {ComplexitySpinEdit, "ComplexitySpinEdit",
+         "Complexity:", "initial complexity for 1-pass encoding."},
         {BQFactorSpinEdit, "BQFactorSpinEdit", "b_qfactor:", "qp factor between p and b frames"},
         {IQFactorSpinEdit, "IQFactorSpinEdit", "i_qfactor:", "qp factor between p and i frames"},
         {BQOffsetSpinEdit, "BQOffsetSpinEdit", "b_qoffset:", "qp offset between p and b frames"},
@@ -428,8 +437,8 @@ void TOutputPageControl::build_codec1_page() {
         make_check("DeinterlaceCheckBox", "Deinterlace Pictures", "deinterlace pictures");
     grid->addWidget(DeinterlaceCheckBox, row, 0, 1, 2);
     ++row;
-    CalcPSNRCheckBox = make_check("CalcPSNRCheckBox", "Calculate PSNR",
-                                  "calculate PSNR of compressed frames");
+    CalcPSNRCheckBox =
+        make_check("CalcPSNRCheckBox", "Calculate PSNR", "calculate PSNR of compressed frames");
     grid->addWidget(CalcPSNRCheckBox, row, 0, 1, 2);
 
     struct BoxRow {
@@ -441,22 +450,22 @@ void TOutputPageControl::build_codec1_page() {
         const char* hint;
     };
     const BoxRow box_rows[] = {
-        {IBiasCheckBox, "IBiasCheckBox", IBiasSpinEdit, "IBiasSpinEdit", "ibias:",
-         "intra quant bias"},
-        {PBiasCheckBox, "PBiasCheckBox", PBiasSpinEdit, "PBiasSpinEdit", "pbias:",
-         "inter quant bias"},
+        {IBiasCheckBox, "IBiasCheckBox", IBiasSpinEdit, "IBiasSpinEdit",
+         "ibias:", "intra quant bias"},
+        {PBiasCheckBox, "PBiasCheckBox", PBiasSpinEdit, "PBiasSpinEdit",
+         "pbias:", "inter quant bias"},
         {METhresholdCheckBox, "METhresholdCheckBox", METhresholdSpinEdit, "METhresholdSpinEdit",
          "me_threshold:", "motion estimaton threshold"},
         {MBThresholdCheckBox, "MBThresholdCheckBox", MBThresholdSpinEdit, "MBThresholdSpinEdit",
          "mb_threshold:", "macroblock threshold"},
-        {BFramesCheckBox, "BFramesCheckBox", BFramesSpinEdit, "BFramesSpinEdit", "B frames:",
-         "Use 'frames' B frames"},
-        {PreMECheckBox, "PreMECheckBox", PreMESpinEdit, "PreMESpinEdit", "preme:",
-         "pre motion estimation"},
+        {BFramesCheckBox, "BFramesCheckBox", BFramesSpinEdit, "BFramesSpinEdit",
+         "B frames:", "Use 'frames' B frames"},
+        {PreMECheckBox, "PreMECheckBox", PreMESpinEdit, "PreMESpinEdit",
+         "preme:", "pre motion estimation"},
         {SCThresholdCheckBox, "SCThresholdCheckBox", SCThresholdSpinEdit, "SCThresholdSpinEdit",
          "sc_threshold:", "scene change threshold."},
-        {MERangeCheckBox, "MERangeCheckBox", MERangeSpinEdit, "MERangeSpinEdit", "me_range:",
-         "Limit motion vectors range (1023 for DivX player)."},
+        {MERangeCheckBox, "MERangeCheckBox", MERangeSpinEdit, "MERangeSpinEdit",
+         "me_range:", "Limit motion vectors range (1023 for DivX player)."},
     };
     add_column_gap(grid, 2);
     row = 0;
@@ -527,8 +536,8 @@ void TOutputPageControl::build_codec2_page() {
          "frame skip threshold."},
         {SkipFactorCheckBox, "SkipFactorCheckBox", SkipFactorSpinEdit, "SkipFactorSpinEdit",
          "skip_factor:", "frame skip factor.", nullptr},
-        {SkipExpCheckBox, "SkipExpCheckBox", SkipExpSpinEdit, "SkipExpSpinEdit", "skip_exp:",
-         "frame skip exponent.", "frame skip exponent."},
+        {SkipExpCheckBox, "SkipExpCheckBox", SkipExpSpinEdit, "SkipExpSpinEdit",
+         "skip_exp:", "frame skip exponent.", "frame skip exponent."},
     };
     add_column_gap(grid, 2);
     int row = 0;
@@ -565,7 +574,8 @@ void TOutputPageControl::build_codec2_page() {
          "Enable four motion vector by macroblock (MPEG4)"},
         {OBMCCheckBox, "OBMCCheckBox", "Enable OBMC(h263+)", "obmc",
          "use overlapped block motion compensation (h263+)"},
-        {QPELCheckBox, "QPELCheckBox", "Enable QPEL", "qpel", "Enable 1/4 pel motion compensation."},
+        {QPELCheckBox, "QPELCheckBox", "Enable QPEL", "qpel",
+         "Enable 1/4 pel motion compensation."},
         {LOOPCheckBox, "LOOPCheckBox", "Enable LOOP", "loop", "Enable loop filter."},
         {GMCCheckBox, "GMCCheckBox", "Enable GMC", "gmc", "Enable GMC."},
         {PARTCheckBox, "PARTCheckBox", "Enable PART", "part", "Enable data partitioning"},
@@ -604,24 +614,24 @@ void TOutputPageControl::build_codec3_page() {
     const OptionRow option_rows[] = {
         {CMPCheckBox, "CMPCheckBox", &CMPSpinEdit, nullptr, "CMPSpinEdit", "CMP:", "cmp",
          "full pel me compare function"},
-        {SUBCMPCheckBox, "SUBCMPCheckBox", &SUBCMPSpinEdit, nullptr, "SUBCMPSpinEdit", "SUBCMP:",
-         "subcmp", "sub pel me compare function"},
-        {MBCMPCheckBox, "MBCMPCheckBox", &MBCMPSpinEdit, nullptr, "MBCMPSpinEdit", "MBCMP:",
-         "mbcmp", "Macroblock compare function"},
+        {SUBCMPCheckBox, "SUBCMPCheckBox", &SUBCMPSpinEdit, nullptr, "SUBCMPSpinEdit",
+         "SUBCMP:", "subcmp", "sub pel me compare function"},
+        {MBCMPCheckBox, "MBCMPCheckBox", &MBCMPSpinEdit, nullptr, "MBCMPSpinEdit",
+         "MBCMP:", "mbcmp", "Macroblock compare function"},
         {ILDCTCMPCheckBox, "ILDCTCMPCheckBox", &ILDCTCMPSpinEdit, nullptr, "ILDCTCMPSpinEdit",
          "ILDCTCMP:", "ildctcmp", "Interlaced dct compare function"},
-        {NSSEWCheckBox, "NSSEWCheckBox", &NSSEWSpinEdit, nullptr, "NSSEWSpinEdit", "NSSEW:",
-         "nssew", "nsse weight"},
-        {PRECMPCheckBox, "PRECMPCheckBox", &PRECMPSpinEdit, nullptr, "PRECMPSpinEdit", "PRECMP:",
-         "precmp", "pre motion estimation compare function"},
+        {NSSEWCheckBox, "NSSEWCheckBox", &NSSEWSpinEdit, nullptr, "NSSEWSpinEdit",
+         "NSSEW:", "nssew", "nsse weight"},
+        {PRECMPCheckBox, "PRECMPCheckBox", &PRECMPSpinEdit, nullptr, "PRECMPSpinEdit",
+         "PRECMP:", "precmp", "pre motion estimation compare function"},
         {LUMIMaskCheckBox, "LUMIMaskCheckBox", nullptr, &LUMIMaskSpinEdit, "LUMIMaskSpinEdit",
          "lumi_mask:", "lumi_mask", "lumimasking"},
         {TCPLXMaskCheckBox, "TCPLXMaskCheckBox", nullptr, &TCPLXMaskSpinEdit, "TCPLXMaskSpinEdit",
          "tcplx_mask:", "tcplx_mask", "temporal complexity masking"},
         {SCPLXMaskCheckBox, "SCPLXMaskCheckBox", nullptr, &SCPLXMaskSpinEdit, "SCPLXMaskSpinEdit",
          "scplx_mask:", "scplx_mask", "spatial complexity masking"},
-        {PMaskCheckBox, "PMaskCheckBox", nullptr, &PMaskSpinEdit, "PMaskSpinEdit", "p_mask:",
-         "p_mask", "inter masking"},
+        {PMaskCheckBox, "PMaskCheckBox", nullptr, &PMaskSpinEdit, "PMaskSpinEdit",
+         "p_mask:", "p_mask", "inter masking"},
         {DarkMaskCheckBox, "DarkMaskCheckBox", nullptr, &DarkMaskSpinEdit, "DarkMaskSpinEdit",
          "dark_mask:", "dark_mask", "darkness masking"},
         {ErrorRateCheckBox, "ErrorRateCheckBox", &ErrorRateSpinEdit, nullptr, "ErrorRateSpinEdit",

@@ -5,10 +5,11 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
-
+#include <QRegularExpression>
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -24,17 +25,17 @@ struct NamedColor {
     int color;
 };
 
-constexpr int rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+constexpr int rgb(int r, int g, int b) {
+    return r | (g << 8) | (b << 16);
+}
 
 constexpr NamedColor standard_colors[] = {
-    {"Black", rgb(0, 0, 0)},          {"Maroon", rgb(128, 0, 0)},
-    {"Green", rgb(0, 128, 0)},        {"Olive", rgb(128, 128, 0)},
-    {"Navy", rgb(0, 0, 128)},         {"Purple", rgb(128, 0, 128)},
-    {"Teal", rgb(0, 128, 128)},       {"Gray", rgb(128, 128, 128)},
-    {"Silver", rgb(192, 192, 192)},   {"Red", rgb(255, 0, 0)},
-    {"Lime", rgb(0, 255, 0)},         {"Yellow", rgb(255, 255, 0)},
-    {"Blue", rgb(0, 0, 255)},         {"Fuchsia", rgb(255, 0, 255)},
-    {"Aqua", rgb(0, 255, 255)},       {"White", rgb(255, 255, 255)},
+    {"Black", rgb(0, 0, 0)},       {"Maroon", rgb(128, 0, 0)},    {"Green", rgb(0, 128, 0)},
+    {"Olive", rgb(128, 128, 0)},   {"Navy", rgb(0, 0, 128)},      {"Purple", rgb(128, 0, 128)},
+    {"Teal", rgb(0, 128, 128)},    {"Gray", rgb(128, 128, 128)},  {"Silver", rgb(192, 192, 192)},
+    {"Red", rgb(255, 0, 0)},       {"Lime", rgb(0, 255, 0)},      {"Yellow", rgb(255, 255, 0)},
+    {"Blue", rgb(0, 0, 255)},      {"Fuchsia", rgb(255, 0, 255)}, {"Aqua", rgb(0, 255, 255)},
+    {"White", rgb(255, 255, 255)},
 };
 
 QColor to_qcolor(int color) {
@@ -82,6 +83,24 @@ void TKIVOSpinEdit::stepBy(int steps) {
     selectAll();
 }
 
+QValidator::State TKIVOSpinEdit::validate(QString& text, int&) const {
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?\\d*(\\.\\d*)?\\s*$"));
+    if (!number.match(text).hasMatch())
+        return QValidator::Invalid;
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok)
+        return QValidator::Intermediate;
+    if (std::trunc(value) < minimum() || std::trunc(value) > maximum())
+        return QValidator::Invalid;
+    return QValidator::Acceptable;
+}
+
+int TKIVOSpinEdit::valueFromText(const QString& text) const {
+    const double value = std::trunc(text.trimmed().toDouble());
+    return static_cast<int>(std::clamp<double>(value, minimum(), maximum()));
+}
+
 QAbstractSpinBox::StepEnabled TKIVOSpinEdit::stepEnabled() const {
     StepEnabled enabled = StepNone;
     if (value() < designed_maximum_.value_or(INT_MAX))
@@ -119,9 +138,9 @@ void TKIVOFloatSpinEdit::set_designed_range(std::optional<double> minimum,
 }
 
 void TKIVOFloatSpinEdit::stepBy(int steps) {
-    const double next = std::clamp(value() + steps * singleStep(),
-                                   designed_minimum_.value_or(-DBL_MAX),
-                                   designed_maximum_.value_or(DBL_MAX));
+    const double next =
+        std::clamp(value() + steps * singleStep(), designed_minimum_.value_or(-DBL_MAX),
+                   designed_maximum_.value_or(DBL_MAX));
     setValue(next);
     selectAll();
 }
@@ -176,7 +195,8 @@ void TKIVOColorComboBox::select_color(int color) {
 }
 
 bool is_control_left(const QFocusEvent* event) {
-    return event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
+    return event->reason() != Qt::PopupFocusReason &&
+           event->reason() != Qt::ActiveWindowFocusReason;
 }
 
 QLineEdit* make_time_edit(QWidget* parent) {

@@ -9,7 +9,6 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSpinBox>
-
 #include <optional>
 
 class TKIVOSpinEdit : public QSpinBox {
@@ -24,6 +23,9 @@ public:
     void stepBy(int steps) override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // A typed fraction is accepted and read truncated toward zero ("2.7" holds 2).
+    QValidator::State validate(QString& text, int& position) const override;
+    int valueFromText(const QString& text) const override;
 
 signals:
     // The user left the edit part (not when a popup or another window took the focus).

@@ -71,14 +71,13 @@ PageFamilyLists build_lists(PageFamily family) {
     case PageFamily::mpeg4:
         // The second AAC codec id of older libraries no longer exists.
         lists.containers = containers_of({"mp4", "psp", "3gp", "3g2", "mov"});
-        lists.video_encoders = encoders_of({AV_CODEC_ID_MPEG4, AV_CODEC_ID_MPEG1VIDEO,
-                                            AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_H264,
-                                            AV_CODEC_ID_H263, AV_CODEC_ID_H263P, AV_CODEC_ID_H261,
-                                            AV_CODEC_ID_MJPEG});
-        lists.audio_encoders = encoders_of(
-            {AV_CODEC_ID_AAC, AV_CODEC_ID_MP2, AV_CODEC_ID_MP3, AV_CODEC_ID_PCM_S16LE,
-             AV_CODEC_ID_AC3, AV_CODEC_ID_PCM_ALAW, AV_CODEC_ID_PCM_MULAW, AV_CODEC_ID_PCM_S16BE,
-             AV_CODEC_ID_AMR_NB, AV_CODEC_ID_AMR_WB});
+        lists.video_encoders = encoders_of(
+            {AV_CODEC_ID_MPEG4, AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_H264,
+             AV_CODEC_ID_H263, AV_CODEC_ID_H263P, AV_CODEC_ID_H261, AV_CODEC_ID_MJPEG});
+        lists.audio_encoders =
+            encoders_of({AV_CODEC_ID_AAC, AV_CODEC_ID_MP2, AV_CODEC_ID_MP3, AV_CODEC_ID_PCM_S16LE,
+                         AV_CODEC_ID_AC3, AV_CODEC_ID_PCM_ALAW, AV_CODEC_ID_PCM_MULAW,
+                         AV_CODEC_ID_PCM_S16BE, AV_CODEC_ID_AMR_NB, AV_CODEC_ID_AMR_WB});
         break;
     case PageFamily::avi:
         lists.containers = containers_of({"avi", "asf"});
@@ -125,8 +124,7 @@ std::vector<const AVOutputFormat*> all_output_formats() {
         if (!known)
             formats.push_back(format);
     }
-    std::stable_sort(formats.begin(), formats.end(), [](auto* a, auto* b) {
-        return std::strcmp(a->name, b->name) < 0;
-    });
+    std::stable_sort(formats.begin(), formats.end(),
+                     [](auto* a, auto* b) { return std::strcmp(a->name, b->name) < 0; });
     return formats;
 }

@@ -29,8 +29,9 @@ constexpr std::array<const char*, 6> mpeg2_target_lines = {"pal-svcd", "ntsc-svc
 constexpr std::array<const char*, 3> video_bitrate_lines = {"1150", "2040", "6000"};
 
 // The MPEG-1 family offers the lines up to "320" only.
-constexpr std::array<const char*, 15> audio_bitrate_lines = {
-    "32", "40", "48", "56", "64", "80", "96", "112", "128", "160", "192", "224", "256", "320", "448"};
+constexpr std::array<const char*, 15> audio_bitrate_lines = {"32",  "40",  "48",  "56",  "64",
+                                                             "80",  "96",  "112", "128", "160",
+                                                             "192", "224", "256", "320", "448"};
 constexpr const char* mpeg1_last_audio_bitrate = "320";
 
 constexpr std::array<const char*, 5> sample_rate_lines = {"22500", "32000", "44100", "48000",

@@ -4,7 +4,6 @@
 // the main window. Tests replace it so that nothing blocks.
 
 #include <QString>
-
 #include <functional>
 
 class QWidget;
