@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds into build/ and runs the program.
+# Installs what is missing, builds into build/ and runs the program: the window when a
+# display exists, else a sample conversion with the command-line tool.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -40,4 +41,11 @@ convert_sample() {
   ls -l "$out_dir"
 }
 
+# With a display the program opens its window; without one the command-line job runs.
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+  exec build/main/kivo-video-converter
+fi
+echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): the window cannot open."
+echo "Running the command-line conversion instead."
+echo
 convert_sample

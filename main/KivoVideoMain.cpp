@@ -2,6 +2,7 @@
 
 #include "KIVOAboutForm.h"
 #include "KIVOCodecLogForm.h"
+#include "KIVOPSPVideoForm.h"
 #include "KIVOVideoSelSkinForm.h"
 #include "converter_thread.h"
 #include "kivo_menu_item.h"
@@ -893,13 +894,13 @@ void TKIVOVideoForm::GotoFolderBtnClick() {
 }
 
 void TKIVOVideoForm::Help2Click() {
-    const QString beside =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(KIVO_HELP_FILE));
-    const QString installed = QDir(QCoreApplication::applicationDirPath())
-                                  .filePath(QStringLiteral("../share/doc/kivo-video-converter/") +
-                                            QString::fromLatin1(KIVO_HELP_FILE));
-    const QString help =
-        QFileInfo::exists(beside) || !QFileInfo::exists(installed) ? beside : installed;
+    // Beside the executable (the build tree), else in the installed program's data folder.
+    const QDir program(QCoreApplication::applicationDirPath());
+    QString help = program.filePath(QString::fromLatin1(KIVO_HELP_FILE));
+    const QString installed = program.filePath(QStringLiteral("../share/kivo-video-converter/") +
+                                               QString::fromLatin1(KIVO_HELP_FILE));
+    if (!QFileInfo::exists(help) && QFileInfo::exists(installed))
+        help = installed;
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(help).absoluteFilePath()));
 }
 
@@ -935,7 +936,10 @@ void TKIVOVideoForm::ViewCodecLogs1Click() {
     log_window->activateWindow();
 }
 
-void TKIVOVideoForm::PSPVideoTransfer1Click() {}
+void TKIVOVideoForm::PSPVideoTransfer1Click() {
+    TPSPVideoForm transfer(this, QFile::decodeName(default_output_dir));
+    transfer.exec();
+}
 
 void TKIVOVideoForm::Exit1Click() {
     close();

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -20,11 +21,13 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QSettings>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QUrl>
+#include <QUrlQuery>
 #include <cstdlib>
 #include <filesystem>
 
@@ -64,6 +67,23 @@ std::string long_clip() {
                          "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=30", "-ac",
                          "2", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2"});
 }
+
+// Receives the addresses the window asks the desktop to open.
+class TOpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    TOpenedUrls() {
+        for (const char* scheme : {"file", "https", "mailto"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~TOpenedUrls() override {
+        for (const char* scheme : {"file", "https", "mailto"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 struct shown_box {
     QString caption;
@@ -503,6 +523,68 @@ private slots:
         select_rows({0});
         QVERIFY(form->TotalStatusPanel->text().startsWith(QStringLiteral("ERROR: ")));
         QVERIFY(form->TotalStatusPanel->styleSheet().contains(QColor(Qt::red).name()));
+    }
+
+    void folder_help_and_links_go_to_the_desktop() {
+        TOpenedUrls opened;
+        // Nothing selected: no folder.
+        form->GotoFolderBtnClick();
+        QVERIFY(opened.urls.isEmpty());
+
+        add({clip_with_audio()});
+        select_rows({0});
+        struct folder_case {
+            const char* output_name;
+            QString folder;
+        } cases[] = {
+            {"", QString()},
+            {"/clip.wma", QStringLiteral("/")},
+            {"clip.wma", QDir::currentPath()},
+        };
+        form->GotoFolderBtnClick();
+        QCOMPARE(opened.urls.value(0).toLocalFile(), videos());
+        for (const folder_case& one : cases) {
+            opened.urls.clear();
+            copy_text(job_at(0)->output_file_name, one.output_name);
+            form->GotoFolderBtnClick();
+            if (one.folder.isEmpty())
+                QVERIFY(opened.urls.isEmpty());
+            else
+                QCOMPARE(opened.urls.value(0).toLocalFile(), one.folder);
+        }
+
+        opened.urls.clear();
+        form->HelpBtn->trigger();
+        const QString help = opened.urls.value(0).toLocalFile();
+        QCOMPARE(help, QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/kivovideoconverter.html"));
+
+        opened.urls.clear();
+        form->Home1Click();
+        form->Support1Click();
+        QCOMPARE(opened.urls.size(), 2);
+        QCOMPARE(opened.urls[0].scheme(), QStringLiteral("https"));
+        QCOMPARE(opened.urls[1].scheme(), QStringLiteral("mailto"));
+        QCOMPARE(QUrlQuery(opened.urls[1]).queryItemValue(QStringLiteral("subject")),
+                 QStringLiteral("I need help for KIVO AVI WMV MOV VOB to WMA Converter!"));
+    }
+
+    void hints_show_in_the_status_panel() {
+        QStatusTipEvent tip(QStringLiteral("Add Video Files ..."));
+        QApplication::sendEvent(form.get(), &tip);
+        QCOMPARE(form->TotalStatusPanel->text(), QStringLiteral("Add Video Files ..."));
+        QStatusTipEvent two_part(QStringLiteral("Short|The long part"));
+        QApplication::sendEvent(form.get(), &two_part);
+        QCOMPARE(form->TotalStatusPanel->text(), QStringLiteral("The long part"));
+    }
+
+    void start_clears_the_codec_log() {
+        add({sound_only()});
+        form->codec_log.lines.push_back("old line\n");
+        form->ConvertBtnClick();
+        wait_for_end();
+        for (const std::string& line : form->codec_log.lines)
+            QVERIFY(line != "old line\n");
     }
 
     void start_with_an_empty_list_or_nothing_checked() {
