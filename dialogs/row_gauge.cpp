@@ -32,4 +32,14 @@ void row_gauge::paint(QPainter& painter, const QRect& rect, int percent, const Q
     bar_.style()->drawControl(QStyle::CE_ProgressBar, &option, &painter, &bar_);
 }
 
+QColor result_text_colour(bool success, const QColor& background) {
+    const double luma =
+        0.299 * background.red() + 0.587 * background.green() + 0.114 * background.blue();
+    const bool dark_background = luma < 128;
+    if (success)
+        return dark_background ? QColor(0x9c, 0xd0, 0xff) : QColor(Qt::blue);
+    // A slightly deep red: pure red is too faint on the light selection tints.
+    return dark_background ? QColor(0xff, 0xa0, 0xa0) : QColor(0xd0, 0x00, 0x00);
+}
+
 } // namespace kivo

@@ -34,6 +34,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -244,6 +245,7 @@ private slots:
     void every_sheet_parses_and_looks_its_own();
     void unknown_name_keeps_the_current_skin();
     void row_gauge_looks_differ();
+    void results_readable_on_rows_in_every_skin();
     void chooser_applies_a_skin_on_click();
     void chooser_closed_without_click_keeps_the_skin();
 };
@@ -342,6 +344,42 @@ void skins_test::row_gauge_looks_differ() {
     const QImage status = paint("statusgauge");
     QVERIFY(plain != status);
     QCOMPARE(paint("gauge"), plain);
+}
+
+// WCAG contrast ratio of two colours, 1 to 21.
+double contrast(const QColor& one, const QColor& other) {
+    auto luminance = [](const QColor& colour) {
+        auto linear = [](double channel) {
+            return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+               0.0722 * linear(colour.blueF());
+    };
+    const auto [dark, light] = std::minmax({luminance(one), luminance(other)});
+    return (light + 0.05) / (dark + 0.05);
+}
+
+void skins_test::results_readable_on_rows_in_every_skin() {
+    for (const QString& name : kivo::skin_names()) {
+        QVERIFY(kivo::apply_skin(name));
+        QTreeWidget list;
+        list.ensurePolished();
+        const QPalette palette = list.palette();
+        for (const QColor& background :
+             {palette.color(QPalette::Base), palette.color(QPalette::Highlight)}) {
+            for (bool success : {true, false}) {
+                const QColor text = kivo::result_text_colour(success, background);
+                QVERIFY2(
+                    contrast(text, background) >= 3.0,
+                    qPrintable(QString("%1: %2 on %3").arg(name, text.name(), background.name())));
+            }
+        }
+        const QColor row_text = palette.color(QPalette::Text);
+        const QColor selected_text = palette.color(QPalette::HighlightedText);
+        QVERIFY2(contrast(row_text, palette.color(QPalette::Base)) >= 4.5, qPrintable(name));
+        QVERIFY2(contrast(selected_text, palette.color(QPalette::Highlight)) >= 4.5,
+                 qPrintable(name));
+    }
 }
 
 void skins_test::chooser_applies_a_skin_on_click() {
