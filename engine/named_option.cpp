@@ -10,13 +10,15 @@ extern "C" {
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 enum class Place {
-    generic,       // an option of every codec context, kept in `codec_options`
-    private_option // an option of some encoders only, kept for them
+    generic,        // an option of every codec context, kept in `codec_options`
+    encoder_flag,   // a bit of `flags` that only some encoders take, kept for them
+    private_option, // an option of some encoders only, kept for them
 };
 
 // One setting a named option turns into. A null `value` takes the user's value.
@@ -46,13 +48,13 @@ const NamedOptionTranslation named_option_translations[] = {
     {"umv", {{Place::private_option, "umv", "1"}, none}},
     {"qprd", {{Place::private_option, "mpv_flags", "+qp_rd"}, {Place::generic, "mbd", "rd", true}}},
     {"slice", {{Place::private_option, "structured_slices", "1"}, none}},
-    {"ilme", {{Place::generic, "flags", "+ilme"}, none}},
+    {"ilme", {{Place::encoder_flag, "flags", "+ilme"}, none}},
     {"alt", {{Place::private_option, "alternate_scan", "1"}, none}},
-    {"mv4", {{Place::generic, "flags", "+mv4"}, none}},
-    {"4mv", {{Place::generic, "flags", "+mv4"}, none}},
+    {"mv4", {{Place::encoder_flag, "flags", "+mv4"}, none}},
+    {"4mv", {{Place::encoder_flag, "flags", "+mv4"}, none}},
     {"obmc", {{Place::private_option, "obmc", "1"}, none}},
-    {"qpel", {{Place::generic, "flags", "+qpel"}, none}},
-    {"loop", {{Place::generic, "flags", "+loop"}, none}},
+    {"qpel", {{Place::encoder_flag, "flags", "+qpel"}, none}},
+    {"loop", {{Place::encoder_flag, "flags", "+loop"}, none}},
     // The built-in MPEG-4 encoder has no global motion compensation; only libxvid has it.
     {"gmc", {{Place::private_option, "gmc", "1"}, none}},
     {"part", {{Place::private_option, "data_partitioning", "1"}, none}},
@@ -107,6 +109,19 @@ int64_t flags_for_encoder(int64_t bits, AVCodecID encoder) {
             limit.encoders.end())
             bits &= ~limit.bit;
     return bits;
+}
+
+// Adds a kept flag ("+mv4") to the encoder when the encoder takes it.
+bool add_encoder_flag(AVCodecContext* encoder, const std::string& flag) {
+    const char* name = flag.c_str() + (flag.starts_with('+') ? 1 : 0);
+    const AVOption* constant = av_opt_find(encoder, name, "flags", 0, 0);
+    if (!constant || constant->type != AV_OPT_TYPE_CONST)
+        return false;
+    const int64_t bit = constant->default_val.i64;
+    if (flags_for_encoder(bit, encoder->codec_id) != bit)
+        return false;
+    encoder->flags |= static_cast<int>(bit);
+    return true;
 }
 
 const NamedOptionTranslation* find_translation(const char* name) {
@@ -181,9 +196,16 @@ Setting untranslated_setting(const _JOB_BLOCK* job, const char* name, const std:
     if (found && found->type != AV_OPT_TYPE_CONST)
         return Setting{Place::generic, name, value.empty() ? "1" : value, false};
     if (value.empty()) {
-        for (const char* flags : {"flags", "flags2"})
-            if (av_opt_find(options, name, flags, 0, 0))
-                return Setting{Place::generic, flags, std::string("+") + name, false};
+        for (const char* flags : {"flags", "flags2"}) {
+            const AVOption* constant = av_opt_find(options, name, flags, 0, 0);
+            if (!constant)
+                continue;
+            const int64_t bit = constant->default_val.i64;
+            const bool limited = flags == std::string_view("flags") &&
+                                 flags_for_encoder(bit, AV_CODEC_ID_NONE) != bit;
+            return Setting{limited ? Place::encoder_flag : Place::generic, flags,
+                           std::string("+") + name, false};
+        }
         if (is_mpegvideo_flag(name))
             return Setting{Place::private_option, "mpv_flags", std::string("+") + name, false};
     }
@@ -246,7 +268,7 @@ int apply_named_option(_JOB_BLOCK* job, const char* name, const char* value) {
             return -1;
 
     for (const Setting& setting : settings) {
-        if (setting.place == Place::private_option) {
+        if (setting.place != Place::generic) {
             if (!setting.companion || !private_option_is_kept(job, setting.option))
                 keep_private_option(job, setting);
             continue;
@@ -263,44 +285,18 @@ int apply_named_option(_JOB_BLOCK* job, const char* name, const char* value) {
     return 0;
 }
 
-bool copy_codec_options(const _JOB_BLOCK* job, AVCodecContext* encoder) {
-    if (!job->codec_options || !encoder)
-        return false;
-    AVCodecContext* options = job->codec_options.get();
-    bool all_taken = true;
-    for (const char* name : job->codec_option_names) {
-        const AVOption* option = av_opt_find(options, name, nullptr, 0, 0);
-        if (!option)
-            continue;
-        if (option->type == AV_OPT_TYPE_FLAGS) {
-            int64_t bits = 0;
-            int64_t own = 0;
-            all_taken &= av_opt_get_int(options, name, 0, &bits) >= 0 &&
-                         av_opt_get_int(encoder, name, 0, &own) >= 0;
-            if (std::strcmp(name, "flags") == 0)
-                bits = flags_for_encoder(bits, encoder->codec_id);
-            all_taken &= av_opt_set_int(encoder, name, own | bits, 0) >= 0;
-            continue;
-        }
-        uint8_t* value = nullptr;
-        if (av_opt_get(options, name, 0, &value) < 0) {
-            all_taken = false;
-            continue;
-        }
-        all_taken &= av_opt_set(encoder, name, reinterpret_cast<const char*>(value), 0) >= 0;
-        av_free(value);
-    }
-    apply_private_codec_options(job, encoder);
-    return all_taken;
-}
-
 int apply_private_codec_options(const _JOB_BLOCK* job, AVCodecContext* encoder) {
-    if (!encoder || !encoder->priv_data)
+    if (!encoder)
         return 0;
     int count = 0;
-    for (const auto& [option, value] : job->private_codec_options)
-        if (is_option_of(encoder->priv_data, option.c_str()) &&
-            av_opt_set(encoder->priv_data, option.c_str(), value.c_str(), 0) >= 0)
+    for (const auto& [option, value] : job->private_codec_options) {
+        if (option == "flags") {
+            if (add_encoder_flag(encoder, value))
+                ++count;
+        } else if (encoder->priv_data && is_option_of(encoder->priv_data, option.c_str()) &&
+                   av_opt_set(encoder->priv_data, option.c_str(), value.c_str(), 0) >= 0) {
             ++count;
+        }
+    }
     return count;
 }

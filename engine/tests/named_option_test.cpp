@@ -1,3 +1,4 @@
+#include "encoder_fields.h"
 #include "named_option.h"
 
 extern "C" {
@@ -88,7 +89,7 @@ void expect_encoder_takes(const _JOB_BLOCK& job, const char* name, const Check (
     ASSERT_NE(codec, nullptr) << name;
     kivo::CodecContextPtr encoder{avcodec_alloc_context3(codec)};
     ASSERT_NE(encoder, nullptr);
-    ASSERT_TRUE(copy_codec_options(&job, encoder.get()));
+    copy_job_codec_options(&job, encoder.get(), AV_OPT_FLAG_VIDEO_PARAM);
     encoder->width = 176;
     encoder->height = 144;
     encoder->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -177,6 +178,8 @@ TEST(NamedOption, FlagBitsReachOnlyEncodersThatTakeThem) {
         {"loop", "mpeg4", AV_CODEC_FLAG_LOOP_FILTER, false},
         {"loop", "rv10", AV_CODEC_FLAG_LOOP_FILTER, false},
         {"aic", "rv10", AV_CODEC_FLAG_AC_PRED, true},
+        {"ildct", "wmv2", AV_CODEC_FLAG_INTERLACED_DCT, false},
+        {"ildct", "mpeg2video", AV_CODEC_FLAG_INTERLACED_DCT, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " on " + c.encoder);
@@ -186,7 +189,7 @@ TEST(NamedOption, FlagBitsReachOnlyEncodersThatTakeThem) {
         expect_encoder_takes(job, c.encoder, checks);
         kivo::CodecContextPtr encoder{
             avcodec_alloc_context3(avcodec_find_encoder_by_name(c.encoder))};
-        ASSERT_TRUE(copy_codec_options(&job, encoder.get()));
+        copy_job_codec_options(&job, encoder.get(), AV_OPT_FLAG_VIDEO_PARAM);
         EXPECT_EQ((encoder->flags & c.bit) != 0, c.kept);
     }
 }
@@ -221,13 +224,13 @@ TEST(NamedOption, MissingTextsAreSafe) {
 
 TEST(NamedOption, ChangedOptionsAreRecordedOnceByTheirLibraryName) {
     _JOB_BLOCK job;
-    ASSERT_EQ(apply_named_option(&job, "mv4", ""), 0);
-    ASSERT_EQ(apply_named_option(&job, "qpel", ""), 0);
+    ASSERT_EQ(apply_named_option(&job, "aic", ""), 0);
+    ASSERT_EQ(apply_named_option(&job, "psnr", ""), 0);
     ASSERT_EQ(apply_named_option(&job, "cmp", "2"), 0);
     ASSERT_EQ(job.codec_option_count, 2);
     EXPECT_STREQ(job.codec_option_names[0], "flags");
     EXPECT_STREQ(job.codec_option_names[1], "cmp");
-    EXPECT_EQ(job.codec_options->flags, AV_CODEC_FLAG_4MV | AV_CODEC_FLAG_QPEL);
+    EXPECT_EQ(job.codec_options->flags, AV_CODEC_FLAG_AC_PRED | AV_CODEC_FLAG_PSNR);
     EXPECT_EQ(job.codec_options->me_cmp, 2);
 }
 
