@@ -1,0 +1,263 @@
+#include "conversion_job.h"
+#include "media_fixtures.h"
+#include "option_parsers.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace kivo::test {
+namespace {
+
+constexpr const char* AVI = "AVI - Audio-Video Interleaved";
+
+bool log_mentions(ConversionJob& conversion, const std::string& text) {
+    std::lock_guard guard(conversion.codec_log.lock);
+    for (const std::string& line : conversion.codec_log.lines)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST(RunControl, PauseHoldsTheLoopAndStopEndsWithCode30) {
+    ConversionJob conversion;
+    const std::string output = make_temp_dir("engine-control") + "/out.vob";
+    ASSERT_TRUE(open_source(conversion.job.get(), long_source()));
+    apply_profile(conversion.job.get(), "DVD Video Format", output);
+    int result = -1;
+    std::thread worker([&] { result = convert(conversion); });
+    // Pause once the first pictures are on disk.
+    while (file_size(output) < 64 * 1024 && conversion.job->state != JOB_FINISHED)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    conversion.pause_request = 1;
+    ASSERT_NE(conversion.job->state, JOB_FINISHED) << "the run ended before it could be paused";
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const int seconds = conversion.job->progress_seconds;
+    const long long size = file_size(output);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(conversion.job->progress_seconds, seconds);
+    EXPECT_EQ(file_size(output), size);
+    conversion.stop_request = 1;
+    worker.join();
+    EXPECT_EQ(result, RESULT_CANCELLED);
+    EXPECT_STREQ(result_code_text(result), "The video converting was cancelled by the user");
+    EXPECT_TRUE(decodes_cleanly(output));
+    auto video = probe_file(output).first("video");
+    EXPECT_EQ(video["codec_name"], "mpeg2video");
+    EXPECT_LT(std::atof(video["duration"].c_str()), 9.0);
+}
+
+// Two-pass statistics live in the current folder, so each test works in its own.
+class TwoPass : public testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        folder_ = make_temp_dir("engine-two-pass");
+        fs::current_path(folder_);
+    }
+    void TearDown() override { fs::current_path(previous_); }
+
+    int run_pass(int pass, const std::string& output) {
+        ConversionJob conversion;
+        if (!open_source(conversion.job.get(), av_source_1s()))
+            return -1;
+        apply_profile(conversion.job.get(), "MPEG-4 Video Format", output);
+        conversion.job->pass = pass;
+        conversion.job->video_bitrate = 150000;
+        return convert(conversion);
+    }
+
+    fs::path previous_;
+    std::string folder_;
+};
+
+TEST_F(TwoPass, FirstPassWritesTheLogSecondReadsIt) {
+    ASSERT_EQ(run_pass(1, folder_ + "/first.mp4"), RESULT_SUCCESS);
+    ASSERT_TRUE(fs::exists("ffmpeg2pass-0.log"));
+    EXPECT_GT(fs::file_size("ffmpeg2pass-0.log"), 0u);
+    ASSERT_EQ(run_pass(2, folder_ + "/second.mp4"), RESULT_SUCCESS);
+    EXPECT_TRUE(decodes_cleanly(folder_ + "/second.mp4"));
+}
+
+TEST_F(TwoPass, SecondPassWithoutLogGivesCode14) {
+    EXPECT_EQ(run_pass(2, folder_ + "/second.mp4"), RESULT_LOG_FILE);
+}
+
+struct ResultCase {
+    const char* name;
+    const char* profile;
+    int expected;
+};
+
+// Each result code from a situation a user can get into.
+class ResultCodes : public testing::TestWithParam<ResultCase> {};
+
+TEST_P(ResultCodes, ComeFromRealSituations) {
+    const ResultCase& c = GetParam();
+    ConversionJob conversion;
+    _JOB_BLOCK* job = conversion.job.get();
+    const std::string folder = make_temp_dir("engine-result");
+    const std::string name = c.name;
+    std::string source = av_source_1s();
+    if (name == "output_is_source") {
+        source = folder + "/source.avi";
+        fs::copy_file(av_source_1s(), source);
+    }
+    if (name != "no_input") {
+        ASSERT_TRUE(open_source(job, name == "audio_only_psp" ? audio_source_1s() : source));
+    }
+    apply_profile(job, c.profile, folder + "/out.avi");
+    if (name == "empty_name") {
+        job->output_file_name[0] = '\0';
+    } else if (name == "unknown_extension") {
+        job->output_format = nullptr;
+        copy_text(job->output_file_name, (folder + "/out.xyz").c_str());
+    } else if (name == "nothing_wanted") {
+        job->video_disable = job->audio_disable = 1;
+    } else if (name == "folder_missing") {
+        copy_text(job->output_file_name, (folder + "/missing/out.avi").c_str());
+    } else if (name == "no_input") {
+        job->video_codec_id = AV_CODEC_ID_MPEG4;
+    } else if (name == "no_encoder") {
+        job->video_codec_id = AV_CODEC_ID_VP6; // the library decodes it but cannot encode it
+    } else if (name == "encoder_refuses") {
+        set_video_codec(job, "h261"); // only 176x144 and 352x288
+    } else if (name == "audio_only_psp") {
+        copy_text(job->output_file_name, (folder + "/out.mp4").c_str());
+    } else if (name == "output_is_source") {
+        copy_text(job->output_file_name, source.c_str());
+    }
+    EXPECT_EQ(convert(conversion), c.expected);
+    if (name == "output_is_source") {
+        EXPECT_EQ(fs::file_size(source), fs::file_size(av_source_1s()));
+        EXPECT_STREQ(result_code_text(c.expected), "The output file can't be the source file!");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Situations, ResultCodes,
+    testing::Values(ResultCase{"empty_name", AVI, RESULT_EMPTY_OUTPUT_NAME},
+                    ResultCase{"unknown_extension", AVI, RESULT_NO_OUTPUT_FORMAT},
+                    ResultCase{"nothing_wanted", AVI, RESULT_NO_STREAMS},
+                    ResultCase{"folder_missing", AVI, RESULT_OUTPUT_OPEN},
+                    ResultCase{"no_input", AVI, RESULT_NO_MATCHING_INPUT},
+                    ResultCase{"no_encoder", AVI, RESULT_NO_ENCODER},
+                    ResultCase{"encoder_refuses", AVI, RESULT_ENCODER_OPEN},
+                    ResultCase{"audio_only_psp", "PSP Video Format", RESULT_WRITE_HEADER},
+                    ResultCase{"output_is_source", AVI, RESULT_OUTPUT_IS_SOURCE}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ResultCodes, MalformedRateControlOverrideGivesCode4) {
+    ConversionJob conversion;
+    ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
+    apply_profile(conversion.job.get(), AVI, make_temp_dir("engine-result") + "/out.avi");
+    conversion.job->rc_override_text = "0,10,x";
+    EXPECT_EQ(convert(conversion), RESULT_RC_OVERRIDE);
+}
+
+TEST(ResultCodes, ReadOnlyOutputFileIsReplaced) {
+    const std::string output = make_temp_dir("engine-result") + "/out.avi";
+    { std::ofstream(output) << "old"; }
+    fs::permissions(output, fs::perms::owner_read);
+    ConversionJob conversion;
+    ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
+    apply_profile(conversion.job.get(), AVI, output);
+    EXPECT_EQ(convert(conversion), RESULT_SUCCESS);
+    EXPECT_TRUE(decodes_cleanly(output));
+}
+
+TEST(EncoderOptions, MatricesOnlyWhereTheStreamCarriesThem) {
+    std::string matrix;
+    for (int i = 0; i < 64; ++i)
+        matrix += (i ? "," : "") + std::to_string(8 + i);
+    const auto run_with_matrix = [&](const char* profile, const char* extension, bool& logged) {
+        ConversionJob conversion;
+        const std::string output = make_temp_dir("engine-options") + "/out." + extension;
+        if (!open_source(conversion.job.get(), av_source_1s()))
+            return std::string();
+        apply_profile(conversion.job.get(), profile, output);
+        conversion.job->intra_matrix_text = matrix;
+        conversion.job->inter_matrix_text = matrix;
+        EXPECT_EQ(convert(conversion), RESULT_SUCCESS);
+        logged = log_mentions(conversion, "matrix left out");
+        return output;
+    };
+    bool mpeg1_logged = true;
+    const std::string mpeg1 = run_with_matrix("MPEG-1 Video Format", "mpg", mpeg1_logged);
+    EXPECT_FALSE(mpeg1_logged);
+    EXPECT_TRUE(decodes_cleanly(mpeg1));
+    bool msmpeg4_logged = false;
+    run_with_matrix(AVI, "avi", msmpeg4_logged);
+    EXPECT_TRUE(msmpeg4_logged);
+}
+
+TEST(EncoderOptions, LoopFilterFlagOnlyForH263Plus) {
+    ConversionJob conversion;
+    const std::string output = make_temp_dir("engine-options") + "/out.mp4";
+    ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
+    apply_profile(conversion.job.get(), "MPEG-4 Video Format", output);
+    add_or_replace_option(conversion.job->named_options, "loop", "");
+    ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
+    EXPECT_TRUE(log_mentions(conversion, "loop filter flag left out"));
+    EXPECT_TRUE(decodes_cleanly(output));
+}
+
+TEST(EncoderOptions, NamedPrivateOptionReachesTheEncoder) {
+    ConversionJob conversion;
+    const std::string output = make_temp_dir("engine-options") + "/out.mpg";
+    ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
+    apply_profile(conversion.job.get(), "Super VideoCD Format", output);
+    conversion.job->thread_count = 2;
+    conversion.job->compute_psnr = 1;
+    ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
+    ASSERT_FALSE(conversion.progress_lines.empty());
+    const std::string& last = conversion.progress_lines.back();
+    EXPECT_EQ(last.rfind("Frame:", 0), 0u) << last;
+    EXPECT_NE(last.find("L"), std::string::npos);
+    EXPECT_NE(last.find("PSNR=Y:"), std::string::npos) << last;
+    EXPECT_TRUE(decodes_cleanly(output));
+}
+
+struct MetadataCase {
+    const char* profile;
+    const char* extension;
+    const char* author_key;
+};
+
+class Metadata : public testing::TestWithParam<MetadataCase> {};
+
+TEST_P(Metadata, TextsGoUnderTheKeysTheContainerReads) {
+    const MetadataCase& c = GetParam();
+    ConversionJob conversion;
+    const std::string output = make_temp_dir("engine-meta") + "/out." + c.extension;
+    ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
+    apply_profile(conversion.job.get(), c.profile, output);
+    conversion.job->title = "T1";
+    conversion.job->author = "AU1";
+    conversion.job->copyright = "C1";
+    conversion.job->comment = "CM1";
+    conversion.job->output_timestamp = 1146711721; // 2006-05-04 03:02:01 UTC
+    ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
+    EXPECT_EQ(probe_value(output, "format_tags=title"), "T1");
+    EXPECT_EQ(probe_value(output, std::string("format_tags=") + c.author_key), "AU1");
+    EXPECT_EQ(probe_value(output, "format_tags=copyright"), "C1");
+    EXPECT_EQ(probe_value(output, "format_tags=comment"), "CM1");
+    if (std::string(c.extension) == "mov") {
+        EXPECT_EQ(probe_value(output, "format_tags=creation_time").substr(0, 19),
+                  "2006-05-04T03:02:01");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, Metadata,
+                         testing::Values(MetadataCase{AVI, "avi", "artist"},
+                                         MetadataCase{"RealPlay Video Format", "rm", "author"},
+                                         MetadataCase{"MOV - QuickTime", "mov", "artist"}),
+                         [](const auto& info) { return std::string(info.param.extension); });
+
+} // namespace
+} // namespace kivo::test

@@ -1,0 +1,118 @@
+#include "audio_path.h"
+#include "output_setup.h"
+#include "video_path.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct FrameFree {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+using Frame = std::unique_ptr<AVFrame, FrameFree>;
+
+Frame yuv420_frame(int width, int height, int fill) {
+    Frame frame(av_frame_alloc());
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    av_frame_get_buffer(frame.get(), 0);
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < (p ? height / 2 : height); ++y)
+            std::memset(frame->data[p] + y * frame->linesize[p], fill, p ? width / 2 : width);
+    return frame;
+}
+
+TEST(FrameRateChoice, NearestEntryOfTheEncoderList) {
+    const AVRational ntsc{30000, 1001};
+    const AVRational with_ntsc[] = {{25, 1}, {24000, 1001}, {30000, 1001}, {0, 0}};
+    const AVRational without[] = {{25, 1}, {30, 1}, {0, 0}};
+    EXPECT_EQ(av_cmp_q(choose_frame_rate(ntsc, with_ntsc), ntsc), 0);
+    EXPECT_EQ(av_cmp_q(choose_frame_rate(ntsc, without), AVRational{30, 1}), 0);
+    // 27.5 lies half-way: the first of the equal ones.
+    EXPECT_EQ(av_cmp_q(choose_frame_rate({55, 2}, without), AVRational{25, 1}), 0);
+}
+
+TEST(FrameRateChoice, LargeDenominatorsShrinkTo65280) {
+    const AVRational limited = limit_time_base({1001, 120000});
+    EXPECT_EQ(limited.num, 544);
+    EXPECT_EQ(limited.den, 65280);
+    const AVRational kept = limit_time_base({1001, 30000});
+    EXPECT_EQ(kept.num, 1001);
+    EXPECT_EQ(kept.den, 30000);
+}
+
+TEST(PadBands, FillOnlyTheBands) {
+    Frame frame = yuv420_frame(32, 24, 0);
+    fill_pad_bands(frame.get(), {200, 100, 50}, 4, 2, 6, 8, 32, 24);
+    const auto luma = [&](int x, int y) { return frame->data[0][y * frame->linesize[0] + x]; };
+    const auto chroma_u = [&](int x, int y) { return frame->data[1][y * frame->linesize[1] + x]; };
+    EXPECT_EQ(luma(10, 0), 200); // top band
+    EXPECT_EQ(luma(10, 3), 200);
+    EXPECT_EQ(luma(10, 4), 0);   // inner picture
+    EXPECT_EQ(luma(5, 10), 200); // left band
+    EXPECT_EQ(luma(6, 10), 0);
+    EXPECT_EQ(luma(23, 10), 0);
+    EXPECT_EQ(luma(24, 10), 200); // right band
+    EXPECT_EQ(luma(10, 21), 0);
+    EXPECT_EQ(luma(10, 22), 200);   // bottom band
+    EXPECT_EQ(chroma_u(1, 5), 100); // chroma left band is 3 wide
+    EXPECT_EQ(chroma_u(3, 5), 0);
+    EXPECT_EQ(chroma_u(5, 1), 100); // chroma top band is 2 high
+    EXPECT_EQ(chroma_u(5, 2), 0);
+    EXPECT_EQ(frame->data[2][11 * frame->linesize[2] + 5], 50);
+}
+
+TEST(Deinterlacer, KeepsEvenLinesAndFiltersOddOnes) {
+    Frame input = yuv420_frame(16, 8, 0);
+    Frame output = yuv420_frame(16, 8, 0);
+    for (int y = 0; y < 8; ++y)
+        std::memset(input->data[0] + y * input->linesize[0], y == 3 || y == 6 ? 200 : 40, 16);
+    ASSERT_TRUE(deinterlace_lines(input.get(), output.get()));
+    EXPECT_EQ(output->data[0][6 * output->linesize[0]], 200); // even lines are kept
+    EXPECT_EQ(output->data[0][2 * output->linesize[0]], 40);
+    // (-40 + 4*40 + 2*200 + 4*40 - 40 + 4) >> 3 = 80
+    EXPECT_EQ(output->data[0][3 * output->linesize[0]], 80);
+}
+
+TEST(Deinterlacer, RefusesPackedPictures) {
+    Frame input(av_frame_alloc());
+    input->format = AV_PIX_FMT_RGB24;
+    input->width = 4;
+    input->height = 4;
+    av_frame_get_buffer(input.get(), 0);
+    EXPECT_FALSE(deinterlace_lines(input.get(), input.get()));
+}
+
+TEST(Volume, SixteenBitSamplesFollowTheOldRule) {
+    std::vector<int16_t> samples = {1000, -1000, 20000, -20000, 3, -3};
+    uint8_t* planes[] = {reinterpret_cast<uint8_t*>(samples.data())};
+    apply_volume(planes, 3, 2, AV_SAMPLE_FMT_S16, 512);
+    EXPECT_EQ(samples, (std::vector<int16_t>{2000, -2000, 32767, -32768, 6, -6}));
+    apply_volume(planes, 3, 2, AV_SAMPLE_FMT_S16, 256);
+    EXPECT_EQ(samples[0], 2000);
+    apply_volume(planes, 3, 2, AV_SAMPLE_FMT_S16, 128);
+    EXPECT_EQ(samples[0], 1000);
+    EXPECT_EQ(samples[5], -3); // (-6 * 128 + 128) >> 8
+}
+
+TEST(Volume, FloatPlanesClipAtFullScale) {
+    std::vector<float> left = {0.25f, 0.75f};
+    std::vector<float> right = {-0.25f, -0.75f};
+    uint8_t* planes[] = {reinterpret_cast<uint8_t*>(left.data()),
+                         reinterpret_cast<uint8_t*>(right.data())};
+    apply_volume(planes, 2, 2, AV_SAMPLE_FMT_FLTP, 512);
+    EXPECT_FLOAT_EQ(left[0], 0.5f);
+    EXPECT_FLOAT_EQ(left[1], 1.0f);
+    EXPECT_FLOAT_EQ(right[1], -1.0f);
+}
+
+} // namespace
