@@ -237,7 +237,7 @@ void TPSPVideoForm::list_video_folder(const QString& folder, QListWidget* list,
     const QDir dir(folder);
     for (const QString& pattern : {QStringLiteral("*.mp4"), QStringLiteral("*.psp")}) {
         const QStringList names =
-            dir.entryList({pattern}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+            dir.entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase);
         for (const QString& name : names) {
             const QString path = with_trailing_slash(folder) + name;
             const std::string file = path.toStdString();
@@ -470,7 +470,7 @@ void TPSPVideoForm::copy_turn() {
         copy_steps.pop_front();
         step();
     } else {
-        end_copy_command();
+        end_copy_command(true);
         return;
     }
     QTimer::singleShot(0, this, &TPSPVideoForm::copy_turn);
@@ -507,19 +507,20 @@ void TPSPVideoForm::done(int result) {
         cancel_copy = true;
         copy_steps.clear();
         running_copy.reset();
-        end_copy_command();
+        end_copy_command(false); // the lists are going away
     }
     QDialog::done(result);
 }
 
-void TPSPVideoForm::end_copy_command() {
+void TPSPVideoForm::end_copy_command(bool refresh) {
     TextStatusStdLabel->hide();
     CopyGauge->hide();
     CancelBtn->hide();
     GenThumCheckBox->show();
     command_running = false;
     set_commands_enabled(true);
-    refresh_both_sides();
+    if (refresh)
+        refresh_both_sides();
     emit copy_finished();
 }
 

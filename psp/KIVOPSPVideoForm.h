@@ -117,7 +117,7 @@ private:
     void advance_running_copy();
     void start_file_copy(const QString& source, const QString& target);
     void show_copy_status(const QString& source);
-    void end_copy_command();
+    void end_copy_command(bool refresh);
     void set_commands_enabled(bool enabled);
 
     QString local_folder;
