@@ -1,7 +1,10 @@
 #pragma once
 
-// `ControlPanel`: the player console under the preview panel. It previews the source of
-// the selected job with that job's chosen streams.
+// `ControlPanel`: the player console under the preview panel (`TPlayerPanel`, `Panel1`). It
+// previews the source of the selected job with that job's chosen streams. The main window
+// hands it the selected job, adds `PlayVideo1`, `PauseVideo1` and `StopVideo1` to its menu,
+// calls update_player_controls whenever the selection or the conversion state changes, and
+// stop() before a conversion starts.
 
 #include <QWidget>
 
