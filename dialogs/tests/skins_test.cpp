@@ -374,6 +374,18 @@ void skins_test::results_readable_on_rows_in_every_skin() {
                     qPrintable(QString("%1: %2 on %3").arg(name, text.name(), background.name())));
             }
         }
+        // The result line of the status bar is written in plain blue or red.
+        QStatusBar status;
+        status.addWidget(new QLabel(" "), 1);
+        status.resize(300, 24);
+        const QImage bar = status.grab().toImage();
+        for (int y = 3; y < bar.height() - 1; ++y) {
+            const QColor background = bar.pixelColor(bar.width() / 2, y);
+            for (const QColor text : {QColor(Qt::blue), QColor(Qt::red)})
+                QVERIFY2(contrast(text, background) >= 3.0,
+                         qPrintable(QString("%1 status bar: %2 on %3")
+                                        .arg(name, text.name(), background.name())));
+        }
         const QColor row_text = palette.color(QPalette::Text);
         const QColor selected_text = palette.color(QPalette::HighlightedText);
         QVERIFY2(contrast(row_text, palette.color(QPalette::Base)) >= 4.5, qPrintable(name));
