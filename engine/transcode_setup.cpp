@@ -168,12 +168,21 @@ bool open_pass_logs(TranscodeRun& run) {
     return true;
 }
 
+// The MPEG program-stream muxers size their pack headers from the streams' CPB
+// properties; a constant-quality or unconstrained encoder reports a maximum of 0 there,
+// which the muxer would replace by an absurd rate, so its average rate stands in.
 void copy_encoder_side_data(const AVCodecContext* encoder, AVStream* stream) {
     for (int i = 0; i < encoder->nb_coded_side_data; ++i) {
         const AVPacketSideData& side = encoder->coded_side_data[i];
         uint8_t* copy = av_stream_new_side_data(stream, side.type, side.size);
-        if (copy)
-            std::memcpy(copy, side.data, side.size);
+        if (!copy)
+            continue;
+        std::memcpy(copy, side.data, side.size);
+        if (side.type == AV_PKT_DATA_CPB_PROPERTIES && side.size >= sizeof(AVCPBProperties)) {
+            auto* properties = reinterpret_cast<AVCPBProperties*>(copy);
+            if (properties->max_bitrate <= 0)
+                properties->max_bitrate = encoder->bit_rate;
+        }
     }
 }
 
@@ -198,7 +207,6 @@ bool open_encoders(TranscodeRun& run) {
         output->stream->time_base = encoder->time_base;
         if (encoder->codec_type == AVMEDIA_TYPE_VIDEO)
             output->stream->avg_frame_rate = encoder->framerate;
-        // The MPEG program-stream muxers size their pack headers from these.
         copy_encoder_side_data(encoder, output->stream);
     }
     return true;

@@ -152,6 +152,20 @@ std::string long_source() {
                          "mpeg4", "-q:v", "5", "-c:a", "mp2"});
 }
 
+std::string jump_source() {
+    return make_fixture("engine_jump.ts",
+                        {"-f",        "lavfi",
+                         "-i",        "testsrc=size=160x120:rate=25:duration=2",
+                         "-f",        "lavfi",
+                         "-i",        "sine=frequency=440:sample_rate=44100:duration=2",
+                         "-vf",       "setpts=PTS+if(gte(T\\,1)\\,30/TB\\,0)",
+                         "-af",       "asetpts=PTS+if(gte(T\\,1)\\,30/TB\\,0)",
+                         "-fps_mode", "passthrough",
+                         "-c:v",      "mpeg4",
+                         "-q:v",      "5",
+                         "-c:a",      "mp2"});
+}
+
 std::string ntsc_source() {
     return make_fixture("engine_ntsc.avi",
                         {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=30000/1001:duration=1",

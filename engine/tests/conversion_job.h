@@ -49,6 +49,7 @@ std::string two_audio_source();    // 440 Hz stereo, then 880 Hz mono, 1 s, Matr
 std::string ac3_surround_source(); // 6-channel AC-3 48000, 1 s
 std::string mjpeg_source();        // raw MJPEG 160x120 25 fps, 1 s: a file that cannot seek
 std::string long_source();         // 10 s 160x120 mpeg4 + mp2, AVI
+std::string jump_source();         // 2 s 160x120 + sound, MPEG-TS, timestamps jump 30 s at 1 s
 std::string ntsc_source();         // 160x120 30000/1001 fps mpeg4, 1 s, AVI
 
 // Frequency of the file's first audio stream, from the zero crossings of its first channel.

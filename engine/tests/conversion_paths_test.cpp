@@ -3,6 +3,7 @@
 #include "option_parsers.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace kivo::test {
@@ -248,6 +249,61 @@ TEST(FrameRate, FasterSourceDropsAndSlowerDuplicates) {
     EXPECT_GE(to_ntsc.job->frames_duplicated, 8);
     EXPECT_LE(to_ntsc.job->frames_duplicated, 12);
     EXPECT_EQ(to_ntsc.job->frames_duplicated % 2, 0);
+}
+
+TEST(Timestamps, AJumpInTheSourceLeavesNoGap) {
+    ConversionJob conversion;
+    const std::string output = make_temp_dir("engine-path") + "/out.avi";
+    ASSERT_TRUE(open_source(conversion.job.get(), jump_source()));
+    apply_profile(conversion.job.get(), AVI, output);
+    ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
+    const ProbedFile probed = probe_file(output);
+    EXPECT_NEAR(probed_duration(probed, "video"), 2.0, 0.15);
+    EXPECT_LT(conversion.job->frames_duplicated, 10);
+    EXPECT_TRUE(decodes_cleanly(output));
+}
+
+TEST(Sound, MonoBecomesStereo) {
+    const Converted converted =
+        convert_with(two_audio_source(), "MP3 - MPEG Layer-3 Audio", "mp3", [](_JOB_BLOCK* job) {
+            job->audio_stream_choice = 2;
+            job->audio_channels = 2;
+        });
+    ASSERT_EQ(converted.result, RESULT_SUCCESS);
+    EXPECT_EQ(probe_file(converted.output).first("audio")["channels"], "2");
+    EXPECT_NEAR(tone_frequency(converted.output), 880, 15);
+}
+
+// The mux rate of the first pack header, in bit/s (MPEG-1 and MPEG-2 pack layouts).
+long long pack_mux_rate(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char pack[14] = {};
+    in.read(reinterpret_cast<char*>(pack), sizeof pack);
+    if (pack[0] != 0 || pack[1] != 0 || pack[2] != 1 || pack[3] != 0xba)
+        return -1;
+    long long units = 0;
+    if ((pack[4] & 0xc0) == 0x40) // MPEG-2
+        units = (pack[10] << 14) | (pack[11] << 6) | (pack[12] >> 2);
+    else
+        units = ((pack[9] & 0x7f) << 15) | (pack[10] << 7) | (pack[11] >> 1);
+    return units * 50 * 8;
+}
+
+TEST(Muxer, PackHeadersCarryASaneMuxRate) {
+    const Converted vcd = convert_with(av_source_1s(), "VideoCD Format", "mpg", [](_JOB_BLOCK*) {});
+    const Converted dvd =
+        convert_with(av_source_1s(), "DVD Video Format", "vob", [](_JOB_BLOCK*) {});
+    const Converted mpeg1 =
+        convert_with(av_source_1s(), "MPEG-1 Video Format", "mpg", [](_JOB_BLOCK*) {});
+    ASSERT_EQ(vcd.result, RESULT_SUCCESS);
+    ASSERT_EQ(dvd.result, RESULT_SUCCESS);
+    ASSERT_EQ(mpeg1.result, RESULT_SUCCESS);
+    EXPECT_EQ(pack_mux_rate(vcd.output), 1411200);
+    EXPECT_EQ(pack_mux_rate(dvd.output), 10080000);
+    // Without a set rate the muxer sums the streams' bit rates (1150000 + 192000).
+    const long long mpeg1_rate = pack_mux_rate(mpeg1.output);
+    EXPECT_GT(mpeg1_rate, 1300000);
+    EXPECT_LT(mpeg1_rate, 2000000);
 }
 
 TEST(Quality, FixedQuantiserReachesEveryPicture) {
