@@ -1,6 +1,8 @@
 #include "KIVOAboutForm.h"
+#include "KIVOCodecLogForm.h"
 #include "KIVOVideoRectForm.h"
 #include "KIVOVideoSelSkinForm.h"
+#include "codec_log.h"
 #include "row_gauge.h"
 #include "skin_table.h"
 
@@ -207,9 +209,17 @@ QImage picture_with_dialogs(const QImage& window) {
     TKIVOSelSkinForm skins(nullptr, kivo::skin_table(), {});
     skins.SkinListBox->setCurrentRow(3);
     TAboutForm about(nullptr);
+    _CODEC_LOG log;
+    for (int line = 0; line < 40; ++line)
+        log.lines.push_back("[mpeg4 @ 0x5612] frame " + std::to_string(line) +
+                            ": ac-tex damaged at 12 7, concealing errors in the picture\n");
+    TKIVOVideoLogForm log_window(nullptr, log);
+    log_window.resize(320, 240);
     QList<QImage> parts;
-    for (QWidget* part : std::initializer_list<QWidget*>{&menu, &rect, &skins, &about}) {
-        part->adjustSize();
+    for (QWidget* part :
+         std::initializer_list<QWidget*>{&menu, &rect, &skins, &about, &log_window}) {
+        if (part != &log_window)
+            part->adjustSize();
         parts << part->grab().toImage();
     }
     int width = 0;
