@@ -10,7 +10,11 @@
 #include "media_summary.h"
 #include "message_box.h"
 #include "open_video_filters.h"
+#include "player_console.h"
+#include "player_panel.h"
 #include "program_icon.h"
+#include "settings_pages.h"
+#include "settings_pages_controls.h"
 #include "skin_table.h"
 #include "status_cell_delegate.h"
 #include "video_image_list.h"
@@ -33,6 +37,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -84,6 +89,7 @@ const AVFormatContext* job_source(const _JOB_BLOCK* job) {
 TKIVOVideoForm::TKIVOVideoForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("KIVOVideoForm"));
     row_gauge_skin = QStringLiteral("gauge");
+    ControlPanel = new TPlayerConsole;
     create_actions();
     create_menus();
     create_tool_bar();
@@ -133,9 +139,6 @@ void TKIVOVideoForm::create_actions() {
                                    QStringLiteral("Pause the converting"));
     StopConverting1 = make_action(this, "StopConverting1", QStringLiteral("Stop"),
                                   QStringLiteral("Stop the video converting"));
-    PlayVideo1 = make_action(this, "PlayVideo1", QStringLiteral("Play Video"));
-    PauseVideo1 = make_action(this, "PauseVideo1", QStringLiteral("Pause"));
-    StopVideo1 = make_action(this, "StopVideo1", QStringLiteral("Stop"));
     Delete1 = make_action(this, "Delete1", QStringLiteral("Delete"));
     SelectAll1 = make_action(this, "SelectAll1", QStringLiteral("Select All"));
     UnselectAll1 = make_action(this, "UnselectAll1", QStringLiteral("Unselect All"));
@@ -190,7 +193,8 @@ void TKIVOVideoForm::create_menus() {
     QMenu* action = bar->addMenu(QStringLiteral("&Action"));
     action->addActions({StartConverting1, PauseConverting1, StopConverting1});
     action->addSeparator();
-    action->addActions({PlayVideo1, PauseVideo1, StopVideo1});
+    action->addActions(
+        {ControlPanel->PlayVideo1, ControlPanel->PauseVideo1, ControlPanel->StopVideo1});
     action->addSeparator();
     action->addAction(Delete1);
     action->addSeparator();
@@ -263,17 +267,8 @@ void TKIVOVideoForm::create_central_area() {
     auto* player_layout = new QVBoxLayout(player_column);
     player_layout->setContentsMargins(0, 0, 0, 0);
     player_layout->setSpacing(4);
-    Panel1 = new QFrame;
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameShape(QFrame::StyledPanel);
+    Panel1 = new TPlayerPanel;
     Panel1->setMinimumSize(240, 180);
-    Panel1->setAutoFillBackground(true);
-    QPalette black = Panel1->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    Panel1->setPalette(black);
-    ControlPanel = new QFrame;
-    ControlPanel->setObjectName(QStringLiteral("ControlPanel"));
-    ControlPanel->setMinimumHeight(64);
     player_layout->addWidget(Panel1, 1);
     player_layout->addWidget(ControlPanel);
 
@@ -295,9 +290,16 @@ void TKIVOVideoForm::create_central_area() {
     profile_line->addWidget(OutputProfileComboBox, 1);
     connect(OutputProfileComboBox, &QComboBox::activated, this,
             &TKIVOVideoForm::OutputProfileComboBoxChange);
-    OutputPageControl = new QTabWidget;
-    OutputPageControl->setObjectName(QStringLiteral("OutputPageControl"));
-    OutputPageControl->setTabPosition(QTabWidget::South);
+    OutputPageControl = new TOutputPageControl;
+    connect(OutputPageControl, &TOutputPageControl::job_row_changed, this,
+            &TKIVOVideoForm::fill_row);
+    connect(OutputPageControl, &TOutputPageControl::job_profile_shown, this,
+            [this](const OutputProfile* profile) {
+                OutputProfileComboBox->setCurrentIndex(profile ? int(profile - output_profiles)
+                                                               : -1);
+            });
+    connect(OutputPageControl->GotoFolderBtn, &QPushButton::clicked, this,
+            &TKIVOVideoForm::GotoFolderBtnClick);
     settings_layout->addLayout(profile_line);
     settings_layout->addWidget(OutputPageControl, 1);
 
@@ -421,6 +423,10 @@ void TKIVOVideoForm::FormCreate() {
     OpenVideoDialog->setNameFilters(kivo::open_video_name_filters());
     OpenVideoDialog->setSizeGripEnabled(true);
     fill_profile_list();
+    OutputPageControl->fill_initial_lists();
+    OutputPageControl->MaxMQSSpinEdit->set_designed_range(1, 277);
+    OutputPageControl->MinMQSSpinEdit->set_designed_range(1, 277);
+    OutputPageControl->BFramesSpinEdit->set_designed_range(0, 8);
     update_command_buttons();
     resize(1000, 720);
 }
@@ -531,6 +537,7 @@ void TKIVOVideoForm::OutputProfileComboBoxChange() {
     // A converting job keeps its settings: the profile serves the jobs created later.
     if (!current_job || current_job->state == JOB_CONVERTING)
         return;
+    OutputPageControl->prepare_pages(profile);
     apply_profile(profile, current_job, default_output_dir);
     fill_row(current_job);
     show_job_settings(current_job);
@@ -626,8 +633,10 @@ void TKIVOVideoForm::VideoListViewSelectItem() {
         show_job_settings(candidate);
     } else {
         current_job = nullptr;
+        OutputPageControl->clear_current_job();
         clear_summary();
     }
+    ControlPanel->set_job(current_job);
     update_player_controls();
 }
 
@@ -667,34 +676,19 @@ void TKIVOVideoForm::show_job_settings(_JOB_BLOCK* job) {
     if (!job)
         return;
     current_job = nullptr;
-    OutputProfileComboBox->setCurrentIndex(-1);
-    for (const OutputProfile* profile = output_profiles; profile->name; ++profile)
-        if (std::strcmp(profile->name, job->profile_name) == 0) {
-            OutputProfileComboBox->setCurrentIndex(int(profile - output_profiles));
-            break;
-        }
+    // The pages select the job's profile line through `job_profile_shown`.
+    OutputPageControl->show_job_settings(job);
     current_job = job;
-    // The converter reads a converting job's block: its settings cannot change meanwhile.
-    const bool editable = job->state != JOB_CONVERTING;
-    OutputProfileComboBox->setEnabled(editable);
-    if (!editable)
-        set_pages_enabled(false);
+    // The converter reads a converting job's block: its profile cannot change meanwhile.
+    OutputProfileComboBox->setEnabled(job->state != JOB_CONVERTING);
 }
 
 void TKIVOVideoForm::set_pages_enabled(bool enabled) {
-    for (int page = 0; page < OutputPageControl->count(); ++page) {
-        QWidget* sheet = OutputPageControl->widget(page);
-        for (QWidget* control : sheet->findChildren<QWidget*>())
-            control->setEnabled(enabled);
-        sheet->update();
-    }
+    OutputPageControl->set_pages_enabled(enabled);
 }
 
 void TKIVOVideoForm::update_player_controls() {
-    const bool converting = converter_thread != nullptr;
-    PlayVideo1->setEnabled(!converting && current_job);
-    PauseVideo1->setEnabled(false);
-    StopVideo1->setEnabled(false);
+    ControlPanel->update_player_controls(converter_thread != nullptr);
     DeleteBtn->setEnabled(current_job && current_job->state != JOB_CONVERTING);
     Delete1->setEnabled(DeleteBtn->isEnabled());
     Delete2->setEnabled(DeleteBtn->isEnabled());
@@ -804,6 +798,7 @@ void TKIVOVideoForm::ConvertBtnClick() {
     }
     if (converter_thread || VideoListView->row_count() == 0)
         return;
+    ControlPanel->stop();
     {
         std::lock_guard guard(codec_log.lock);
         codec_log.lines.clear();

@@ -17,15 +17,16 @@
 class QAction;
 class QComboBox;
 class QFileDialog;
-class QFrame;
 class QLabel;
 class QMenu;
 class QProgressBar;
 class QSplitter;
-class QTabWidget;
 class QTextEdit;
 class QToolBar;
 class TKIVOVideoLogForm;
+class TOutputPageControl;
+class TPlayerConsole;
+class TPlayerPanel;
 class TVideoConverterThread;
 
 namespace kivo {
@@ -60,9 +61,6 @@ public:
     QAction* StartConverting1 = nullptr;
     QAction* PauseConverting1 = nullptr;
     QAction* StopConverting1 = nullptr;
-    QAction* PlayVideo1 = nullptr;
-    QAction* PauseVideo1 = nullptr;
-    QAction* StopVideo1 = nullptr;
     QAction* Delete1 = nullptr;
     QAction* SelectAll1 = nullptr;
     QAction* UnselectAll1 = nullptr;
@@ -91,11 +89,11 @@ public:
     QSplitter* bsSkinSplitter3 = nullptr; // player column and settings, fixed
     kivo::TVideoListView* VideoListView = nullptr;
     QTextEdit* VideoInfoRichEdit = nullptr;
-    QFrame* Panel1 = nullptr;
-    QFrame* ControlPanel = nullptr;
+    TPlayerPanel* Panel1 = nullptr;
+    TPlayerConsole* ControlPanel = nullptr; // the player console, with its menu entries
     QLabel* OutputProfileLabel = nullptr;
     QComboBox* OutputProfileComboBox = nullptr;
-    QTabWidget* OutputPageControl = nullptr;
+    TOutputPageControl* OutputPageControl = nullptr;
     QLabel* TotalStatusPanel = nullptr;
     QLabel* CapacityText = nullptr;
     QProgressBar* MainGauge = nullptr;

@@ -6,6 +6,7 @@
 #include "kivo_menu_item.h"
 #include "media_fixtures.h"
 #include "message_box.h"
+#include "settings_pages.h"
 #include "status_cell_delegate.h"
 #include "video_list_view.h"
 
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
@@ -181,9 +183,16 @@ private slots:
         QCOMPARE(form->current_profile(), &output_profiles[0]);
         QVERIFY(form->VideoInfoRichEdit->toPlainText().isEmpty());
         QVERIFY(form->current_job == nullptr);
+        // Every named control of the seven pages starts disabled.
+        int controls = 0;
         for (int page = 0; page < form->OutputPageControl->count(); ++page)
             for (QWidget* control : form->OutputPageControl->widget(page)->findChildren<QWidget*>())
-                QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+                if (!control->objectName().isEmpty() &&
+                    !control->objectName().startsWith(QLatin1String("qt_"))) {
+                    ++controls;
+                    QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+                }
+        QVERIFY(controls > 100);
         expect_commands({true, false, false});
         QVERIFY(!form->DeleteBtn->isEnabled());
         QVERIFY(!form->Delete1->isEnabled());
@@ -289,6 +298,10 @@ private slots:
         add({clip_with_audio(), sound_only()});
         select_rows({0});
         QCOMPARE(form->current_job, job_at(0));
+        QCOMPARE(form->OutputPageControl->current_job(), job_at(0));
+        QVERIFY(form->OutputPageControl->OutputVideoFileEdit->isEnabled());
+        QCOMPARE(form->OutputPageControl->OutputVideoFileEdit->text(),
+                 videos() + QStringLiteral("/window_clip.wma"));
         QVERIFY(form->DeleteBtn->isEnabled());
         QTextDocument* summary = form->VideoInfoRichEdit->document();
         QCOMPARE(summary->firstBlock().text(), QStringLiteral("Summary:"));
@@ -305,6 +318,8 @@ private slots:
         QCOMPARE(form->current_job, job_at(0));
         form->VideoListView->clearSelection();
         QVERIFY(form->current_job == nullptr);
+        QVERIFY(form->OutputPageControl->current_job() == nullptr);
+        QVERIFY(!form->OutputPageControl->OutputVideoFileEdit->isEnabled());
         QVERIFY(form->VideoInfoRichEdit->toPlainText().isEmpty());
         QVERIFY(!form->DeleteBtn->isEnabled());
     }
@@ -498,6 +513,7 @@ private slots:
                  QStringLiteral("You can't delete this video when it is converting"));
         QCOMPARE(form->VideoListView->row_count(), 2);
         QVERIFY(!form->OutputProfileComboBox->isEnabled());
+        QVERIFY(!form->OutputPageControl->OutputVideoFileEdit->isEnabled());
         form->OutputProfileComboBoxChange();
         QCOMPARE(QString::fromUtf8(job_at(0)->profile_name), QStringLiteral("MPEG-4 Video Format"));
         form->VideoPopupMenuPopup();
@@ -518,6 +534,7 @@ private slots:
         QCOMPARE(int(job_at(0)->error_code), int(RESULT_CANCELLED));
         QCOMPARE(int(job_at(1)->state), int(JOB_WAITING));
         QVERIFY(form->OutputProfileComboBox->isEnabled());
+        QVERIFY(form->OutputPageControl->OutputVideoFileEdit->isEnabled());
         QVERIFY(form->DeleteBtn->isEnabled());
         select_rows({1});
         select_rows({0});
