@@ -1,26 +1,35 @@
 // The settings pages driven through their own controls: what a shown job looks like, the
 // enable rules, the page families' lists, and the store handlers with their refusals.
 
+#include "KIVOVideoRectForm.h"
 #include "output_profiles.h"
 #include "settings_pages.h"
 #include "settings_pages_controls.h"
+#include "settings_pages_driving.h"
 #include "settings_pages_message.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
 
 Q_DECLARE_METATYPE(const OutputProfile*)
+
+using namespace kivo::test;
 
 namespace {
 
@@ -33,34 +42,6 @@ std::unique_ptr<_JOB_BLOCK> make_job(const char* profile_name) {
         run_preset(profile, job.get());
     copy_text(job->output_file_name, "/tmp/out/clip.avi");
     return job;
-}
-
-// The user leaves the control: what a click elsewhere or the tab key does.
-void leave(QWidget* control) {
-    QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(control, &event);
-}
-
-void type_into(QLineEdit* edit, const QString& text) {
-    edit->selectAll();
-    edit->del();
-    QTest::keyClicks(edit, text);
-}
-
-void type_into(QComboBox* combo, const QString& text) {
-    type_into(combo->lineEdit(), text);
-}
-
-void type_into(QAbstractSpinBox* spin, const QString& text) {
-    spin->selectAll();
-    QTest::keyClick(spin, Qt::Key_Delete);
-    QTest::keyClicks(spin, text);
-}
-
-void pick(QComboBox* combo, const QString& line) {
-    const int index = combo->findText(line);
-    QVERIFY2(index >= 0, qPrintable(line));
-    combo->setCurrentIndex(index);
 }
 
 QList<QWidget*> page_controls(TOutputPageControl& pages) {
@@ -540,7 +521,7 @@ private slots:
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.video_bitrate, 1150000); }, nullptr},
             {"video bit rate line of the list",
              [](Pages& p, _JOB_BLOCK&) {
-                 pick(p.BitrateComboBox, "6000");
+                 QVERIFY(pick(p.BitrateComboBox, "6000"));
                  leave(p.BitrateComboBox);
              },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.video_bitrate, 6000000); }, nullptr},
@@ -624,7 +605,7 @@ private slots:
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.file_size_limit, 700); }, nullptr},
             {"stereo line",
              [](Pages& p, _JOB_BLOCK&) {
-                 pick(p.ChannelComboBox, "2 (Stereo)");
+                 QVERIFY(pick(p.ChannelComboBox, "2 (Stereo)"));
                  leave(p.ChannelComboBox);
              },
              [](Pages& p, _JOB_BLOCK& job) {
@@ -634,7 +615,7 @@ private slots:
              nullptr},
             {"5.1 line",
              [](Pages& p, _JOB_BLOCK&) {
-                 pick(p.ChannelComboBox, "5.1 (5.1)");
+                 QVERIFY(pick(p.ChannelComboBox, "5.1 (5.1)"));
                  leave(p.ChannelComboBox);
              },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.audio_channels, 5); }, nullptr},
@@ -772,11 +753,11 @@ private slots:
                  QCOMPARE(job.crop_bottom, 8);
              },
              nullptr},
-            {"pad colour", [](Pages& p, _JOB_BLOCK&) { pick(p.PadColorComboBox, "Blue"); },
+            {"pad colour", [](Pages& p, _JOB_BLOCK&) { QVERIFY(pick(p.PadColorComboBox, "Blue")); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.pad_color, 0xff0000); }, nullptr},
             {"frame rate line",
              [](Pages& p, _JOB_BLOCK&) {
-                 pick(p.FrameRateComboBox, "29.97 - NTSC");
+                 QVERIFY(pick(p.FrameRateComboBox, "29.97 - NTSC"));
                  leave(p.FrameRateComboBox);
              },
              [](Pages&, _JOB_BLOCK& job) {
@@ -792,7 +773,7 @@ private slots:
              [](Pages&, _JOB_BLOCK&) {}, "Incorrect frame rate(cif).\n"},
             {"frame size line",
              [](Pages& p, _JOB_BLOCK&) {
-                 pick(p.FrameSizeComboBox, "768x576 - square pixel PAL");
+                 QVERIFY(pick(p.FrameSizeComboBox, "768x576 - square pixel PAL"));
                  leave(p.FrameSizeComboBox);
              },
              [](Pages&, _JOB_BLOCK& job) {
@@ -830,9 +811,10 @@ private slots:
              "Incorrect aspect ratio specification.\n"},
             {"codec, format and switches",
              [](Pages& p, _JOB_BLOCK&) {
-                 pick(p.VideoCodecComboBox, "mpeg4");
-                 pick(p.AudioComboBox, "mp2");
-                 pick(p.VideoFormatComboBox, "asf - ASF (Advanced / Active Streaming Format)");
+                 QVERIFY(pick(p.VideoCodecComboBox, "mpeg4"));
+                 QVERIFY(pick(p.AudioComboBox, "mp2"));
+                 QVERIFY(
+                     pick(p.VideoFormatComboBox, "asf - ASF (Advanced / Active Streaming Format)"));
                  p.DVCheckBox->click();
                  p.DACheckBox->click();
                  p.SQCheckBox->click();
@@ -943,7 +925,7 @@ private slots:
              [](Pages& p, _JOB_BLOCK&) {
                  QVERIFY(p.PFCheckBox->isChecked()); // the preset's yuv420p
                  QCOMPARE(p.PFComboBox->currentText(), QString("yuv420p"));
-                 pick(p.PFComboBox, "yuvj420p");
+                 QVERIFY(pick(p.PFComboBox, "yuvj420p"));
              },
              [](Pages& p, _JOB_BLOCK& job) {
                  QCOMPARE(job.pixel_format, static_cast<int>(AV_PIX_FMT_YUVJ420P));
@@ -1056,10 +1038,10 @@ private slots:
              "The value of the option \"dark_mask\" can't be longer than 49 characters."},
             {"motion estimation lines",
              [](Pages& p, _JOB_BLOCK& job) {
-                 pick(p.MEComboBox, "zero");
+                 QVERIFY(pick(p.MEComboBox, "zero"));
                  leave(p.MEComboBox);
                  QCOMPARE(job.me_method, 1);
-                 pick(p.MEComboBox, "x1");
+                 QVERIFY(pick(p.MEComboBox, "x1"));
                  leave(p.MEComboBox);
                  QCOMPARE(job.me_method, 6);
                  p.MEComboBox->setCurrentIndex(-1);
@@ -1164,7 +1146,7 @@ private slots:
         leave(pages->OutputVideoFileEdit); // unchanged: no refresh
         QCOMPARE(rows.count(), 1);
 
-        pick(pages->TargetComboBox, "pal-svcd");
+        QVERIFY(pick(pages->TargetComboBox, "pal-svcd"));
         QCOMPARE(rows.count(), 2);
         QCOMPARE(QString(job->output_format->name), QString("svcd"));
         QCOMPARE(job->frame_width, 480);
@@ -1176,7 +1158,7 @@ private slots:
         QCOMPARE(pages->TargetComboBox->currentText(), QString("pal-svcd"));
         QVERIFY(pages->current_job() == job.get());
 
-        pick(pages->TargetComboBox, "ntsc-dvd");
+        QVERIFY(pick(pages->TargetComboBox, "ntsc-dvd"));
         QCOMPARE(QString(job->output_format->name), QString("dvd"));
         QCOMPARE(job->frame_height, 480);
         QCOMPARE(job->frame_rate_num, 30000);
@@ -1185,10 +1167,83 @@ private slots:
         QCOMPARE(pages->AudioComboBox->currentText(), QString("ac3"));
         QCOMPARE(rows.count(), 3);
 
-        pick(pages->VideoFormatComboBox, "vob - MPEG-2 PS (VOB)");
+        QVERIFY(pick(pages->VideoFormatComboBox, "vob - MPEG-2 PS (VOB)"));
         QCOMPARE(QString(job->output_format->name), QString("vob"));
         QCOMPARE(rows.count(), 4);
         QVERIFY(messages.isEmpty());
+    }
+
+    // The rectangle dialog edits the text only; the job changes when the edit is left.
+    void rectangle_dialog() {
+        auto job = make_job("AVI - Audio-Video Interleaved");
+        show(job.get());
+        auto answer_dialog = [](bool accept, int top) {
+            QTimer::singleShot(0, [accept, top] {
+                auto* dialog = qobject_cast<TKIVORectForm*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                QCOMPARE(dialog->LeftSpinEdit->value(), 4);
+                QCOMPARE(dialog->TopSpinEdit->value(), 8);
+                QCOMPARE(dialog->RightSpinEdit->value(), 2);
+                QCOMPARE(dialog->BottomSpinEdit->value(), 6);
+                dialog->TopSpinEdit->setValue(top);
+                (accept ? dialog->OkButton : dialog->CancelButton)->click();
+            });
+        };
+        pages->PadEdit->setText("4;8;2;6");
+        answer_dialog(false, 30);
+        pages->PadEditButtonClick();
+        QCOMPARE(pages->PadEdit->text(), QString("4;8;2;6"));
+        answer_dialog(true, 30);
+        pages->PadEdit->actions().constFirst()->trigger();
+        QCOMPARE(pages->PadEdit->text(), QString("4;30;2;6"));
+        QCOMPARE(job->pad_top, 0);
+        leave(pages->PadEdit);
+        QCOMPARE(job->pad_top, 30);
+
+        // Text that does not parse opens the dialog with zeros.
+        pages->CropEdit->setText("nonsense");
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<TKIVORectForm*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->LeftSpinEdit->value() + dialog->TopSpinEdit->value() +
+                         dialog->RightSpinEdit->value() + dialog->BottomSpinEdit->value(),
+                     0);
+            dialog->RightSpinEdit->setValue(8);
+            dialog->OkButton->click();
+        });
+        pages->CropEditButtonClick();
+        QCOMPARE(pages->CropEdit->text(), QString("0;0;8;0"));
+        QVERIFY(messages.isEmpty());
+    }
+
+    // At their own size no caption of the pages is cut; with KIVO_SCREENSHOT_DIR set the
+    // pages are also saved as pictures to look at.
+    void captions_fit() {
+        auto job = make_job("DVD Video Format");
+        copy_text(job->output_file_name, "/home/user/Videos/holiday clip.vob");
+        show(job.get());
+        pages->resize(pages->sizeHint());
+        pages->show();
+        const QString folder = qEnvironmentVariable("KIVO_SCREENSHOT_DIR");
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            QApplication::processEvents();
+            for (QWidget* widget : pages->widget(i)->findChildren<QWidget*>()) {
+                if (!qobject_cast<QLabel*>(widget) && !qobject_cast<QAbstractButton*>(widget))
+                    continue;
+                const auto* label = qobject_cast<QLabel*>(widget);
+                const QString caption =
+                    label ? label->text() : qobject_cast<QAbstractButton*>(widget)->text();
+                if (caption.isEmpty())
+                    continue; // the buttons inside the edits
+                QVERIFY2(widget->width() >= widget->minimumSizeHint().width(),
+                         qPrintable(pages->tabText(i) + ": " + caption + " " +
+                                    QString::number(widget->width()) + " < " +
+                                    QString::number(widget->minimumSizeHint().width())));
+            }
+            if (!folder.isEmpty())
+                pages->grab().save(QString("%1/settings_page_%2.png").arg(folder).arg(i));
+        }
     }
 
     // The real focus path: typing into a control and moving on with the tab key.
