@@ -52,7 +52,7 @@ void TKIVOSelSkinForm::SkinListBoxListBoxClick(QListWidgetItem* item) {
     if (!item)
         return;
     const auto& entry = skins_[item->data(Qt::UserRole).toInt()];
-    if (!kivo::apply_skin(entry.name))
+    if (!kivo::apply_skin(entry))
         return;
     if (store_skin_name_)
         store_skin_name_(entry.name);

@@ -19,6 +19,8 @@ class TKIVOSelSkinForm : public QDialog {
 public:
     using store_skin_name_handler = std::function<void(const QString& name)>;
 
+    // `skins` (usually kivo::skin_table()) must outlive the form; entries without a name
+    // are not listed.
     TKIVOSelSkinForm(QWidget* owner, const std::vector<kivo::skin_entry>& skins,
                      store_skin_name_handler store_skin_name);
 

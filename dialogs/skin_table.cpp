@@ -48,18 +48,20 @@ QString default_skin_for_tick(std::uint64_t tick) {
     return tick % 3 == 1 ? QStringLiteral("Green Morph") : QStringLiteral("Morden");
 }
 
-QString skin_style_sheet(const QString& name) {
-    const skin_entry* entry = find_skin(name);
-    if (!entry)
-        return {};
-    QFile file(entry->style_sheet);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+static QString read_style_sheet(const skin_entry& skin) {
+    QFile file(skin.style_sheet);
+    if (skin.style_sheet.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     return QString::fromUtf8(file.readAll());
 }
 
-bool apply_skin(const QString& name) {
-    const QString sheet = skin_style_sheet(name);
+QString skin_style_sheet(const QString& name) {
+    const skin_entry* entry = find_skin(name);
+    return entry ? read_style_sheet(*entry) : QString();
+}
+
+bool apply_skin(const skin_entry& skin) {
+    const QString sheet = read_style_sheet(skin);
     if (sheet.isEmpty() || !qApp)
         return false;
     // The sheets are drawn over Fusion so that every desktop shows the same skin.
@@ -70,6 +72,11 @@ bool apply_skin(const QString& name) {
     (void)fusion_set;
     qApp->setStyleSheet(sheet);
     return true;
+}
+
+bool apply_skin(const QString& name) {
+    const skin_entry* entry = find_skin(name);
+    return entry && apply_skin(*entry);
 }
 
 QString row_gauge_skin_for(const QString& name) {

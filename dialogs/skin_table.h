@@ -31,8 +31,9 @@ QString default_skin_for_tick(std::uint64_t tick);
 QString skin_style_sheet(const QString& name);
 
 // Sets the skin's sheet on the running QApplication, which restyles every window at once.
-// An unknown name changes nothing and returns false.
+// An unknown name, or a sheet that cannot be read, changes nothing and returns false.
 bool apply_skin(const QString& name);
+bool apply_skin(const skin_entry& skin);
 
 // The look of the progress gauge inside job list rows for a skin: "statusgauge" for
 // "Morden" and "Progressive Blue" (ignoring case), "gauge" for every other name.

@@ -258,6 +258,7 @@ private slots:
     void results_readable_on_rows_in_every_skin();
     void chooser_applies_a_skin_on_click();
     void chooser_closed_without_click_keeps_the_skin();
+    void chooser_skips_entries_without_name_or_sheet();
 };
 
 void skins_test::init() {
@@ -448,6 +449,25 @@ void skins_test::chooser_closed_without_click_keeps_the_skin() {
     QTest::mouseClick(form.CloseButton, Qt::LeftButton);
     QCOMPARE(stored, 0);
     QCOMPARE(qApp->styleSheet(), kivo::skin_style_sheet("Chrome"));
+}
+
+void skins_test::chooser_skips_entries_without_name_or_sheet() {
+    QVERIFY(kivo::apply_skin("Cloud"));
+    const std::vector<kivo::skin_entry> table = {
+        {"Sky", ":/skins/sky.qss"}, {"", ":/skins/sport.qss"}, {"Lost", ":/skins/lost.qss"}};
+    QStringList stored;
+    TKIVOSelSkinForm form(nullptr, table, [&stored](const QString& name) { stored << name; });
+    form.show();
+    QCOMPARE(form.SkinListBox->count(), 2);
+    QCOMPARE(form.SkinListBox->item(1)->text(), QString("Lost"));
+    QTest::mouseClick(form.SkinListBox->viewport(), Qt::LeftButton, {},
+                      form.SkinListBox->visualItemRect(form.SkinListBox->item(1)).center());
+    QCOMPARE(stored, QStringList());
+    QCOMPARE(qApp->styleSheet(), kivo::skin_style_sheet("Cloud"));
+    QTest::mouseClick(form.SkinListBox->viewport(), Qt::LeftButton, {},
+                      form.SkinListBox->visualItemRect(form.SkinListBox->item(0)).center());
+    QCOMPARE(stored, QStringList{"Sky"});
+    QCOMPARE(qApp->styleSheet(), kivo::skin_style_sheet("Sky"));
 }
 
 QTEST_MAIN(skins_test)
