@@ -5,6 +5,7 @@
 
 #include "ffmpeg_ptr.h"
 #include "packet_fifo.h"
+#include "picture_timing.h"
 
 #include <SDL2/SDL.h>
 #include <array>
@@ -107,8 +108,7 @@ struct PlayerState {
     int slot_count = 0;
     std::mutex slot_lock;
     std::condition_variable slot_cond;
-    double prev_frame_pts = 0.0;
-    double prev_frame_delay = 0.04;
+    PictureTiming timing; // event thread
     double predicted_pts = 0.0;
     // The video clock and the refresh schedule, moved together when a pause ends.
     std::mutex video_clock_lock;

@@ -1,13 +1,13 @@
 #include "player_video.h"
 
 #include "picture_geometry.h"
+#include "picture_timing.h"
 #include "player_audio.h"
 #include "player_events.h"
 #include "stream_decoder.h"
 #include "waveform.h"
 
 #include <chrono>
-#include <cmath>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -17,8 +17,6 @@ namespace kivo::player {
 
 namespace {
 
-constexpr double SYNC_THRESHOLD = 0.01;
-constexpr double NO_SYNC_LIMIT = 10.0;
 constexpr double MINIMUM_WAIT = 0.010;
 // A picture may stay on screen this much longer than its own duration before the video
 // clock stops advancing (the end of the file, a stall).
@@ -147,7 +145,7 @@ bool open_video_side(PlayerState& state, int stream_index) {
         state.frame_duration = av_q2d(av_inv_q(rate));
     state.video_index = stream_index;
     state.video_source = stream;
-    state.prev_frame_delay = 0.04;
+    state.timing = {};
     {
         std::lock_guard guard(state.video_clock_lock);
         state.next_frame_time = wall_clock_seconds();
@@ -219,11 +217,7 @@ bool refresh_player(PlayerState& state, VideoOutput& output) {
         }
         pts = state.slot.pts;
     }
-    double delay = pts - state.prev_frame_pts;
-    if (delay <= 0.0 || delay >= 1.0)
-        delay = state.prev_frame_delay;
-    state.prev_frame_delay = delay;
-    state.prev_frame_pts = pts;
+    double delay = nominal_picture_delay(state.timing, pts);
     {
         std::lock_guard guard(state.video_clock_lock);
         state.shown_pts = pts;
@@ -231,16 +225,8 @@ bool refresh_player(PlayerState& state, VideoOutput& output) {
         state.shown_frame_delay = delay;
         ++state.pictures_shown;
     }
-    if (state.audio_open) {
-        const double diff = pts - audio_clock_seconds(state);
-        const double threshold = delay > SYNC_THRESHOLD ? delay : SYNC_THRESHOLD;
-        if (std::fabs(diff) < NO_SYNC_LIMIT) {
-            if (diff <= -threshold)
-                delay = 0.0;
-            else if (diff >= threshold)
-                delay = 2.0 * delay;
-        }
-    }
+    if (state.audio_open)
+        delay = synced_picture_delay(delay, pts - audio_clock_seconds(state));
     double wait;
     {
         std::lock_guard guard(state.video_clock_lock);

@@ -1,0 +1,32 @@
+#include "picture_timing.h"
+
+#include <cmath>
+
+namespace kivo::player {
+
+namespace {
+constexpr double SYNC_THRESHOLD = 0.01;
+constexpr double NO_SYNC_LIMIT = 10.0;
+} // namespace
+
+double nominal_picture_delay(PictureTiming& timing, double pts) {
+    double delay = pts - timing.prev_frame_pts;
+    if (delay <= 0.0 || delay >= 1.0)
+        delay = timing.prev_frame_delay;
+    timing.prev_frame_delay = delay;
+    timing.prev_frame_pts = pts;
+    return delay;
+}
+
+double synced_picture_delay(double delay, double ahead) {
+    const double threshold = delay > SYNC_THRESHOLD ? delay : SYNC_THRESHOLD;
+    if (std::fabs(ahead) >= NO_SYNC_LIMIT)
+        return delay;
+    if (ahead <= -threshold)
+        return 0.0;
+    if (ahead >= threshold)
+        return 2.0 * delay;
+    return delay;
+}
+
+} // namespace kivo::player
