@@ -181,11 +181,23 @@ void apply_signalled_options(const _JOB_BLOCK* job, AVCodecContext* encoder) {
                    "custom inter matrix left out: this encoder cannot signal it\n");
         }
     }
-    // Only H.263+ tells the decoder about its loop filter (Annex J); the other encoders
-    // would filter their own reference pictures and drift away from the decoder.
-    if ((encoder->flags & AV_CODEC_FLAG_LOOP_FILTER) && id != AV_CODEC_ID_H263P) {
+    // Only H.263+ (Annex J) and RealVideo 2 tell the decoder about their loop filter; the
+    // other encoders would filter their own reference pictures and drift away from it.
+    if ((encoder->flags & AV_CODEC_FLAG_LOOP_FILTER) && id != AV_CODEC_ID_H263P &&
+        id != AV_CODEC_ID_RV20) {
         encoder->flags &= ~AV_CODEC_FLAG_LOOP_FILTER;
         av_log(encoder, AV_LOG_WARNING,
                "loop filter flag left out: this encoder does not signal it\n");
+    }
+    // Flag bits kept for the encoders that take them: the others are told about.
+    for (const auto& [option, value] : job->private_codec_options) {
+        if (option != "flags")
+            continue;
+        const char* name = value.c_str() + (value.starts_with('+') ? 1 : 0);
+        const AVOption* constant = av_opt_find(encoder, name, "flags", 0, 0);
+        if (constant && constant->type == AV_OPT_TYPE_CONST &&
+            !(encoder->flags & constant->default_val.i64))
+            av_log(encoder, AV_LOG_WARNING, "%s flag left out: this encoder does not take it\n",
+                   name);
     }
 }

@@ -2,6 +2,7 @@
 #include "media_fixtures.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -73,10 +74,13 @@ void check_output(const ProfileExpectation& expected, const std::string& output,
         EXPECT_EQ(stream["codec_name"], expected.video_codec);
         EXPECT_EQ(stream["width"] + "x" + stream["height"], expected.size);
         EXPECT_EQ(stream["r_frame_rate"], expected.frame_rate);
-        // A frame or so: the last picture's length and rate changes.
-        if (const double duration = duration_of(stream); duration >= 0) {
-            EXPECT_NEAR(duration, 1.0, 0.1);
-        }
+        // A frame or so: rate changes round the count. Counted from the pictures, since
+        // program streams only estimate their durations.
+        int num = 0;
+        int den = 1;
+        std::sscanf(stream["r_frame_rate"].c_str(), "%d/%d", &num, &den);
+        const double pictures = std::atof(stream["nb_read_packets"].c_str());
+        EXPECT_NEAR(num > 0 ? pictures * den / num : 0, 1.0, 0.1);
     }
     EXPECT_EQ(probed.count("audio"), 1);
     auto sound = probed.first("audio");

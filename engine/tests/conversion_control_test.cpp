@@ -203,7 +203,7 @@ TEST(EncoderOptions, LoopFilterFlagOnlyForH263Plus) {
     apply_profile(conversion.job.get(), "MPEG-4 Video Format", output);
     add_or_replace_option(conversion.job->named_options, "loop", "");
     ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
-    EXPECT_TRUE(log_mentions(conversion, "loop filter flag left out"));
+    EXPECT_TRUE(log_mentions(conversion, "loop flag left out"));
     EXPECT_TRUE(decodes_cleanly(output));
 }
 

@@ -237,9 +237,9 @@ ProbedFile::Entries ProbedFile::first(const std::string& codec_type) const {
 
 ProbedFile probe_file(const std::string& file) {
     const CommandResult result = run_command(
-        {"ffprobe", "-v", "error", "-show_entries",
+        {"ffprobe", "-v", "error", "-count_packets", "-show_entries",
          "format=format_name:stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,"
-         "channels,duration",
+         "channels,duration,nb_read_packets",
          file});
     ProbedFile probed;
     std::istringstream lines(result.output);
