@@ -156,9 +156,8 @@ TEST_F(PlayerWidgets, TimerMovesTheSliderAndTheTimeLabel) {
     console.set_job(job.get());
     console.PlayBtnClick();
     ASSERT_TRUE(player_is_open());
-    run_events_for(1300ms);
+    EXPECT_TRUE(wait_with_events([&] { return console.VideoSlider->value() >= 1; }));
     EXPECT_EQ(console.VideoSlider->maximum(), 30);
-    EXPECT_GE(console.VideoSlider->value(), 1);
     EXPECT_TRUE(console.VideoTimeLabel->text().startsWith("00:00:0"));
     EXPECT_TRUE(console.VideoTimeLabel->text().endsWith("/00:00:30"));
 
