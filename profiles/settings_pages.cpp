@@ -82,10 +82,6 @@ void show_text(QComboBox* combo, const QString& text) {
     combo->setEditText(text);
 }
 
-void show_check(QAbstractButton* box, bool checked) {
-    box->setChecked(checked);
-}
-
 } // namespace
 
 void TOutputPageControl::fill_initial_lists() {
@@ -213,7 +209,7 @@ void TOutputPageControl::show_general_page(const _JOB_BLOCK& job) {
     select_data(VideoFormatComboBox, format_data(job.output_format));
     if (!job.output_format)
         VideoFormatComboBox->setCurrentIndex(-1);
-    show_check(StartTimeCheckBox, job.start_offset != 0);
+    StartTimeCheckBox->setChecked(job.start_offset != 0);
     StartTimeEdit->setText(format_duration(job.start_offset));
     if (job.duration_limit != 0)
         DurationCheckBox->setChecked(true);
@@ -232,7 +228,7 @@ void TOutputPageControl::show_video_page(const _JOB_BLOCK& job) {
         select_data(VideoCodecComboBox, job.video_codec_id);
     else
         VideoCodecComboBox->setCurrentIndex(-1);
-    show_check(DVCheckBox, job.video_disable != 0);
+    DVCheckBox->setChecked(job.video_disable != 0);
     show_text(BitrateComboBox, QString::number(job.video_bitrate / 1000));
 
     FrameRateComboBox->setCurrentIndex(-1);
@@ -264,9 +260,9 @@ void TOutputPageControl::show_video_page(const _JOB_BLOCK& job) {
         FrameSizeComboBox->setEditText(
             QString::asprintf("%dx%d", job.frame_width, job.frame_height));
 
-    show_check(AspectCheckBox, job.frame_aspect != 0.0f);
+    AspectCheckBox->setChecked(job.frame_aspect != 0.0f);
     AspectEdit->setText(QString::asprintf("%.2f", static_cast<double>(job.frame_aspect)));
-    show_check(SQCheckBox, job.keep_source_quality != 0);
+    SQCheckBox->setChecked(job.keep_source_quality != 0);
     PadEdit->setText(
         QString::asprintf("%d;%d;%d;%d", job.pad_left, job.pad_top, job.pad_right, job.pad_bottom));
     PadColorComboBox->select_color(job.pad_color);
@@ -283,10 +279,10 @@ void TOutputPageControl::show_audio_page(const _JOB_BLOCK& job) {
         select_data(AudioComboBox, job.audio_codec_id);
     else
         AudioComboBox->setCurrentIndex(-1);
-    show_check(DACheckBox, job.audio_disable != 0);
+    DACheckBox->setChecked(job.audio_disable != 0);
     show_text(AudioBitrateComboBox, QString::number(job.audio_bitrate / 1000));
     const bool quality_set = job.audio_qscale != AUDIO_QSCALE_UNSET;
-    show_check(QualityCheckBox, quality_set);
+    QualityCheckBox->setChecked(quality_set);
     QualitySpinEdit->setValue(quality_set ? job.audio_qscale : 0.0);
     show_text(SampleRateComboBox, QString::number(job.audio_sample_rate));
     select_data(ChannelComboBox, job.audio_channels);
@@ -294,10 +290,10 @@ void TOutputPageControl::show_audio_page(const _JOB_BLOCK& job) {
 }
 
 void TOutputPageControl::show_advanced_video_page(const _JOB_BLOCK& job) {
-    show_check(IntraFrameCheckBox, job.intra_only != 0);
-    show_check(PFCheckBox, job.pixel_format != -1);
+    IntraFrameCheckBox->setChecked(job.intra_only != 0);
+    PFCheckBox->setChecked(job.pixel_format != -1);
     select_data(PFComboBox, job.pixel_format);
-    show_check(SquishCheckBox, job.video_qsquish != 0.0f);
+    SquishCheckBox->setChecked(job.video_qsquish != 0.0f);
     SquishSpinEdit->setValue(job.video_qsquish);
     MaxScaleSpinEdit->setValue(job.video_qmax);
     MinScaleSpinEdit->setValue(job.video_qmin);
@@ -315,11 +311,11 @@ void TOutputPageControl::show_codec_pages(const _JOB_BLOCK& job) {
     for (const BoxedIntSetting& setting : boxed_ints_) {
         const int value = job.*setting.field;
         const bool on = value != setting.off_value;
-        show_check(setting.box, on);
+        setting.box->setChecked(on);
         setting.spin->setValue(on ? value / setting.scale : 0);
     }
 
-    show_check(BFramesCheckBox, job.max_b_frames != 0);
+    BFramesCheckBox->setChecked(job.max_b_frames != 0);
     BFramesSpinEdit->setValue(job.max_b_frames);
 
     ComplexitySpinEdit->setValue(job.rc_initial_cplx);
@@ -328,29 +324,29 @@ void TOutputPageControl::show_codec_pages(const _JOB_BLOCK& job) {
     BQOffsetSpinEdit->setValue(job.b_qoffset);
     IQOffsetSpinEdit->setValue(job.i_qoffset);
     RCEQEdit->setText(QString::fromStdString(job.rc_equation));
-    show_check(RCOverrideCheckBox, !job.rc_override_text.empty());
+    RCOverrideCheckBox->setChecked(!job.rc_override_text.empty());
     if (!job.rc_override_text.empty())
         RCOverrideEdit->setText(QString::fromStdString(job.rc_override_text));
     MEComboBox->setCurrentIndex(-1);
     if (job.me_method >= 1 && job.me_method <= MEComboBox->count())
         MEComboBox->setCurrentIndex(job.me_method - 1);
-    show_check(DeinterlaceCheckBox, job.deinterlace != 0);
-    show_check(CalcPSNRCheckBox, job.compute_psnr != 0);
-    show_check(IntrMaxtrixCheckBox, !job.intra_matrix_text.empty());
+    DeinterlaceCheckBox->setChecked(job.deinterlace != 0);
+    CalcPSNRCheckBox->setChecked(job.compute_psnr != 0);
+    IntrMaxtrixCheckBox->setChecked(!job.intra_matrix_text.empty());
     IntrMaxtrixEdit->setText(QString::fromStdString(job.intra_matrix_text));
-    show_check(InterMatrixCheckBox, !job.inter_matrix_text.empty());
+    InterMatrixCheckBox->setChecked(!job.inter_matrix_text.empty());
     InterMatrixEdit->setText(QString::fromStdString(job.inter_matrix_text));
 
     DCSpinEdit->setValue(job.intra_dc_precision);
     MEPCSpinEdit->setValue(job.me_penalty_compensation);
-    show_check(GPTSCheckBox, job.generate_pts != 0);
+    GPTSCheckBox->setChecked(job.generate_pts != 0);
 
     for (const FlagOption& option : flag_options_)
-        show_check(option.box, contains_option(job.named_options, option.name));
+        option.box->setChecked(contains_option(job.named_options, option.name));
     for (const ValuedOption& option : valued_options_) {
         char value[OPT_TEXT_SIZE] = {};
         const bool present = get_option(job.named_options, option.name, value);
-        show_check(option.box, present);
+        option.box->setChecked(present);
         if (auto* spin = qobject_cast<TKIVOFloatSpinEdit*>(option.spin))
             spin->setValue(present ? std::atof(value) : 0.0);
         else if (auto* integer_spin = qobject_cast<TKIVOSpinEdit*>(option.spin))

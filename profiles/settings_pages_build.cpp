@@ -313,18 +313,18 @@ void TOutputPageControl::build_audio_page() {
 
     grid->addWidget(make_label("Audio Codec:", "Force audio codec ('copy' to copy stream)."), 0, 0);
     grid->addWidget(AudioComboBox, 0, 1);
-    grid->addWidget(DACheckBox, 0, 2);
     grid->addWidget(make_label("Bitrate:", bitrate_hint), 1, 0);
     grid->addWidget(AudioBitrateComboBox, 1, 1);
     grid->addWidget(QualityCheckBox, 2, 0);
     grid->addWidget(QualitySpinEdit, 2, 1, Qt::AlignLeft);
-    add_column_gap(grid, 3);
-    grid->addWidget(make_label("Sample Rate:", rate_hint), 1, 4);
-    grid->addWidget(SampleRateComboBox, 1, 5);
-    grid->addWidget(make_label("Channel:", "set number of audio channels"), 2, 4);
-    grid->addWidget(ChannelComboBox, 2, 5);
-    grid->addWidget(make_label("Volume:", volume_hint), 3, 4);
-    grid->addWidget(VolumeSpinEdit, 3, 5, Qt::AlignLeft);
+    grid->addWidget(DACheckBox, 3, 0, 1, 2);
+    add_column_gap(grid, 2);
+    grid->addWidget(make_label("Sample Rate:", rate_hint), 0, 3);
+    grid->addWidget(SampleRateComboBox, 0, 4);
+    grid->addWidget(make_label("Channel:", "set number of audio channels"), 1, 3);
+    grid->addWidget(ChannelComboBox, 1, 4);
+    grid->addWidget(make_label("Volume:", volume_hint), 2, 3);
+    grid->addWidget(VolumeSpinEdit, 2, 4, Qt::AlignLeft);
 }
 
 void TOutputPageControl::build_advanced_video_page() {
