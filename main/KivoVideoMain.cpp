@@ -129,7 +129,7 @@ void TKIVOVideoForm::create_actions() {
     ConvertStopBtn->setIcon(look->standardIcon(QStyle::SP_MediaStop));
     PauseConvertingBtn->setIcon(look->standardIcon(QStyle::SP_MediaPause));
     ConvertBtn->setIcon(look->standardIcon(QStyle::SP_MediaPlay));
-    HelpBtn->setIcon(look->standardIcon(QStyle::SP_DialogHelpButton));
+    HelpBtn->setIcon(look->standardIcon(QStyle::SP_MessageBoxQuestion));
 
     Open1 = make_action(this, "Open1", QStringLiteral("Add Video File ..."));
     Exit1 = make_action(this, "Exit1", QStringLiteral("Exit"));

@@ -20,8 +20,6 @@ void paint_result(QPainter* painter, const QStyleOptionViewItem& option, const _
     painter->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
     const bool success = job.error_code == RESULT_SUCCESS;
     painter->setPen(success ? QColor(Qt::blue) : QColor(Qt::red));
-    if (selected)
-        painter->setPen(success ? QColor(0x9c, 0xd0, 0xff) : QColor(0xff, 0xa0, 0xa0));
     QFont bold = option.font;
     bold.setBold(true);
     painter->setFont(bold);

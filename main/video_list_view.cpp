@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QStyledItemDelegate>
 #include <QUrl>
 
 namespace kivo {
@@ -17,6 +18,21 @@ TJobItem::~TJobItem() {
     job_->list_item = nullptr;
     destroy_job_block(job_.get());
 }
+
+namespace {
+// The name and output columns hold whole paths: a cut comes off the front, so that the file
+// name stays readable.
+class TPathCellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideLeft;
+    }
+};
+} // namespace
 
 TJobItem* job_row(const _JOB_BLOCK* job) {
     return job ? static_cast<TJobItem*>(job->list_item) : nullptr;
@@ -44,7 +60,9 @@ TVideoListView::TVideoListView(QWidget* parent) : QTreeWidget(parent) {
     setFont(list_font);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
-    const int widths[COLUMN_COUNT] = {150, 70, 100, 100, 100, 150, 100};
+    for (int column : {COLUMN_NAME, COLUMN_OUTPUT_FILE})
+        setItemDelegateForColumn(column, new TPathCellDelegate(this));
+    const int widths[COLUMN_COUNT] = {160, 55, 140, 80, 70, 160, 90};
     for (int column = 0; column < COLUMN_COUNT; ++column)
         setColumnWidth(column, widths[column]);
 }
