@@ -714,7 +714,11 @@ void TKIVOVideoForm::refresh_job(_JOB_BLOCK* job) {
 void TKIVOVideoForm::DeleteBtnClick() {
     if (!current_job)
         return;
-    if (current_job->state == JOB_CONVERTING) {
+    // The converter's job is refused from the moment it is picked: the worker holds it
+    // between its steps, before `state` says that it converts.
+    const bool held_by_converter =
+        converter_thread && converter_thread->current_job() == current_job;
+    if (current_job->state == JOB_CONVERTING || held_by_converter) {
         kivo::show_message_box(this, QStringLiteral("ERROR"),
                                QStringLiteral("You can't delete this video when it is converting"));
         return;
