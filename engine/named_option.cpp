@@ -111,6 +111,49 @@ int64_t flags_for_encoder(int64_t bits, AVCodecID encoder) {
     return bits;
 }
 
+// Kept values that some encoders take but code wrongly: the quantiser choice per macroblock
+// of "qprd" gives streams that no decoder reads back on the encoders without a per-macroblock
+// quantiser change (MS-MPEG4, WMV, RealVideo).
+constexpr AVCodecID qp_rd_encoders[] = {AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MPEG2VIDEO,
+                                        AV_CODEC_ID_MPEG4,      AV_CODEC_ID_H263,
+                                        AV_CODEC_ID_H263P,      AV_CODEC_ID_H261};
+
+struct ValueLimit {
+    std::string_view option;
+    std::string_view value;
+    std::span<const AVCodecID> encoders;
+};
+
+constexpr ValueLimit value_limits[] = {{"mpv_flags", "+qp_rd", qp_rd_encoders}};
+
+bool encoder_codes_value(const std::string& option, const std::string& value, AVCodecID encoder) {
+    for (const ValueLimit& limit : value_limits)
+        if (limit.option == option && limit.value == value)
+            return std::find(limit.encoders.begin(), limit.encoders.end(), encoder) !=
+                   limit.encoders.end();
+    return true;
+}
+
+// The MPEG-4 encoder writes partitions that decoders cannot read when it also codes
+// interlaced or with the alternate scan; data partitioning gives way to those.
+void leave_out_conflicting_partitioning(AVCodecContext* encoder) {
+    if (encoder->codec_id != AV_CODEC_ID_MPEG4 || !encoder->priv_data)
+        return;
+    int64_t partitioning = 0;
+    int64_t alternate_scan = 0;
+    if (av_opt_get_int(encoder->priv_data, "data_partitioning", 0, &partitioning) < 0 ||
+        !partitioning)
+        return;
+    av_opt_get_int(encoder->priv_data, "alternate_scan", 0, &alternate_scan);
+    const int interlaced = AV_CODEC_FLAG_INTERLACED_ME | AV_CODEC_FLAG_INTERLACED_DCT;
+    if (!(encoder->flags & interlaced) && !alternate_scan)
+        return;
+    av_opt_set_int(encoder->priv_data, "data_partitioning", 0, 0);
+    av_log(encoder, AV_LOG_WARNING,
+           "data partitioning left out: it cannot go with interlaced coding or the alternate "
+           "scan\n");
+}
+
 // Adds a kept flag ("+mv4") to the encoder when the encoder takes it.
 bool add_encoder_flag(AVCodecContext* encoder, const std::string& flag) {
     const char* name = flag.c_str() + (flag.starts_with('+') ? 1 : 0);
@@ -294,9 +337,11 @@ int apply_private_codec_options(const _JOB_BLOCK* job, AVCodecContext* encoder) 
             if (add_encoder_flag(encoder, value))
                 ++count;
         } else if (encoder->priv_data && is_option_of(encoder->priv_data, option.c_str()) &&
+                   encoder_codes_value(option, value, encoder->codec_id) &&
                    av_opt_set(encoder->priv_data, option.c_str(), value.c_str(), 0) >= 0) {
             ++count;
         }
     }
+    leave_out_conflicting_partitioning(encoder);
     return count;
 }

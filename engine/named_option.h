@@ -10,6 +10,8 @@
 // Sets every kept option that the encoder has on its still unopened context: its private
 // options, and the flag bits only some encoders take (4MV, QPEL, interlaced motion
 // estimation, loop filter), which the others refuse or, for the loop filter, would use
-// without saying so in the stream. The rest are meant for other encoders. Returns the
-// number of options set.
+// without saying so in the stream. The rest are meant for other encoders, as are the
+// settings an encoder would code into a stream that decoders cannot read ("qprd" on the
+// MS-MPEG4, WMV and RealVideo encoders; MPEG-4 data partitioning together with interlaced
+// coding or the alternate scan, which gives way). Returns the number of options set.
 int apply_private_codec_options(const _JOB_BLOCK* job, AVCodecContext* encoder);

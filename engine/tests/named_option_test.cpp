@@ -194,6 +194,32 @@ TEST(NamedOption, FlagBitsReachOnlyEncodersThatTakeThem) {
     }
 }
 
+TEST(NamedOption, SettingsAnEncoderWouldCodeWronglyAreLeftOut) {
+    const auto kept_on = [](const _JOB_BLOCK& job, const char* name, const char* option) {
+        kivo::CodecContextPtr encoder{avcodec_alloc_context3(avcodec_find_encoder_by_name(name))};
+        apply_private_codec_options(&job, encoder.get());
+        int64_t value = 0;
+        av_opt_get_int(encoder.get(), option, AV_OPT_SEARCH_CHILDREN, &value);
+        return value;
+    };
+    _JOB_BLOCK qprd;
+    ASSERT_EQ(apply_named_option(&qprd, "qprd", ""), 0);
+    EXPECT_EQ(kept_on(qprd, "mpeg4", "mpv_flags") & mpv_qp_rd, mpv_qp_rd);
+    EXPECT_EQ(kept_on(qprd, "h263p", "mpv_flags") & mpv_qp_rd, mpv_qp_rd);
+    for (const char* encoder : {"msmpeg4", "wmv2", "rv10"})
+        EXPECT_EQ(kept_on(qprd, encoder, "mpv_flags") & mpv_qp_rd, 0) << encoder;
+
+    _JOB_BLOCK partitioned;
+    ASSERT_EQ(apply_named_option(&partitioned, "part", ""), 0);
+    EXPECT_EQ(kept_on(partitioned, "mpeg4", "data_partitioning"), 1);
+    for (const char* other : {"alt", "ilme", "ildct"}) {
+        _JOB_BLOCK job;
+        ASSERT_EQ(apply_named_option(&job, "part", ""), 0);
+        ASSERT_EQ(apply_named_option(&job, other, ""), 0);
+        EXPECT_EQ(kept_on(job, "mpeg4", "data_partitioning"), 0) << other;
+    }
+}
+
 TEST(NamedOption, RefusedNameOrValueChangesNothing) {
     struct Case {
         const char* name;
