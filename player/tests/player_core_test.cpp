@@ -158,6 +158,26 @@ TEST_F(PlayerCore, UndecodableFileReportsAndLeavesNoPlayer) {
     EXPECT_EQ(host.errors().size(), 1u);
 }
 
+TEST_F(PlayerCore, OneSideWithoutDecoderLeavesTheOtherPlaying) {
+    ASSERT_TRUE(player_open(clip_without_audio_decoder(), 0, 0));
+    EXPECT_FALSE(player_snapshot().audio_open);
+    EXPECT_TRUE(player_snapshot().video_open);
+    EXPECT_TRUE(wait_for_pictures(3));
+    // The audio device was given back: the next file plays with sound.
+    ASSERT_TRUE(player_open(kivo::test::av_clip(), 0, 0));
+    EXPECT_TRUE(player_snapshot().audio_open);
+    player_close();
+
+    // Sound alone, and no waveform, since the file has a video stream.
+    ASSERT_TRUE(player_open(clip_without_video_decoder(), 0, 0));
+    EXPECT_TRUE(player_snapshot().audio_open);
+    EXPECT_FALSE(player_snapshot().video_open);
+    EXPECT_FALSE(player_snapshot().show_waveform);
+    const int presented = host.presented();
+    EXPECT_TRUE(wait_until([&] { return position() > 0.3; }));
+    EXPECT_EQ(host.presented(), presented);
+}
+
 TEST_F(PlayerCore, FirstPictureShowsTheColoursTheFileHolds) {
     const std::string file = colour_bars_clip();
     const kivo::test::CommandResult oracle =

@@ -56,20 +56,48 @@ std::string wide_pixels_clip() {
                          "setsar=2/1", "-c:v", "mpeg4", "-q:v", "3"});
 }
 
-std::string undecodable_wav() {
-    const fs::path path = fs::path(fixture_dir()) / "player_undecodable.wav";
+namespace {
+
+// A copy of `source` named `name` in the fixture folder, with `patch` applied to its bytes.
+std::string patched_copy(const std::string& source, const std::string& name,
+                         const std::function<void(std::string&)>& patch) {
+    const fs::path path = fs::path(fixture_dir()) / name;
     if (fs::exists(path))
         return path.string();
-    const fs::path partial = path.string() + ".part-" + std::to_string(getpid()) + ".wav";
-    fs::copy_file(mono_wav(), partial, fs::copy_options::overwrite_existing);
-    // The format tag sits at byte 20 of the canonical header the ffmpeg tool writes.
-    std::fstream file(partial, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(20);
-    const char unknown_tag[2] = {0x34, 0x12};
-    file.write(unknown_tag, 2);
-    file.close();
+    std::ifstream in(source, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    patch(bytes);
+    const fs::path partial = path.string() + ".part-" + std::to_string(getpid());
+    std::ofstream(partial, std::ios::binary) << bytes;
     fs::rename(partial, path);
     return path.string();
+}
+
+void replace_all(std::string& bytes, const std::string& from, const std::string& to) {
+    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at))
+        bytes.replace(at, from.size(), to);
+}
+
+} // namespace
+
+std::string undecodable_wav() {
+    // The format tag sits at byte 20 of the header the ffmpeg tool writes.
+    return patched_copy(mono_wav(), "player_undecodable.wav",
+                        [](std::string& bytes) { bytes.replace(20, 2, "\x34\x12", 2); });
+}
+
+std::string clip_without_audio_decoder() {
+    // The sound's format tag follows the stream format chunk after the "auds" header.
+    return patched_copy(kivo::test::av_clip(), "player_no_audio_decoder.avi",
+                        [](std::string& bytes) {
+                            const size_t format = bytes.find("strf", bytes.find("auds"));
+                            bytes.replace(format + 8, 2, "\x34\x12", 2);
+                        });
+}
+
+std::string clip_without_video_decoder() {
+    return patched_copy(kivo::test::av_clip(), "player_no_video_decoder.avi",
+                        [](std::string& bytes) { replace_all(bytes, "FMP4", "QQQ9"); });
 }
 
 bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

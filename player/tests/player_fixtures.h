@@ -16,6 +16,9 @@ std::string surround_wav();         // 3 s 440 Hz 5.1 pcm_s16le
 std::string colour_bars_clip();     // 1 s smptebars 320x240 ffv1 in Matroska
 std::string wide_pixels_clip();     // 2 s testsrc 320x240 with a 2:1 sample aspect ratio
 std::string undecodable_wav();      // a WAV whose format tag names no codec
+// Two-second AVI clips (mpeg4 + mp2) whose sound or picture names no codec.
+std::string clip_without_audio_decoder();
+std::string clip_without_video_decoder();
 
 // Polls `condition` every 10 ms until it holds or `limit` has passed.
 bool wait_until(const std::function<bool()>& condition,
