@@ -1,8 +1,11 @@
 #include "media_fixtures.h"
 #include "option_parsers.h"
 
+extern "C" {
+#include <libavutil/time.h>
+}
+
 #include <cstring>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -212,10 +215,11 @@ TEST_F(OptionParsers, OutputTimestampInWholeSeconds) {
     EXPECT_EQ(job.output_timestamp, 1146711721);
     parse(set_output_timestamp, "20060504 030201z");
     EXPECT_EQ(job.output_timestamp, 1146711721);
-    const int64_t before = std::time(nullptr);
+    // The same clock as the parser's: time() may lag behind it by a tick.
+    const int64_t before = av_gettime() / 1000000;
     parse(set_output_timestamp, "no date at all");
     EXPECT_GE(job.output_timestamp, before);
-    EXPECT_LE(job.output_timestamp, std::time(nullptr));
+    EXPECT_LE(job.output_timestamp, av_gettime() / 1000000);
     EXPECT_EQ(job.parse_error, 0);
 }
 
