@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -201,7 +202,18 @@ _JOB_BLOCK* TOutputPageControl::job_for_store(QWidget* control) {
 
 void TOutputPageControl::refuse(QWidget* control, const QString& text) {
     show_settings_error(window(), text);
-    control->setFocus(Qt::OtherFocusReason);
+    return_focus(control);
+}
+
+void TOutputPageControl::return_focus(QWidget* control) {
+    // A refusal mostly runs while the focus moves on to another control: take it back once
+    // that move is done. The control left this way was not left by the user, so it stores
+    // nothing.
+    QTimer::singleShot(0, control, [this, control] {
+        refocusing_ = true;
+        control->setFocus(Qt::OtherFocusReason);
+        refocusing_ = false;
+    });
 }
 
 void TOutputPageControl::box_click(const BoxPartner& entry) {
@@ -534,7 +546,7 @@ void TOutputPageControl::PassSpinEditEditExit() {
     }
     show_settings_error(window(), QStringLiteral("pass number can be only 1 or 2."));
     PassSpinEdit->setValue(1);
-    PassSpinEdit->setFocus(Qt::OtherFocusReason);
+    return_focus(PassSpinEdit);
 }
 
 void TOutputPageControl::TargetComboBoxChange() {

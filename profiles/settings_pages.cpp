@@ -129,7 +129,6 @@ void TOutputPageControl::prepare_pages(const OutputProfile* profile) {
         FrameSizeComboBox->setCurrentIndex(-1);
     }
     fill_encoders(AudioComboBox, lists.audio_encoders);
-    short_audio_bitrates_ = lists.short_audio_bitrates;
     {
         std::span<const char* const> bitrates = audio_bitrate_lines;
         if (lists.short_audio_bitrates)
@@ -360,14 +359,19 @@ void TOutputPageControl::on_exit(QWidget* control, std::function<void()> store) 
 }
 
 void TOutputPageControl::on_spin_exit(QAbstractSpinBox* spin, std::function<void()> store) {
+    auto left = [this, store = std::move(store)] {
+        if (!refocusing_)
+            store();
+    };
     if (auto* integer_spin = qobject_cast<TKIVOSpinEdit*>(spin))
-        connect(integer_spin, &TKIVOSpinEdit::edit_left, this, std::move(store));
+        connect(integer_spin, &TKIVOSpinEdit::edit_left, this, left);
     else if (auto* float_spin = qobject_cast<TKIVOFloatSpinEdit*>(spin))
-        connect(float_spin, &TKIVOFloatSpinEdit::edit_left, this, std::move(store));
+        connect(float_spin, &TKIVOFloatSpinEdit::edit_left, this, left);
 }
 
 bool TOutputPageControl::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut && is_control_left(static_cast<QFocusEvent*>(event))) {
+    if (event->type() == QEvent::FocusOut && !refocusing_ &&
+        is_control_left(static_cast<QFocusEvent*>(event))) {
         for (const auto& [control, store] : exit_handlers_)
             if (control == watched) {
                 store();

@@ -377,6 +377,7 @@ private:
     _JOB_BLOCK* job_for_store(QWidget* control);
     // Shows the refusal, then gives the focus back to the control.
     void refuse(QWidget* control, const QString& text);
+    void return_focus(QWidget* control);
     void box_click(const BoxPartner& entry);
     void store_boxed_int(const BoxedIntSetting& setting);
     void store_flag_option(const FlagOption& option);
@@ -400,5 +401,5 @@ private:
     std::vector<FlagOption> flag_options_;
     std::vector<ValuedOption> valued_options_;
     std::vector<std::pair<QObject*, std::function<void()>>> exit_handlers_;
-    bool short_audio_bitrates_ = false;
+    bool refocusing_ = false; // the pages move the focus themselves: nothing is left
 };

@@ -17,6 +17,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -1244,6 +1245,50 @@ private slots:
             if (!folder.isEmpty())
                 pages->grab().save(QString("%1/settings_page_%2.png").arg(folder).arg(i));
         }
+    }
+
+    // With the real message box: one box per refusal, owned by the window, captioned
+    // "ERROR", and the focus back on the control afterwards.
+    void refusal_message_box() {
+        set_settings_message_function({});
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* owned = pages.release();
+        layout->addWidget(owned);
+        pages.reset(owned);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        auto job = make_job("AVI - Audio-Video Interleaved");
+        show(job.get());
+        pages->setCurrentIndex(1);
+        pages->BitrateComboBox->setFocus();
+        QTRY_VERIFY(pages->BitrateComboBox->hasFocus());
+        type_into(pages->BitrateComboBox, "0");
+
+        QStringList boxes;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes << box->windowTitle() + ": " + box->text();
+                QVERIFY(box->parentWidget() == &window);
+                box->accept();
+            }
+        });
+        closer.start(20);
+        pages->PassSpinEdit->setFocus(Qt::TabFocusReason);
+        QTest::qWait(300);
+        closer.stop();
+        set_settings_message_function([](QWidget*, const QString& text) { messages.append(text); });
+
+        QCOMPARE(boxes, QStringList{"ERROR: Invalid Video Bitrate!"});
+        // The offscreen platform does not activate the window again after the box; the
+        // focus it gets back is the window's focus widget.
+        QCOMPARE(window.focusWidget(), pages->BitrateComboBox);
+        QCOMPARE(pages->BitrateComboBox->currentText(), QString("0"));
+        QCOMPARE(job->video_bitrate, 200000);
+        pages.release();
     }
 
     // The real focus path: typing into a control and moving on with the tab key.
