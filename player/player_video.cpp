@@ -9,10 +9,6 @@
 
 #include <chrono>
 
-extern "C" {
-#include <libavutil/imgutils.h>
-}
-
 namespace kivo::player {
 
 namespace {

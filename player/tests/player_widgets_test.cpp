@@ -221,6 +221,21 @@ TEST_F(PlayerWidgets, WaveformShowsOneBandPerChannel) {
     }
 }
 
+TEST_F(PlayerWidgets, PanelPaintsThePlayersPicturesAtItsOwnSize) {
+    ASSERT_TRUE(player_open(kivo::test::video_only_clip(), 0, 0));
+    ASSERT_TRUE(wait_with_events([&] { return panel.current_image().size() == QSize(320, 240); }));
+    panel.resize(400, 150);
+    EXPECT_TRUE(wait_with_events([&] { return panel.current_image().size() == QSize(400, 150); }));
+    // The 4:3 picture fills the height and leaves black on both sides; the panel shows it.
+    const QImage painted = panel.grab().toImage();
+    EXPECT_EQ(painted.pixel(5, 75), qRgb(0, 0, 0));
+    EXPECT_EQ(painted.pixel(395, 75), qRgb(0, 0, 0));
+    int coloured = 0;
+    for (int x = 100; x < 300; ++x)
+        coloured += painted.pixel(x, 40) != qRgb(0, 0, 0);
+    EXPECT_GT(coloured, 150);
+}
+
 TEST_F(PlayerWidgets, UndecodableSourceShowsTheMessageAndTheConsoleFallsBack) {
     const std::string file = undecodable_wav();
     auto job = make_job(file);
