@@ -56,23 +56,31 @@ bool mpeg4_uses_mpeg_quantisation(AVCodecContext* encoder) {
            mpeg_quant != 0;
 }
 
+// Copies the options the job changed whose library entry carries all of `required_flags`.
+void copy_changed_options(const _JOB_BLOCK* job, AVCodecContext* context, int required_flags) {
+    AVCodecContext* options = job->codec_options.get();
+    if (!options)
+        return;
+    for (const char* name : job->codec_option_names) {
+        const AVOption* option = av_opt_find(options, name, nullptr, 0, 0);
+        if (!option || (option->flags & required_flags) != required_flags)
+            continue;
+        uint8_t* value = nullptr;
+        if (av_opt_get(options, name, 0, &value) >= 0 && value)
+            av_opt_set(context, name, reinterpret_cast<const char*>(value), 0);
+        av_free(value);
+    }
+}
+
 } // namespace
 
 void copy_job_codec_options(const _JOB_BLOCK* job, AVCodecContext* encoder, int media_flag) {
-    AVCodecContext* options = job->codec_options.get();
-    if (options) {
-        for (const char* name : job->codec_option_names) {
-            const AVOption* option = av_opt_find(options, name, nullptr, 0, 0);
-            if (!option || !(option->flags & media_flag) ||
-                !(option->flags & AV_OPT_FLAG_ENCODING_PARAM))
-                continue;
-            uint8_t* value = nullptr;
-            if (av_opt_get(options, name, 0, &value) >= 0 && value)
-                av_opt_set(encoder, name, reinterpret_cast<const char*>(value), 0);
-            av_free(value);
-        }
-    }
+    copy_changed_options(job, encoder, media_flag | AV_OPT_FLAG_ENCODING_PARAM);
     apply_private_codec_options(job, encoder);
+}
+
+void copy_job_decoder_options(const _JOB_BLOCK* job, AVCodecContext* decoder, int media_flag) {
+    copy_changed_options(job, decoder, media_flag | AV_OPT_FLAG_DECODING_PARAM);
 }
 
 bool apply_video_encoder_fields(const _JOB_BLOCK* job, AVCodecContext* encoder) {

@@ -10,6 +10,9 @@
 // that this encoder has.
 void copy_job_codec_options(const _JOB_BLOCK* job, AVCodecContext* encoder, int media_flag);
 
+// The same for a decoder: the changed generic options that are decoding options of its type.
+void copy_job_decoder_options(const _JOB_BLOCK* job, AVCodecContext* decoder, int media_flag);
+
 // The rate-control, quantiser and motion-estimation fields of the block. Returns false when
 // the rate-control override text is malformed.
 bool apply_video_encoder_fields(const _JOB_BLOCK* job, AVCodecContext* encoder);

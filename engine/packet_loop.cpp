@@ -77,9 +77,9 @@ void pass_on_decoded(TranscodeRun& run, int input_index, AVFrame* frame) {
     AVFrame* data = frame;
     if (type == AVMEDIA_TYPE_VIDEO) {
         ist.next_pts = ist.pts + frame_duration(ist, frame);
-        ist.quality = frame->quality;
+        ist.quality = picture_quality(frame);
         if (run.job->deinterlace)
-            data = const_cast<AVFrame*>(deinterlace_picture(ist, frame));
+            data = deinterlace_picture(ist, frame);
     } else if (frame->sample_rate > 0) {
         ist.next_pts = ist.pts + av_rescale(frame->nb_samples, AV_TIME_BASE, frame->sample_rate);
     }

@@ -90,8 +90,9 @@ void decide_picture_path(const _JOB_BLOCK* job, OutputStreamState& ost,
     const AVCodecContext* encoder = ost.encoder();
     const int W = encoder->width;
     const int H = encoder->height;
-    const int w = ist.stream->codecpar->width;
-    const int h = ist.stream->codecpar->height;
+    // The decoder's size: a low-resolution decoding setting makes it smaller than the stream's.
+    const int w = ist.decoder->width;
+    const int h = ist.decoder->height;
     const bool no_crop = !job->crop_top && !job->crop_bottom && !job->crop_left && !job->crop_right;
     const bool no_pad = !job->pad_top && !job->pad_bottom && !job->pad_left && !job->pad_right;
     if (W == w && H == h && no_crop && no_pad)
@@ -228,9 +229,18 @@ bool open_decoders(TranscodeRun& run, const std::vector<const char*>& downmix) {
             run.job->error_code = RESULT_DECODER_OPEN;
             return false;
         }
+        const bool video = context->codec_type == AVMEDIA_TYPE_VIDEO;
+        copy_job_decoder_options(run.job, context,
+                                 video ? AV_OPT_FLAG_VIDEO_PARAM : AV_OPT_FLAG_AUDIO_PARAM);
         context->pkt_timebase = ist.stream->time_base;
         context->thread_count = run.job->thread_count;
         context->debug = FF_DEBUG_PICT_INFO;
+        if (video) {
+            context->workaround_bugs = run.job->workaround_bugs;
+            // Today's decoders give a picture's quantisers as side data, not as its quality.
+            if (run.job->keep_source_quality)
+                context->export_side_data |= AV_CODEC_EXPORT_DATA_VIDEO_ENC_PARAMS;
+        }
         if (downmix[i])
             av_opt_set(context, "downmix", downmix[i], AV_OPT_SEARCH_CHILDREN);
         if (avcodec_open2(context, decoder, nullptr) < 0) {
@@ -267,9 +277,11 @@ bool write_headers(TranscodeRun& run) {
 bool prepare_paths(TranscodeRun& run) {
     for (OutputStreamState& ost : run.output_streams) {
         InputStreamState& ist = run.input_streams[ost.source];
-        const bool ready = ost.encoder()->codec_type == AVMEDIA_TYPE_VIDEO
-                               ? prepare_video_stream(run, ost, ist)
-                               : prepare_audio_stream(run, ost, ist);
+        const bool video = ost.encoder()->codec_type == AVMEDIA_TYPE_VIDEO;
+        if (video)
+            decide_picture_path(run.job, ost, ist);
+        const bool ready =
+            video ? prepare_video_stream(run, ost, ist) : prepare_audio_stream(run, ost, ist);
         if (!ready)
             return false;
     }
@@ -290,7 +302,6 @@ bool set_up_run(TranscodeRun& run) {
         if (encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
             decide_sound_path(ost, ist, &downmix[ost.source]);
         } else if (encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
-            decide_picture_path(job, ost, ist);
             job->encode_buffer_size =
                 std::max(job->encode_buffer_size, 4 * encoder->width * encoder->height);
         }

@@ -120,7 +120,9 @@ int encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* f
 bool prepare_video_stream(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist);
 int encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
                        AVFrame* picture);
-const AVFrame* deinterlace_picture(InputStreamState& ist, const AVFrame* picture);
+AVFrame* deinterlace_picture(InputStreamState& ist, AVFrame* picture);
+// The quality a decoded picture was coded at (lambda units), 0 when unknown.
+int picture_quality(const AVFrame* picture);
 bool prepare_audio_stream(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist);
 void encode_audio_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
                         const AVFrame* samples);

@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
+#include <libavutil/video_enc_params.h>
 }
 
 #include <algorithm>
@@ -195,7 +196,24 @@ bool deinterlace_lines(const AVFrame* input, AVFrame* output) {
     return true;
 }
 
-const AVFrame* deinterlace_picture(InputStreamState& ist, const AVFrame* picture) {
+int picture_quality(const AVFrame* picture) {
+    if (picture->quality > 0)
+        return picture->quality;
+    const AVFrameSideData* side = av_frame_get_side_data(picture, AV_FRAME_DATA_VIDEO_ENC_PARAMS);
+    if (!side)
+        return 0;
+    auto* params = reinterpret_cast<AVVideoEncParams*>(side->data);
+    if (params->type != AV_VIDEO_ENC_PARAMS_MPEG2) // quantiser scales of the MPEG family
+        return 0;
+    if (params->nb_blocks == 0)
+        return params->qp > 0 ? params->qp * FF_QP2LAMBDA : 0;
+    int64_t sum = 0;
+    for (unsigned i = 0; i < params->nb_blocks; ++i)
+        sum += params->qp + av_video_enc_params_block(params, i)->delta_qp;
+    return static_cast<int>(sum * FF_QP2LAMBDA / params->nb_blocks);
+}
+
+AVFrame* deinterlace_picture(InputStreamState& ist, AVFrame* picture) {
     const auto format = static_cast<AVPixelFormat>(picture->format);
     if (!is_planar_8bit(format) ||
         !ensure_picture(ist.deinterlaced, format, picture->width, picture->height) ||

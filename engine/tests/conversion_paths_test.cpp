@@ -321,6 +321,34 @@ TEST(Quality, FixedQuantiserReachesEveryPicture) {
     EXPECT_TRUE(decodes_cleanly(coarse.output));
 }
 
+TEST(Quality, SourceQualityFollowsTheSourceQuantisers) {
+    const auto size_with = [](float q, bool keep) {
+        const Converted converted =
+            convert_with(av_source_1s(), "MPEG-4 Video Format", "mp4", [=](_JOB_BLOCK* job) {
+                job->video_qscale = q;
+                job->keep_source_quality = keep;
+                job->audio_disable = 1;
+            });
+        EXPECT_EQ(converted.result, RESULT_SUCCESS);
+        return static_cast<double>(file_size(converted.output));
+    };
+    // The source was coded at quantiser 3; without its quantisers the encoder would fall to
+    // its finest one (2).
+    const double kept = size_with(0, true);
+    EXPECT_LT(kept, 0.85 * size_with(2, false));
+    EXPECT_GT(kept, 0.8 * size_with(5, false));
+}
+
+TEST(DecoderOptions, LowResolutionDecodingIsScaledBackUp) {
+    const Converted converted = convert_with(av_source_1s(), AVI, "avi", [](_JOB_BLOCK* job) {
+        add_or_replace_option(job->named_options, "lowres", "1");
+    });
+    ASSERT_EQ(converted.result, RESULT_SUCCESS);
+    auto video = probe_file(converted.output).first("video");
+    EXPECT_EQ(video["width"] + "x" + video["height"], "320x240");
+    EXPECT_TRUE(decodes_cleanly(converted.output));
+}
+
 TEST(Deinterlace, ConvertsAndDecodes) {
     const Converted converted =
         convert_with(av_source_1s(), AVI, "avi", [](_JOB_BLOCK* job) { job->deinterlace = 1; });
