@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -1289,6 +1291,25 @@ private slots:
         QCOMPARE(pages->BitrateComboBox->currentText(), QString("0"));
         QCOMPARE(job->video_bitrate, 200000);
         pages.release();
+    }
+
+    // The button of the output edit picks a file in a save dialog and stores it at once.
+    void output_file_dialog() {
+        auto job = make_job("AVI - Audio-Video Interleaved");
+        show(job.get());
+        QSignalSpy rows(pages.get(), &TOutputPageControl::job_row_changed);
+        const QString chosen = QDir::tempPath() + "/chosen name.avi";
+        QTimer::singleShot(0, [chosen] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->nameFilters(), QStringList{"All files (*)"});
+            dialog->selectFile(chosen);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        pages->OutputVideoFileEdit->actions().constFirst()->trigger();
+        QCOMPARE(pages->OutputVideoFileEdit->text(), chosen);
+        QCOMPARE(QString::fromLocal8Bit(job->output_file_name), chosen);
+        QCOMPARE(rows.count(), 1);
     }
 
     // The real focus path: typing into a control and moving on with the tab key.
