@@ -21,6 +21,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -215,9 +216,12 @@ QImage picture_with_dialogs(const QImage& window) {
                             ": ac-tex damaged at 12 7, concealing errors in the picture\n");
     TKIVOVideoLogForm log_window(nullptr, log);
     log_window.resize(320, 240);
+    QMessageBox error(QMessageBox::Critical, "ERROR",
+                      "/home/me/Videos/notes.avi: Invalid data found when processing input",
+                      QMessageBox::Ok);
     QList<QImage> parts;
     for (QWidget* part :
-         std::initializer_list<QWidget*>{&menu, &rect, &skins, &about, &log_window}) {
+         std::initializer_list<QWidget*>{&menu, &rect, &skins, &about, &log_window, &error}) {
         if (part != &log_window)
             part->adjustSize();
         parts << part->grab().toImage();
