@@ -540,6 +540,9 @@ void TOutputPageControl::PassSpinEditEditExit() {
     if (!job)
         return;
     const int pass = PassSpinEdit->value();
+    // A single-pass job shows 0: passing through the spin without changing it is no error.
+    if (pass == job->pass)
+        return;
     if (pass == 1 || pass == 2) {
         job->pass = pass;
         return;

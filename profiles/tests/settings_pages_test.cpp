@@ -654,6 +654,12 @@ private slots:
                  QCOMPARE(p.PassSpinEdit->value(), 1);
              },
              "pass number can be only 1 or 2."},
+            {"single pass left unchanged",
+             [](Pages& p, _JOB_BLOCK&) {
+                 QCOMPARE(p.PassSpinEdit->value(), 0);
+                 leave(p.PassSpinEdit);
+             },
+             [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.pass, 0); }, nullptr},
             {"pass 2",
              [](Pages& p, _JOB_BLOCK&) {
                  type_into(p.PassSpinEdit, "2");
