@@ -2,6 +2,7 @@
 #include "media_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <regex>
 
 namespace kivo::test {
 namespace {
@@ -16,6 +17,33 @@ TEST(Conversion, AviProfileMakesMsMpeg4WithMp3) {
     EXPECT_EQ(probe_value(output, "stream=codec_name", "v:0"), "msmpeg4v3");
     EXPECT_EQ(probe_value(output, "stream=codec_name", "a:0"), "mp3");
     EXPECT_TRUE(decodes_cleanly(output));
+    // The encoder's messages while the packets flow (coefficient clipping) stay out of the
+    // log: capture covers only codec opening and header writing.
+    std::lock_guard guard(conversion.codec_log.lock);
+    for (const std::string& line : conversion.codec_log.lines)
+        EXPECT_EQ(line.find("clipping"), std::string::npos) << line;
+}
+
+TEST(Conversion, FinalStatisticsGoToStandardError) {
+    const std::string output = make_temp_dir("engine-stats") + "/out.mp3";
+    ConversionJob conversion;
+    ASSERT_TRUE(open_source(conversion.job.get(), audio_source_1s()));
+    apply_profile(conversion.job.get(), "MP3 - MPEG Layer-3 Audio", output);
+    testing::internal::CaptureStderr();
+    const int result = convert(conversion);
+    const std::string written = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(result, RESULT_SUCCESS);
+    EXPECT_TRUE(std::regex_search(
+        written,
+        std::regex(
+            R"(\nvideo:0kB audio:1[56]kB global headers:0kB muxing overhead \d+\.\d{6}%\n)")))
+        << written;
+    // The last report is the sound-only line, shown once more at the end.
+    ASSERT_FALSE(conversion.progress_lines.empty());
+    EXPECT_EQ(conversion.progress_lines.back().rfind("Size:", 0), 0u);
+    EXPECT_NE(conversion.progress_lines.back().find("Time:1.0"), std::string::npos)
+        << conversion.progress_lines.back();
+    EXPECT_EQ(conversion.job->progress_seconds, 1);
 }
 
 } // namespace
