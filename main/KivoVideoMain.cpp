@@ -39,6 +39,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -288,13 +289,15 @@ void TKIVOVideoForm::create_central_area() {
     OutputProfileLabel->setBuddy(OutputProfileComboBox);
     profile_line->addWidget(OutputProfileLabel);
     profile_line->addWidget(OutputProfileComboBox, 1);
-    connect(OutputProfileComboBox, &QComboBox::activated, this,
+    // Only a line the user picks applies a profile: the window's own selections block this.
+    connect(OutputProfileComboBox, &QComboBox::currentIndexChanged, this,
             &TKIVOVideoForm::OutputProfileComboBoxChange);
     OutputPageControl = new TOutputPageControl;
     connect(OutputPageControl, &TOutputPageControl::job_row_changed, this,
             &TKIVOVideoForm::fill_row);
     connect(OutputPageControl, &TOutputPageControl::job_profile_shown, this,
             [this](const OutputProfile* profile) {
+                const QSignalBlocker quiet(OutputProfileComboBox);
                 OutputProfileComboBox->setCurrentIndex(profile ? int(profile - output_profiles)
                                                                : -1);
             });
@@ -517,6 +520,7 @@ void TKIVOVideoForm::Chooseoutputfilename1Click() {
 // Profiles.
 
 void TKIVOVideoForm::fill_profile_list() {
+    const QSignalBlocker quiet(OutputProfileComboBox);
     OutputProfileComboBox->clear();
     for (const OutputProfile* profile = output_profiles; profile->name; ++profile)
         OutputProfileComboBox->addItem(

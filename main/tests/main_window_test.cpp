@@ -127,7 +127,6 @@ private:
         const int wanted = combo->findText(QString::fromLatin1(name), Qt::MatchStartsWith);
         QVERIFY(wanted >= 0);
         combo->setCurrentIndex(wanted);
-        emit combo->activated(wanted);
     }
 
     struct command_state {
