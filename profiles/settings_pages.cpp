@@ -206,8 +206,6 @@ void TOutputPageControl::show_job_settings(_JOB_BLOCK* job) {
 void TOutputPageControl::show_general_page(const _JOB_BLOCK& job) {
     OutputVideoFileEdit->setText(QString::fromLocal8Bit(job.output_file_name));
     select_data(VideoFormatComboBox, format_data(job.output_format));
-    if (!job.output_format)
-        VideoFormatComboBox->setCurrentIndex(-1);
     StartTimeCheckBox->setChecked(job.start_offset != 0);
     StartTimeEdit->setText(format_duration(job.start_offset));
     if (job.duration_limit != 0)
@@ -223,10 +221,7 @@ void TOutputPageControl::show_general_page(const _JOB_BLOCK& job) {
 }
 
 void TOutputPageControl::show_video_page(const _JOB_BLOCK& job) {
-    if (job.video_codec_id != 0)
-        select_data(VideoCodecComboBox, job.video_codec_id);
-    else
-        VideoCodecComboBox->setCurrentIndex(-1);
+    select_data(VideoCodecComboBox, job.video_codec_id);
     DVCheckBox->setChecked(job.video_disable != 0);
     show_text(BitrateComboBox, QString::number(job.video_bitrate / 1000));
 
@@ -269,15 +264,10 @@ void TOutputPageControl::show_video_page(const _JOB_BLOCK& job) {
                                         job.crop_bottom));
     PassSpinEdit->setValue(job.pass);
     TargetComboBox->setCurrentIndex(TargetComboBox->findText(target_line(&job)));
-    if (target_line(&job).isEmpty())
-        TargetComboBox->setCurrentIndex(-1);
 }
 
 void TOutputPageControl::show_audio_page(const _JOB_BLOCK& job) {
-    if (job.audio_codec_id != 0)
-        select_data(AudioComboBox, job.audio_codec_id);
-    else
-        AudioComboBox->setCurrentIndex(-1);
+    select_data(AudioComboBox, job.audio_codec_id);
     DACheckBox->setChecked(job.audio_disable != 0);
     show_text(AudioBitrateComboBox, QString::number(job.audio_bitrate / 1000));
     const bool quality_set = job.audio_qscale != AUDIO_QSCALE_UNSET;

@@ -4,11 +4,6 @@
 
 #include <array>
 
-struct FrameRateLine {
-    const char* text;
-    double rate;
-};
-
 struct FrameSizeLine {
     const char* text;
     const char* size; // what the size parser reads
