@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QStyleFactory>
+#include <mutex>
 
 namespace kivo {
 
@@ -65,11 +66,8 @@ bool apply_skin(const skin_entry& skin) {
     if (sheet.isEmpty() || !qApp)
         return false;
     // The sheets are drawn over Fusion so that every desktop shows the same skin.
-    static const bool fusion_set = [] {
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        return true;
-    }();
-    (void)fusion_set;
+    static std::once_flag fusion_set;
+    std::call_once(fusion_set, [] { QApplication::setStyle(QStyleFactory::create("Fusion")); });
     qApp->setStyleSheet(sheet);
     return true;
 }
