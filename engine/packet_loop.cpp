@@ -102,6 +102,19 @@ void pass_on_decoded(TranscodeRun& run, int input_index, AVFrame* frame) {
         ist.is_start = false;
 }
 
+// Passes on every picture or sound the decoder has ready; -1 on a decoding error.
+int drain_decoder(TranscodeRun& run, int input_index) {
+    AVCodecContext* decoder = run.input_streams[input_index].decoder.get();
+    for (;;) {
+        const int received = avcodec_receive_frame(decoder, run.decoded.get());
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+            return 0;
+        if (received < 0)
+            return -1;
+        pass_on_decoded(run, input_index, run.decoded.get());
+    }
+}
+
 } // namespace
 
 int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* packet) {
@@ -111,18 +124,14 @@ int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* pac
     else if (!packet && ist.next_pts != UNKNOWN_TIME)
         ist.pts = ist.next_pts;
     AVCodecContext* decoder = ist.decoder.get();
-    const int sent = avcodec_send_packet(decoder, packet);
+    int sent = avcodec_send_packet(decoder, packet);
+    // A decoder still holding pictures from an earlier error takes the packet once they
+    // are out.
+    if (sent == AVERROR(EAGAIN) && drain_decoder(run, input_index) >= 0)
+        sent = avcodec_send_packet(decoder, packet);
     if (sent < 0 && sent != AVERROR_EOF)
         return -1;
-    for (;;) {
-        const int received = avcodec_receive_frame(decoder, run.decoded.get());
-        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
-            break;
-        if (received < 0)
-            return -1;
-        pass_on_decoded(run, input_index, run.decoded.get());
-    }
-    return 0;
+    return drain_decoder(run, input_index);
 }
 
 void run_packet_loop(TranscodeRun& run) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace kivo::test {
 namespace {
@@ -347,6 +348,34 @@ TEST(DecoderOptions, LowResolutionDecodingIsScaledBackUp) {
     auto video = probe_file(converted.output).first("video");
     EXPECT_EQ(video["width"] + "x" + video["height"], "320x240");
     EXPECT_TRUE(decodes_cleanly(converted.output));
+}
+
+// A copy of the 1 s source, cut short or with bytes overwritten in the middle.
+std::string damaged_copy(bool truncate) {
+    const std::string copy = make_temp_dir("engine-damaged") + "/source.avi";
+    std::ifstream in(av_source_1s(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (truncate) {
+        bytes.resize(bytes.size() * 6 / 10);
+    } else {
+        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 4096; ++i)
+            bytes[i] = static_cast<char>((i * 7919) & 0xff);
+    }
+    std::ofstream(copy, std::ios::binary) << bytes;
+    return copy;
+}
+
+TEST(DamagedSources, ConvertWhatCanBeRead) {
+    for (const bool truncate : {true, false}) {
+        SCOPED_TRACE(truncate ? "truncated" : "overwritten");
+        const Converted converted =
+            convert_with(damaged_copy(truncate), "MPEG-4 Video Format", "mp4", [](_JOB_BLOCK*) {});
+        ASSERT_EQ(converted.result, RESULT_SUCCESS);
+        const ProbedFile probed = probe_file(converted.output);
+        EXPECT_EQ(probed.count("video"), 1);
+        EXPECT_EQ(probed.count("audio"), 1);
+        EXPECT_TRUE(decodes_cleanly(converted.output));
+    }
 }
 
 TEST(Deinterlace, ConvertsAndDecodes) {
