@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -50,6 +51,25 @@ TEST(RunControl, PauseHoldsTheLoopAndStopEndsWithCode30) {
     auto video = probe_file(output).first("video");
     EXPECT_EQ(video["codec_name"], "mpeg2video");
     EXPECT_LT(std::atof(video["duration"].c_str()), 9.0);
+}
+
+TEST(RunControl, SecondRunOfAJobStartsAtItsOffsetAgain) {
+    ConversionJob conversion;
+    const std::string folder = make_temp_dir("engine-control");
+    ASSERT_TRUE(open_source(conversion.job.get(), long_source()));
+    conversion.job->start_offset = 8000000;
+    std::vector<double> durations;
+    for (const char* name : {"/first.avi", "/second.avi"}) {
+        apply_profile(conversion.job.get(), AVI, folder + name);
+        ASSERT_EQ(convert(conversion), RESULT_SUCCESS) << name;
+        auto video = probe_file(folder + name).first("video");
+        durations.push_back(std::atof(video["duration"].c_str()));
+        EXPECT_TRUE(decodes_cleanly(folder + name));
+    }
+    // From the key picture at or before 8 s to the end at 10 s, both times.
+    EXPECT_GE(durations[0], 2.0);
+    EXPECT_LE(durations[0], 2.5);
+    EXPECT_DOUBLE_EQ(durations[1], durations[0]);
 }
 
 // Two-pass statistics live in the current folder, so each test works in its own.
@@ -207,7 +227,7 @@ TEST(EncoderOptions, LoopFilterFlagOnlyForH263Plus) {
     EXPECT_TRUE(decodes_cleanly(output));
 }
 
-TEST(EncoderOptions, NamedPrivateOptionReachesTheEncoder) {
+TEST(EncoderOptions, SvcdWithScanOffsetThreadsAndPsnr) {
     ConversionJob conversion;
     const std::string output = make_temp_dir("engine-options") + "/out.mpg";
     ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
