@@ -2,7 +2,8 @@
 # Times kivo-convert against the ffmpeg command-line tool on one 60-second 1280x720
 # H.264/AAC clip, for the PSP, DVD, AVI and MP3 profiles, once with one thread for decoding
 # and encoding and once with automatic threads. Prints median wall times, their ratio
-# (ours / ffmpeg) and the peak resident memory of each tool.
+# (ours / ffmpeg) and the peak resident memory of each tool. The ratio of the median CPU
+# times (user + system) is printed too: on a busy machine it is the steadier figure.
 #
 # Usage: bench/run_bench.sh [runs]   (default 5 runs of each tool, alternating)
 set -euo pipefail
@@ -41,20 +42,20 @@ declare -A ffmpeg_settings=(
   [MP3]="-f mp3 -vn -c:a libmp3lame -b:a 128k -ar 44100 -ac 2"
 )
 
-# Runs a command under GNU time; prints "seconds kilobytes".
+# Runs a command under GNU time; prints "wall-seconds cpu-seconds kilobytes".
 measure() {
   local stats=$work/.time
-  /usr/bin/time -f "%e %M" -o "$stats" "$@" >/dev/null 2>&1 || {
+  /usr/bin/time -f "%e %U %S %M" -o "$stats" "$@" >/dev/null 2>&1 || {
     echo "failed: $*" >&2
     exit 1
   }
-  cat "$stats"
+  awk '{ print $1, $2 + $3, $4 }' "$stats"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-printf "%-5s %-8s %10s %10s %7s %12s %12s\n" profile threads "ours (s)" "ffmpeg (s)" ratio \
-  "ours (MiB)" "ffmpeg (MiB)"
+printf "%-5s %-7s %9s %11s %6s %10s %11s %12s\n" profile threads "ours (s)" "ffmpeg (s)" ratio \
+  "cpu ratio" "ours (MiB)" "ffmpeg (MiB)"
 for profile in PSP DVD AVI MP3; do
   for threads in 1 0; do
     ours_out=$work/ours.${extension[$profile]}
@@ -66,23 +67,25 @@ for profile in PSP DVD AVI MP3; do
       ffmpeg_threads=()
       label=auto
     fi
-    ours_times=() theirs_times=() ours_memory=0 theirs_memory=0
+    ours_times=() theirs_times=() ours_cpu=() theirs_cpu=() ours_memory=0 theirs_memory=0
     for ((run = 0; run < runs; run++)); do
-      read -r seconds kilobytes < <(measure "$convert" --profile "${profile_number[$profile]}" \
+      read -r seconds cpu kilobytes < <(measure "$convert" --profile "${profile_number[$profile]}" \
         --threads "$threads" --output "$ours_out" "$clip")
-      ours_times+=("$seconds")
+      ours_times+=("$seconds") ours_cpu+=("$cpu")
       ((kilobytes > ours_memory)) && ours_memory=$kilobytes
       # shellcheck disable=SC2086
-      read -r seconds kilobytes < <(measure ffmpeg -nostdin -y "${ffmpeg_threads[@]}" -i "$clip" \
-        "${ffmpeg_threads[@]}" ${ffmpeg_settings[$profile]} "$theirs_out")
-      theirs_times+=("$seconds")
+      read -r seconds cpu kilobytes < <(measure ffmpeg -nostdin -y "${ffmpeg_threads[@]}" \
+        -i "$clip" "${ffmpeg_threads[@]}" ${ffmpeg_settings[$profile]} "$theirs_out")
+      theirs_times+=("$seconds") theirs_cpu+=("$cpu")
       ((kilobytes > theirs_memory)) && theirs_memory=$kilobytes
     done
     ours=$(printf "%s\n" "${ours_times[@]}" | median)
     theirs=$(printf "%s\n" "${theirs_times[@]}" | median)
-    awk -v p="$profile" -v t="$label" -v o="$ours" -v f="$theirs" -v om="$ours_memory" \
-      -v fm="$theirs_memory" 'BEGIN {
-        printf "%-5s %-8s %10.2f %10.2f %7.2f %12.1f %12.1f\n", p, t, o, f, (f > 0 ? o / f : 0),
-          om / 1024, fm / 1024 }'
+    ours_cpu_median=$(printf "%s\n" "${ours_cpu[@]}" | median)
+    theirs_cpu_median=$(printf "%s\n" "${theirs_cpu[@]}" | median)
+    awk -v p="$profile" -v t="$label" -v o="$ours" -v f="$theirs" -v oc="$ours_cpu_median" \
+      -v fc="$theirs_cpu_median" -v om="$ours_memory" -v fm="$theirs_memory" 'BEGIN {
+        printf "%-5s %-7s %9.2f %11.2f %6.2f %10.2f %11.1f %12.1f\n", p, t, o, f,
+          (f > 0 ? o / f : 0), (fc > 0 ? oc / fc : 0), om / 1024, fm / 1024 }'
   done
 done

@@ -40,8 +40,9 @@ constexpr const char* usage_text =
     "  --outdir DIR        folder for the output names\n"
     "\n";
 
-constexpr const char* exit_text = "Exit status: 0 every job succeeded, 1 a job failed, 2 usage "
-                                  "error or refused setting (nothing converted).\n";
+constexpr const char* exit_text =
+    "Exit status: 0 when every job succeeded, 1 when a job failed, 2 for a usage error or a\n"
+    "refused setting (then nothing is converted).\n";
 
 struct command_line {
     bool list_profiles = false;
