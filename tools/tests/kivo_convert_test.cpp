@@ -116,6 +116,27 @@ TEST_F(KivoConvert, SettingsReachTheJob) {
     EXPECT_TRUE(decodes_cleanly(output));
 }
 
+TEST_F(KivoConvert, TimesAndTheStreamChoiceReachTheEngine) {
+    const std::string cut = folder + "/cut.wav";
+    const run_result timed = run({"--profile", "WAV Format", "--output", cut, "--start", "00:00:01",
+                                  "--duration", "0.5", av_clip()});
+    EXPECT_EQ(timed.exit_status, 0) << timed.output << timed.errors;
+    EXPECT_NEAR(std::stod(probe_value(cut, "format=duration")), 0.5, 0.1);
+
+    // Stream 1 lasts two seconds, stream 0 one second.
+    const std::string source = make_fixture("two_audio_streams.mkv",
+                                            {"-f", "lavfi", "-i", "sine=frequency=440:duration=1",
+                                             "-f", "lavfi", "-i", "sine=frequency=1000:duration=2",
+                                             "-map", "0", "-map", "1", "-c:a", "pcm_s16le"});
+    for (const auto& [stream, duration] : {std::pair{"0", 1.0}, std::pair{"1", 2.0}}) {
+        const std::string output = folder + "/stream" + stream + ".wav";
+        const run_result chosen =
+            run({"--profile", "WAV Format", "--astream", stream, "--output", output, source});
+        EXPECT_EQ(chosen.exit_status, 0) << chosen.output << chosen.errors;
+        EXPECT_NEAR(std::stod(probe_value(output, "format=duration")), duration, 0.1) << stream;
+    }
+}
+
 TEST_F(KivoConvert, ANonMediaFileFailsButTheOthersConvert) {
     const run_result result =
         run({"--profile", "8", "--outdir", folder, not_media_file(), audio_only_clip()});
