@@ -187,6 +187,61 @@ void copy_encoder_side_data(const AVCodecContext* encoder, AVStream* stream) {
     }
 }
 
+struct ParametersFree {
+    void operator()(AVCodecParameters* parameters) const { avcodec_parameters_free(&parameters); }
+};
+
+// A new encoder context made from the saved parameters of one whose open failed: libvorbis
+// cannot be opened twice on one context, and a failed open clears its channel layout.
+kivo::CodecContextPtr fresh_audio_encoder(const AVCodecParameters* parameters,
+                                          const AVCodecContext* used, const AVCodec* codec) {
+    kivo::CodecContextPtr fresh(avcodec_alloc_context3(codec));
+    if (!fresh || avcodec_parameters_to_context(fresh.get(), parameters) < 0)
+        return nullptr;
+    fresh->flags = used->flags;
+    fresh->time_base = used->time_base;
+    fresh->strict_std_compliance = used->strict_std_compliance;
+    fresh->thread_count = used->thread_count;
+    fresh->debug = used->debug;
+    return fresh;
+}
+
+// The Vorbis encoder refuses a bit rate above what it can spend on the sound (224 kbit/s
+// of the Ogg profile is too much for 22050 Hz): it gets the highest lower rate it takes.
+int open_encoder(_OUTPUT_STREAM* output) {
+    AVCodecContext* encoder = output->encoder_context.get();
+    const bool may_lower = encoder->codec_id == AV_CODEC_ID_VORBIS && encoder->bit_rate > 0 &&
+                           !(encoder->flags & AV_CODEC_FLAG_QSCALE);
+    std::unique_ptr<AVCodecParameters, ParametersFree> parameters(
+        may_lower ? avcodec_parameters_alloc() : nullptr);
+    if (parameters && avcodec_parameters_from_context(parameters.get(), encoder) < 0)
+        parameters.reset();
+    int result = avcodec_open2(encoder, output->encoder, nullptr);
+    if (result >= 0 || !parameters)
+        return result;
+    static constexpr int64_t lower_rates[] = {192000, 160000, 128000, 112000, 96000,
+                                              80000,  64000,  48000,  32000};
+    const int64_t wanted = encoder->bit_rate;
+    for (const int64_t rate : lower_rates) {
+        if (rate >= wanted)
+            continue;
+        kivo::CodecContextPtr fresh =
+            fresh_audio_encoder(parameters.get(), output->encoder_context.get(), output->encoder);
+        if (!fresh)
+            return result;
+        fresh->bit_rate = rate;
+        output->encoder_context = std::move(fresh);
+        result = avcodec_open2(output->encoder_context.get(), output->encoder, nullptr);
+        if (result >= 0) {
+            av_log(output->encoder_context.get(), AV_LOG_WARNING,
+                   "bit rate %lld too high for this sound, %lld used\n",
+                   static_cast<long long>(wanted), static_cast<long long>(rate));
+            break;
+        }
+    }
+    return result;
+}
+
 bool open_encoders(TranscodeRun& run) {
     for (OutputStreamState& ost : run.output_streams) {
         if (!ost.encoding_needed)
@@ -199,10 +254,11 @@ bool open_encoders(TranscodeRun& run) {
         AVCodecContext* encoder = output->encoder_context.get();
         encoder->debug = FF_DEBUG_PICT_INFO;
         apply_signalled_options(run.job, encoder);
-        if (avcodec_open2(encoder, output->encoder, nullptr) < 0) {
+        if (open_encoder(output) < 0) {
             run.job->error_code = RESULT_ENCODER_OPEN;
             return false;
         }
+        encoder = output->encoder_context.get();
         run.job->extra_size += encoder->extradata_size;
         avcodec_parameters_from_context(output->stream->codecpar, encoder);
         output->stream->time_base = encoder->time_base;
