@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <cstdlib>
@@ -260,6 +261,32 @@ private slots:
         QCOMPARE(sound->text(COLUMN_TYPE), QStringLiteral("wav"));
         QVERIFY(sound->text(COLUMN_SIZE).isEmpty());
         QCOMPARE(sound->text(COLUMN_DURATION), QStringLiteral("00:00:01.0"));
+    }
+
+    void files_chosen_in_the_open_dialog_become_jobs() {
+        QFileDialog* dialog = form->OpenVideoDialog;
+        // Never left waiting: a dialog still open after a while is cancelled.
+        QTimer guard;
+        guard.setInterval(5000);
+        connect(&guard, &QTimer::timeout, dialog, &QDialog::reject);
+        guard.start();
+
+        QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+        form->NewBtn->trigger();
+        QCOMPARE(form->VideoListView->row_count(), 0);
+
+        const QFileInfo sound(QString::fromStdString(sound_only()));
+        // As a user does: the file's path typed into the name line, then Enter.
+        QTimer::singleShot(0, dialog, [dialog, sound] {
+            auto* name_line = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name_line);
+            name_line->setText(sound.absoluteFilePath());
+            QTest::keyClick(name_line, Qt::Key_Return);
+        });
+        form->Open1->trigger();
+        QCOMPARE(form->VideoListView->row_count(), 1);
+        QCOMPARE(form->VideoListView->row(0)->text(COLUMN_NAME), sound.absoluteFilePath());
+        QVERIFY(boxes.empty());
     }
 
     void dropped_files_become_jobs_and_cancel_keeps_what_was_added() {
