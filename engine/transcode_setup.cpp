@@ -206,12 +206,14 @@ kivo::CodecContextPtr fresh_audio_encoder(const AVCodecParameters* parameters,
     return fresh;
 }
 
-// The Vorbis encoder refuses a bit rate above what it can spend on the sound (224 kbit/s
-// of the Ogg profile is too much for 22050 Hz): it gets the highest lower rate it takes.
+// The Vorbis and MP2 encoders refuse a bit rate above what they can spend on the sound
+// (224 kbit/s of the Ogg and MP2 profiles is too much for 22050 Hz): they get the highest
+// lower rate they take.
 int open_encoder(_OUTPUT_STREAM* output) {
     AVCodecContext* encoder = output->encoder_context.get();
-    const bool may_lower = encoder->codec_id == AV_CODEC_ID_VORBIS && encoder->bit_rate > 0 &&
-                           !(encoder->flags & AV_CODEC_FLAG_QSCALE);
+    const bool may_lower =
+        (encoder->codec_id == AV_CODEC_ID_VORBIS || encoder->codec_id == AV_CODEC_ID_MP2) &&
+        encoder->bit_rate > 0 && !(encoder->flags & AV_CODEC_FLAG_QSCALE);
     std::unique_ptr<AVCodecParameters, ParametersFree> parameters(
         may_lower ? avcodec_parameters_alloc() : nullptr);
     if (parameters && avcodec_parameters_from_context(parameters.get(), encoder) < 0)

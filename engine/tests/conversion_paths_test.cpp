@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <tuple>
 
 namespace kivo::test {
 namespace {
@@ -190,20 +191,22 @@ TEST(Volume, DoublingRaisesTheLevelBySixDecibels) {
     EXPECT_NEAR(mean_volume_db(mp3.output), source_level - 6.02, 0.5);
 }
 
-TEST(Sound, OggProfileTakesLowRateSound) {
+TEST(Sound, HighRateProfilesTakeLowRateSound) {
     const std::string source =
         make_fixture("engine_voice_22050.wav",
                      {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=1", "-ac",
                       "1", "-c:a", "pcm_s16le"});
-    ConversionJob conversion;
-    const std::string output = make_temp_dir("engine-path") + "/out.ogg";
-    ASSERT_TRUE(open_source(conversion.job.get(), source));
-    apply_profile(conversion.job.get(), "OGG - Ogg Vorbis Audio", output);
-    ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
-    auto sound = probe_file(output).first("audio");
-    EXPECT_EQ(sound["codec_name"], "vorbis");
-    EXPECT_EQ(sound["sample_rate"], "22050");
-    EXPECT_TRUE(decodes_cleanly(output));
+    for (const auto& [profile, extension, codec] :
+         {std::tuple{"OGG - Ogg Vorbis Audio", "ogg", "vorbis"},
+          std::tuple{"MP2 - MPEG Layer-2 Audio", "mp2", "mp2"}}) {
+        SCOPED_TRACE(profile);
+        const Converted converted = convert_with(source, profile, extension, [](_JOB_BLOCK*) {});
+        ASSERT_EQ(converted.result, RESULT_SUCCESS);
+        auto sound = probe_file(converted.output).first("audio");
+        EXPECT_EQ(sound["codec_name"], codec);
+        EXPECT_EQ(sound["sample_rate"], "22050");
+        EXPECT_TRUE(decodes_cleanly(converted.output));
+    }
 }
 
 TEST(Sound, SurroundAc3BecomesStereo) {
