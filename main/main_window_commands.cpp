@@ -1,0 +1,173 @@
+// The main window's commands: converting with pause and stop, the output folder, help, the
+// product's links and the auxiliary windows.
+
+#include "KIVOAboutForm.h"
+#include "KIVOCodecLogForm.h"
+#include "KIVOPSPVideoForm.h"
+#include "KIVOVideoSelSkinForm.h"
+#include "KivoVideoMain.h"
+#include "converter_thread.h"
+#include "player_console.h"
+#include "skin_table.h"
+#include "video_list_view.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QUrl>
+#include <QUrlQuery>
+
+// Conversion.
+
+void TKIVOVideoForm::ConvertBtnClick() {
+    if (converter_thread && converter_thread->pause_request) {
+        converter_thread->pause_request = 0;
+        update_command_buttons();
+        return;
+    }
+    if (converter_thread || VideoListView->row_count() == 0)
+        return;
+    ControlPanel->stop();
+    {
+        std::lock_guard guard(codec_log.lock);
+        codec_log.lines.clear();
+    }
+    if (log_window)
+        log_window->Timer1Timer();
+    _CONVERTER_OWNER owner;
+    owner.job_list = converter_host_.get();
+    owner.dispatcher = converter_host_.get();
+    owner.progress_view = converter_host_.get();
+    owner.codec_log = &codec_log;
+    owner.saved_log_handler = saved_log_handler;
+    owner.on_finished = [this] {
+        QMetaObject::invokeMethod(this, &TKIVOVideoForm::converter_thread_ended,
+                                  Qt::QueuedConnection);
+    };
+    converter_thread = std::make_unique<TVideoConverterThread>(owner);
+    VideoListView->move_status_column(true);
+    VideoListView->viewport()->update();
+    update_command_buttons();
+    update_player_controls();
+}
+
+void TKIVOVideoForm::PauseConvertingBtnClick() {
+    if (!converter_thread)
+        return;
+    converter_thread->pause_request = 1;
+    update_command_buttons();
+}
+
+void TKIVOVideoForm::ConvertStopBtnClick() {
+    if (!converter_thread)
+        return;
+    converter_thread->stop_request = 1;
+    update_command_buttons();
+}
+
+void TKIVOVideoForm::update_command_buttons() {
+    if (converter_thread) {
+        PauseConvertingBtn->setEnabled(!converter_thread->pause_request);
+        ConvertStopBtn->setEnabled(!converter_thread->stop_request);
+        ConvertBtn->setEnabled(converter_thread->pause_request != 0);
+    } else {
+        ConvertBtn->setEnabled(true);
+        PauseConvertingBtn->setEnabled(false);
+        ConvertStopBtn->setEnabled(false);
+    }
+    StartConverting1->setEnabled(ConvertBtn->isEnabled());
+    StartEncoding1->setEnabled(ConvertBtn->isEnabled());
+    PauseConverting1->setEnabled(PauseConvertingBtn->isEnabled());
+    Pause1->setEnabled(PauseConvertingBtn->isEnabled());
+    StopConverting1->setEnabled(ConvertStopBtn->isEnabled());
+    Stop1->setEnabled(ConvertStopBtn->isEnabled());
+}
+
+void TKIVOVideoForm::converter_thread_ended() {
+    conversion_finished();
+}
+
+void TKIVOVideoForm::conversion_finished() {
+    VideoListView->move_status_column(false);
+    MainGauge->setRange(0, 100);
+    MainGauge->setValue(0);
+    MainGauge->setFormat(QString());
+    show_status_text(QString());
+    ConvertBtn->setEnabled(true);
+    ConvertStopBtn->setEnabled(false);
+    // The worker has run its last action; joining it does not wait for long.
+    converter_thread.reset();
+    VideoListView->viewport()->update();
+    update_player_controls();
+    update_command_buttons();
+}
+
+// Folders, help and links.
+
+void TKIVOVideoForm::GotoFolderBtnClick() {
+    if (!current_job || current_job->output_file_name[0] == '\0')
+        return;
+    const QString name = QFile::decodeName(current_job->output_file_name);
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    QString folder;
+    if (slash < 0)
+        folder = QDir::currentPath();
+    else
+        folder = slash == 0 ? QStringLiteral("/") : name.left(slash);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void TKIVOVideoForm::Help2Click() {
+    // Beside the executable (the build tree), else in the installed program's data folder.
+    const QDir program(QCoreApplication::applicationDirPath());
+    QString help = program.filePath(QString::fromLatin1(KIVO_HELP_FILE));
+    const QString installed = program.filePath(QStringLiteral("../share/kivo-video-converter/") +
+                                               QString::fromLatin1(KIVO_HELP_FILE));
+    if (!QFileInfo::exists(help) && QFileInfo::exists(installed))
+        help = installed;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(help).absoluteFilePath()));
+}
+
+void TKIVOVideoForm::Home1Click() {
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(KIVO_HOME_PAGE)));
+}
+
+void TKIVOVideoForm::Support1Click() {
+    QUrl mail(QStringLiteral("mailto:") + QString::fromLatin1(KIVO_SUPPORT_ADDRESS));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("subject"),
+                       QStringLiteral("I need help for KIVO AVI WMV MOV VOB to WMA Converter!"));
+    mail.setQuery(query);
+    QDesktopServices::openUrl(mail);
+}
+
+void TKIVOVideoForm::Skin1Click() {
+    TKIVOSelSkinForm chooser(this, kivo::skin_table(),
+                             [this](const QString& name) { store_skin_name(name); });
+    chooser.exec();
+}
+
+void TKIVOVideoForm::About1Click() {
+    TAboutForm about(this);
+    about.exec();
+}
+
+void TKIVOVideoForm::ViewCodecLogs1Click() {
+    if (!log_window)
+        log_window = std::make_unique<TKIVOVideoLogForm>(this, codec_log);
+    log_window->show();
+    log_window->raise();
+    log_window->activateWindow();
+}
+
+void TKIVOVideoForm::PSPVideoTransfer1Click() {
+    TPSPVideoForm transfer(this, QFile::decodeName(default_output_dir));
+    transfer.exec();
+}
+
+void TKIVOVideoForm::Exit1Click() {
+    close();
+}

@@ -1,0 +1,284 @@
+// The main window's jobs: adding files, the rows of the job list, the selection with its
+// summary and settings, deleting, check marks and the stream-choice menus.
+
+#include "KivoVideoMain.h"
+#include "converter_thread.h"
+#include "kivo_menu_item.h"
+#include "media_probe.h"
+#include "media_summary.h"
+#include "message_box.h"
+#include "player_console.h"
+#include "settings_pages.h"
+#include "video_image_list.h"
+#include "video_list_view.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QTextEdit>
+
+using kivo::TJobItem;
+
+namespace {
+
+// Files added at once from which on the adding shows its progress with a Cancel button.
+constexpr int ADD_PROGRESS_MIN_FILES = 2;
+
+const AVFormatContext* job_source(const _JOB_BLOCK* job) {
+    return job && job->input_file_count > 0 ? job->input_files[0].get() : nullptr;
+}
+
+} // namespace
+
+// Jobs.
+
+void TKIVOVideoForm::NewBtnClick() {
+    if (OpenVideoDialog->exec() != QDialog::Accepted)
+        return;
+    add_files(OpenVideoDialog->selectedFiles());
+}
+
+int TKIVOVideoForm::add_files(const QStringList& paths) {
+    std::unique_ptr<QProgressDialog> progress;
+    if (paths.size() >= ADD_PROGRESS_MIN_FILES) {
+        progress =
+            std::make_unique<QProgressDialog>(QStringLiteral("Adding video files ..."),
+                                              QStringLiteral("Cancel"), 0, int(paths.size()), this);
+        progress->setObjectName(QStringLiteral("AddFilesProgress"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(400);
+        progress->setAutoClose(false);
+        progress->setAutoReset(false);
+    }
+    int added = 0;
+    for (qsizetype index = 0; index < paths.size(); ++index) {
+        if (progress) {
+            if (progress->wasCanceled())
+                break;
+            progress->setLabelText(
+                QStringLiteral("Adding %1").arg(QFileInfo(paths[index]).fileName()));
+            progress->setValue(int(index));
+        }
+        if (create_job(paths[index]))
+            ++added;
+        // Lets the window repaint and the converter's steps run between two files.
+        QCoreApplication::processEvents();
+    }
+    return added;
+}
+
+bool TKIVOVideoForm::create_job(const QString& path) {
+    _PROBE_RESULT made =
+        ::create_job(QFile::encodeName(path).constData(), current_profile(), default_output_dir);
+    if (!made.job) {
+        kivo::show_message_box(this, QStringLiteral("ERROR"),
+                               QString::fromUtf8(made.message.c_str()).trimmed());
+        return false;
+    }
+    auto* row = new TJobItem(std::move(made.job));
+    row->setIcon(kivo::COLUMN_NAME, kivo::video_image_list()[ROW_ICON_IDLE]);
+    row->setCheckState(kivo::COLUMN_NAME, Qt::Checked);
+    VideoListView->addTopLevelItem(row);
+    fill_row(row->job());
+    return true;
+}
+
+void TKIVOVideoForm::fill_row(_JOB_BLOCK* job) {
+    TJobItem* row = kivo::job_row(job);
+    if (!row)
+        return;
+    if (const AVFormatContext* source = job_source(job)) {
+        row->setText(kivo::COLUMN_NAME, QString::fromUtf8(source->url ? source->url : ""));
+        if (source->iformat)
+            row->setText(kivo::COLUMN_TYPE, QString::fromUtf8(source->iformat->name));
+        row->setText(kivo::COLUMN_DURATION,
+                     source->duration == AV_NOPTS_VALUE
+                         ? QStringLiteral("N/A")
+                         : QString::fromStdString(summary_duration_text(source->duration)));
+        for (unsigned index = 0; index < source->nb_streams; ++index) {
+            const AVCodecParameters* stream = source->streams[index]->codecpar;
+            if (stream->codec_type != AVMEDIA_TYPE_VIDEO)
+                continue;
+            row->setText(kivo::COLUMN_SIZE,
+                         stream->width == 0
+                             ? QStringLiteral("N/A")
+                             : QStringLiteral("%1x%2").arg(stream->width).arg(stream->height));
+        }
+    }
+    row->setText(kivo::COLUMN_TARGET, QString::fromUtf8(job->profile_name));
+    row->setText(kivo::COLUMN_OUTPUT_FILE, QFile::decodeName(job->output_file_name));
+    row->setText(kivo::COLUMN_STATUS, QString());
+    row->setToolTip(kivo::COLUMN_NAME, row->text(kivo::COLUMN_NAME));
+    row->setToolTip(kivo::COLUMN_OUTPUT_FILE, row->text(kivo::COLUMN_OUTPUT_FILE));
+}
+
+void TKIVOVideoForm::VideoListViewSelectItem() {
+    _JOB_BLOCK* candidate = VideoListView->first_selected_job();
+    set_pages_enabled(candidate != nullptr);
+    if (candidate) {
+        show_summary(candidate);
+        show_job_settings(candidate);
+    } else {
+        current_job = nullptr;
+        OutputPageControl->clear_current_job();
+        clear_summary();
+    }
+    ControlPanel->set_job(current_job);
+    update_player_controls();
+}
+
+void TKIVOVideoForm::clear_summary() {
+    VideoInfoRichEdit->clear();
+    show_status_text(QString());
+}
+
+void TKIVOVideoForm::show_summary(_JOB_BLOCK* job) {
+    clear_summary();
+    const std::vector<_SUMMARY_LINE> lines = summary_lines(job);
+    if (lines.empty())
+        return;
+    QTextCharFormat plain;
+    QTextCharFormat heading;
+    heading.setFontWeight(QFont::Bold);
+    heading.setFontUnderline(true);
+    QTextCursor cursor(VideoInfoRichEdit->document());
+    bool first = true;
+    for (const _SUMMARY_LINE& line : lines) {
+        if (!first)
+            cursor.insertBlock();
+        first = false;
+        cursor.insertText(QString::fromUtf8(line.text.c_str()), line.heading ? heading : plain);
+    }
+    VideoInfoRichEdit->moveCursor(QTextCursor::Start);
+
+    const _RESULT_LINE result = summary_result_line(job);
+    if (result.shown) {
+        set_status_colour(result.colour == status_colour::blue ? QColor(Qt::blue)
+                                                               : QColor(Qt::red));
+        show_status_text(QString::fromUtf8(result.text.c_str()));
+    }
+}
+
+void TKIVOVideoForm::show_job_settings(_JOB_BLOCK* job) {
+    if (!job)
+        return;
+    current_job = nullptr;
+    // The pages select the job's profile line through `job_profile_shown`.
+    OutputPageControl->show_job_settings(job);
+    current_job = job;
+    // The converter reads a converting job's block: its profile cannot change meanwhile.
+    OutputProfileComboBox->setEnabled(job->state != JOB_CONVERTING);
+}
+
+void TKIVOVideoForm::set_pages_enabled(bool enabled) {
+    OutputPageControl->set_pages_enabled(enabled);
+}
+
+void TKIVOVideoForm::update_player_controls() {
+    ControlPanel->update_player_controls(converter_thread != nullptr);
+    DeleteBtn->setEnabled(current_job && current_job->state != JOB_CONVERTING);
+    Delete1->setEnabled(DeleteBtn->isEnabled());
+    Delete2->setEnabled(DeleteBtn->isEnabled());
+}
+
+void TKIVOVideoForm::refresh_job(_JOB_BLOCK* job) {
+    if (TJobItem* row = kivo::job_row(job)) {
+        const QModelIndex first = VideoListView->indexFromItem(row, 0);
+        VideoListView->update(first.siblingAtColumn(kivo::COLUMN_STATUS));
+        VideoListView->viewport()->update(VideoListView->visualRect(first).united(
+            VideoListView->visualRect(first.siblingAtColumn(kivo::COLUMN_STATUS))));
+    }
+    if (job == current_job) {
+        const bool editable = job->state != JOB_CONVERTING;
+        if (editable != OutputProfileComboBox->isEnabled()) {
+            set_pages_enabled(true);
+            show_job_settings(job);
+            update_player_controls();
+        }
+    }
+}
+
+void TKIVOVideoForm::DeleteBtnClick() {
+    if (!current_job)
+        return;
+    // The converter's job is refused from the moment it is picked: the worker holds it
+    // between its steps, before `state` says that it converts.
+    const bool held_by_converter =
+        converter_thread && converter_thread->current_job() == current_job;
+    if (current_job->state == JOB_CONVERTING || held_by_converter) {
+        kivo::show_message_box(this, QStringLiteral("ERROR"),
+                               QStringLiteral("You can't delete this video when it is converting"));
+        return;
+    }
+    TJobItem* row = kivo::job_row(current_job);
+    // Taking the row out runs the selection handler while the job still exists.
+    std::unique_ptr<TJobItem> removed(static_cast<TJobItem*>(
+        VideoListView->takeTopLevelItem(VideoListView->indexOfTopLevelItem(row))));
+    if (current_job == removed->job())
+        VideoListViewSelectItem();
+}
+
+void TKIVOVideoForm::SelectAll1Click() {
+    for (int index = 0; index < VideoListView->row_count(); ++index)
+        VideoListView->row(index)->setCheckState(kivo::COLUMN_NAME, Qt::Checked);
+}
+
+void TKIVOVideoForm::UnselectAll1Click() {
+    for (int index = 0; index < VideoListView->row_count(); ++index)
+        VideoListView->row(index)->setCheckState(kivo::COLUMN_NAME, Qt::Unchecked);
+}
+
+void TKIVOVideoForm::VideoPopupMenuPopup() {
+    for (QMenu* menu : {ChooseVideoStream1, ChooseAudioStream1}) {
+        menu->setEnabled(false);
+        qDeleteAll(menu->actions());
+        menu->clear();
+    }
+    if (!job_source(current_job) || current_job->state == JOB_CONVERTING)
+        return;
+    fill_stream_menu(ChooseVideoStream1, AVMEDIA_TYPE_VIDEO);
+    fill_stream_menu(ChooseAudioStream1, AVMEDIA_TYPE_AUDIO);
+}
+
+void TKIVOVideoForm::fill_stream_menu(QMenu* menu, int media_type) {
+    const AVFormatContext* source = job_source(current_job);
+    const bool video = media_type == AVMEDIA_TYPE_VIDEO;
+    int& choice = video ? current_job->video_stream_choice : current_job->audio_stream_choice;
+    const bool show_ids = source->iformat && (source->iformat->flags & AVFMT_SHOW_IDS);
+    int number = 0;
+    for (unsigned index = 0; index < source->nb_streams; ++index) {
+        const AVStream* stream = source->streams[index];
+        if (stream->codecpar->codec_type != media_type)
+            continue;
+        menu->setEnabled(true);
+        const _STREAM_CODEC_NAME codec = stream_codec_name(stream->codecpar);
+        const char* kind = video ? "Video" : "Audio";
+        const QString caption =
+            show_ids ? QString::asprintf("%s #%d[0x%x]: %s", kind, number, stream->id, codec.name)
+                     : QString::asprintf("%s #%d: %s", kind, number, codec.name);
+        auto* item = new TKIVOMenuItem(caption, menu);
+        item->setCheckable(true);
+        if (choice == 0 && codec.known)
+            choice = int(index) + 1;
+        item->setChecked(choice == int(index) + 1);
+        item->job = current_job;
+        item->stream_index = int(index);
+        connect(item, &QAction::triggered, this, [item] {
+            const AVFormatContext* owner_source = job_source(item->job);
+            if (!owner_source || item->stream_index >= int(owner_source->nb_streams))
+                return;
+            const AVMediaType type =
+                owner_source->streams[item->stream_index]->codecpar->codec_type;
+            if (type == AVMEDIA_TYPE_VIDEO)
+                item->job->video_stream_choice = item->stream_index + 1;
+            else if (type == AVMEDIA_TYPE_AUDIO)
+                item->job->audio_stream_choice = item->stream_index + 1;
+        });
+        menu->addAction(item);
+        ++number;
+    }
+}

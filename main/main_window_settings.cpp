@@ -1,0 +1,103 @@
+// The main window's persisted settings (skin, default output folder) and its profile line.
+
+#include "KivoVideoMain.h"
+#include "media_probe.h"
+#include "settings_pages.h"
+#include "skin_table.h"
+#include "video_list_view.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+
+namespace {
+QSettings program_settings() {
+    return QSettings(QStringLiteral("KIVOSOFT"), QStringLiteral("KIVOMOVTOWMA"));
+}
+} // namespace
+
+// Persisted settings.
+
+void TKIVOVideoForm::load_skin() {
+    QString name = kivo::default_skin_for_tick(
+        static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()));
+    const QString stored = program_settings().value(QStringLiteral("SkinName")).toString();
+    if (const QString match = kivo::find_skin_name(stored.left(TEXT_SIZE)); !match.isEmpty())
+        name = match;
+    kivo::apply_skin(name);
+    store_skin_name(name);
+}
+
+void TKIVOVideoForm::store_skin_name(const QString& name) {
+    QSettings settings = program_settings();
+    settings.setValue(QStringLiteral("SkinName"), name);
+    settings.sync();
+    skin_name = name;
+    row_gauge_skin = kivo::row_gauge_skin_for(name);
+    VideoListView->viewport()->update();
+}
+
+void TKIVOVideoForm::load_default_output_dir() {
+    QString directory = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (!directory.isEmpty()) {
+        const QFileInfo place(directory);
+        if (!place.exists())
+            QDir().mkpath(directory);
+        else if (!place.isDir())
+            directory.clear();
+    }
+    if (const QVariant stored = program_settings().value(QStringLiteral("outputing_path"));
+        stored.isValid())
+        directory = stored.toString();
+    copy_text(default_output_dir, QFile::encodeName(directory).constData());
+}
+
+void TKIVOVideoForm::store_default_output_dir(const QString& directory) {
+    QSettings settings = program_settings();
+    settings.setValue(QStringLiteral("outputing_path"), directory);
+    settings.sync();
+}
+
+void TKIVOVideoForm::Chooseoutputfilename1Click() {
+    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder"),
+                                                             QFile::decodeName(default_output_dir));
+    if (chosen.isEmpty())
+        return;
+    copy_text(default_output_dir, QFile::encodeName(chosen).constData());
+    store_default_output_dir(chosen);
+}
+
+// Profiles.
+
+void TKIVOVideoForm::fill_profile_list() {
+    const QSignalBlocker quiet(OutputProfileComboBox);
+    OutputProfileComboBox->clear();
+    for (const OutputProfile* profile = output_profiles; profile->name; ++profile)
+        OutputProfileComboBox->addItem(
+            QStringLiteral("%1 (*.%2)")
+                .arg(QString::fromUtf8(profile->name), QString::fromUtf8(profile->extension)),
+            QVariant::fromValue(static_cast<int>(profile - output_profiles)));
+    if (OutputProfileComboBox->count() > 0)
+        OutputProfileComboBox->setCurrentIndex(0);
+}
+
+const OutputProfile* TKIVOVideoForm::current_profile() const {
+    const QVariant entry = OutputProfileComboBox->currentData();
+    return entry.isValid() ? &output_profiles[entry.toInt()] : &output_profiles[0];
+}
+
+void TKIVOVideoForm::OutputProfileComboBoxChange() {
+    const OutputProfile* profile = current_profile();
+    // A converting job keeps its settings: the profile serves the jobs created later.
+    if (!current_job || current_job->state == JOB_CONVERTING)
+        return;
+    OutputPageControl->prepare_pages(profile);
+    apply_profile(profile, current_job, default_output_dir);
+    fill_row(current_job);
+    show_job_settings(current_job);
+}
