@@ -219,7 +219,7 @@ TEST_F(ConverterThread, PauseHoldsTheNextJobAndStopWhilePausedEndsTheThread) {
     EXPECT_EQ(third->state, JOB_WAITING);
 }
 
-TEST_F(ConverterThread, AStoppedJobIsFinalisedAndStillGetsItsThumbnail) {
+TEST_F(ConverterThread, AJobStoppedWhilePausedIsFinalisedAndStillGetsItsThumbnail) {
     const std::string source = make_fixture(
         "long_clip.avi",
         {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=60", "-f", "lavfi", "-i",
@@ -229,6 +229,13 @@ TEST_F(ConverterThread, AStoppedJobIsFinalisedAndStillGetsItsThumbnail) {
     const std::string output = job->output_file_name;
     TVideoConverterThread thread(owner());
     wait_for([&] { return job->state == JOB_FINISHED || larger_than(output, 100 * 1024); });
+    // Paused mid-job: nothing is written and nothing is closed until the stop.
+    thread.pause_request = 1;
+    std::this_thread::sleep_for(200ms);
+    const uintmax_t paused_size = fs::file_size(output);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(fs::file_size(output), paused_size);
+    EXPECT_EQ(job->state, JOB_CONVERTING);
     thread.stop_request = 1;
     thread.wait();
 
