@@ -390,6 +390,10 @@ void TKIVOVideoForm::FormCreate() {
     OpenVideoDialog->setOption(QFileDialog::HideNameFilterDetails, true);
     OpenVideoDialog->setNameFilters(kivo::open_video_name_filters());
     OpenVideoDialog->setSizeGripEnabled(true);
+    VideoSelectDirectoryDialog = new QFileDialog(this, QStringLiteral("Select folder"));
+    VideoSelectDirectoryDialog->setObjectName(QStringLiteral("VideoSelectDirectoryDialog"));
+    VideoSelectDirectoryDialog->setFileMode(QFileDialog::Directory);
+    VideoSelectDirectoryDialog->setOption(QFileDialog::ShowDirsOnly, true);
     fill_profile_list();
     OutputPageControl->fill_initial_lists();
     OutputPageControl->MaxMQSSpinEdit->set_designed_range(1, 277);

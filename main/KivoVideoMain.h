@@ -98,6 +98,7 @@ public:
     QLabel* CapacityText = nullptr;
     QProgressBar* MainGauge = nullptr;
     QFileDialog* OpenVideoDialog = nullptr;
+    QFileDialog* VideoSelectDirectoryDialog = nullptr;
 
     // State of the window.
     _JOB_BLOCK* current_job = nullptr;

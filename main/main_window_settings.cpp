@@ -64,12 +64,18 @@ void TKIVOVideoForm::store_default_output_dir(const QString& directory) {
 }
 
 void TKIVOVideoForm::Chooseoutputfilename1Click() {
-    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder"),
-                                                             QFile::decodeName(default_output_dir));
+    VideoSelectDirectoryDialog->setDirectory(QFile::decodeName(default_output_dir));
+    if (VideoSelectDirectoryDialog->exec() != QDialog::Accepted)
+        return;
+    const QStringList chosen = VideoSelectDirectoryDialog->selectedFiles();
     if (chosen.isEmpty())
         return;
-    copy_text(default_output_dir, QFile::encodeName(chosen).constData());
-    store_default_output_dir(chosen);
+    const QByteArray directory = QFile::encodeName(chosen.first());
+    // A folder whose name does not fit the field is refused rather than cut.
+    if (directory.size() >= TEXT_SIZE)
+        return;
+    copy_text(default_output_dir, directory.constData());
+    store_default_output_dir(chosen.first());
 }
 
 // Profiles.

@@ -237,6 +237,35 @@ private slots:
         QCOMPARE(QString::fromUtf8(form->default_output_dir), home + QStringLiteral("/out"));
     }
 
+    void choosing_the_default_output_directory() {
+        add({sound_only()});
+        const QString chosen = home + QStringLiteral("/chosen");
+        QDir().mkpath(chosen);
+        QFileDialog* dialog = form->VideoSelectDirectoryDialog;
+        QTimer guard;
+        guard.setInterval(5000);
+        connect(&guard, &QTimer::timeout, dialog, &QDialog::reject);
+        guard.start();
+        QTimer::singleShot(0, dialog, [dialog, chosen] {
+            auto* name_line = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name_line);
+            name_line->setText(chosen);
+            QTest::keyClick(name_line, Qt::Key_Return);
+        });
+        form->Chooseoutputfilename1->trigger();
+        QCOMPARE(QString::fromUtf8(form->default_output_dir), chosen);
+        QCOMPARE(QSettings(QStringLiteral("KIVOSOFT"), QStringLiteral("KIVOMOVTOWMA"))
+                     .value(QStringLiteral("outputing_path"))
+                     .toString(),
+                 chosen);
+        // The existing job keeps its name; new jobs go to the chosen folder.
+        QCOMPARE(form->VideoListView->row(0)->text(COLUMN_OUTPUT_FILE),
+                 videos() + QStringLiteral("/window_sound.wma"));
+        add({clip_with_audio()});
+        QCOMPARE(form->VideoListView->row(1)->text(COLUMN_OUTPUT_FILE),
+                 chosen + QStringLiteral("/window_clip.wma"));
+    }
+
     void adding_three_files_with_a_bad_one_in_the_middle() {
         add({clip_with_audio(), kivo::test::not_media_file(), sound_only()});
         QCOMPARE(int(boxes.size()), 1);
