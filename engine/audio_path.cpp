@@ -203,8 +203,12 @@ void encode_audio_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSt
     const AVCodecContext* encoder = ost.encoder();
     const int waiting = av_audio_fifo_size(ost.fifo.get());
     ost.sync_opts = std::llround(sync_time(run, ist) * encoder->sample_rate) - waiting;
+    // The first sound after the start or a time jump sets where the sound goes on; it only
+    // moves forward, so that the written times keep increasing.
     if (ost.next_audio_pts == UNKNOWN_TIME)
         ost.next_audio_pts = ost.sync_opts;
+    else if (ist.is_start)
+        ost.next_audio_pts = std::max(ost.next_audio_pts, ost.sync_opts);
     const int volume = run.job->audio_volume;
     if (passes_unchanged(ost, samples, volume)) {
         queue_samples(run, ost, samples->extended_data, samples->nb_samples);
