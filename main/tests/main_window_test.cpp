@@ -8,6 +8,7 @@
 #include "message_box.h"
 #include "settings_pages.h"
 #include "status_cell_delegate.h"
+#include "video_image_list.h"
 #include "video_list_view.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QSet>
 #include <QSettings>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -144,6 +146,16 @@ private:
         QCOMPARE(form->Pause1->isEnabled(), expected.pause);
         QCOMPARE(form->StopConverting1->isEnabled(), expected.stop);
         QCOMPARE(form->Stop1->isEnabled(), expected.stop);
+    }
+
+    // The index of the row's icon in the strip; -1 when it shows none of them.
+    int row_icon(int row) const {
+        const qint64 shown = form->VideoListView->row(row)->icon(COLUMN_NAME).cacheKey();
+        const QList<QIcon>& images = video_image_list();
+        for (int index = 0; index < images.size(); ++index)
+            if (images[index].cacheKey() == shown)
+                return index;
+        return -1;
     }
 
     void wait_for_end() { QTRY_VERIFY_WITH_TIMEOUT(!form->converter_thread, 60000); }
@@ -440,6 +452,25 @@ private slots:
         QVERIFY(boxes.empty());
     }
 
+    void icon_strip() {
+        const QList<QIcon>& images = video_image_list();
+        QCOMPARE(images.size(), 78);
+        // The busy frames differ from each other and from the idle icon.
+        QSet<QByteArray> looks;
+        for (int index = ROW_ICON_BUSY_FIRST; index < ROW_ICON_BUSY_FIRST + ROW_ICON_BUSY_COUNT;
+             ++index) {
+            const QImage frame = images[index].pixmap(16, 16).toImage();
+            looks.insert(
+                QByteArray(reinterpret_cast<const char*>(frame.constBits()), frame.sizeInBytes()));
+        }
+        const QImage idle = images[ROW_ICON_IDLE].pixmap(16, 16).toImage();
+        looks.insert(
+            QByteArray(reinterpret_cast<const char*>(idle.constBits()), idle.sizeInBytes()));
+        QCOMPARE(looks.size(), ROW_ICON_BUSY_COUNT + 1);
+        add({sound_only()});
+        QCOMPARE(row_icon(0), ROW_ICON_IDLE);
+    }
+
     void select_all_and_unselect_all() {
         add({clip_with_audio(), sound_only()});
         form->UnselectAll1Click();
@@ -538,6 +569,8 @@ private slots:
         QCOMPARE(int(job_at(1)->state), int(JOB_WAITING));
         QCOMPARE(int(job_at(2)->state), int(JOB_FINISHED));
         QCOMPARE(int(job_at(2)->error_code), int(RESULT_SUCCESS));
+        QCOMPARE(row_icon(0), ROW_ICON_IDLE);
+        QCOMPARE(row_icon(2), ROW_ICON_IDLE);
         QCOMPARE(kivo::test::probe_stream_count(first.toStdString(), "a"), 1);
         QCOMPARE(kivo::test::probe_stream_count(first.toStdString(), "v"), 0);
         QVERIFY(form->TotalStatusPanel->text().isEmpty());
@@ -561,6 +594,9 @@ private slots:
         // Wait until the first job converts, so that it is the one that is stopped.
         QTRY_COMPARE_WITH_TIMEOUT(int(job_at(0)->state), int(JOB_CONVERTING), 10000);
         select_rows({0});
+        // A converting row shows a busy frame.
+        QVERIFY(row_icon(0) >= ROW_ICON_BUSY_FIRST);
+        QVERIFY(row_icon(0) < ROW_ICON_BUSY_FIRST + ROW_ICON_BUSY_COUNT);
         // A converting job can be neither deleted nor changed.
         QVERIFY(!form->DeleteBtn->isEnabled());
         form->DeleteBtnClick();
