@@ -97,7 +97,7 @@ class EveryProfile : public testing::TestWithParam<ProfileExpectation> {};
 
 TEST_P(EveryProfile, ConvertsTheAudioVideoSource) {
     const ProfileExpectation& expected = GetParam();
-    const std::string output = make_temp_dir("engine-profile") + "/out." + expected.extension;
+    const std::string output = output_folder("engine-profile") + "/out." + expected.extension;
     ConversionJob conversion;
     ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
     apply_profile(conversion.job.get(), expected.profile, output);
@@ -118,7 +118,7 @@ class AudioProfile : public EveryProfile {};
 
 TEST_P(AudioProfile, ConvertsTheAudioOnlySource) {
     const ProfileExpectation& expected = GetParam();
-    const std::string output = make_temp_dir("engine-profile") + "/out." + expected.extension;
+    const std::string output = output_folder("engine-profile") + "/out." + expected.extension;
     ConversionJob conversion;
     ASSERT_TRUE(open_source(conversion.job.get(), audio_source_1s()));
     apply_profile(conversion.job.get(), expected.profile, output);

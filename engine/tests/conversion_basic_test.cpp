@@ -8,7 +8,7 @@ namespace kivo::test {
 namespace {
 
 TEST(Conversion, AviProfileMakesMsMpeg4WithMp3) {
-    const std::string folder = make_temp_dir("engine-avi");
+    const std::string folder = output_folder("engine-avi");
     const std::string output = folder + "/out.avi";
     ConversionJob conversion;
     ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
@@ -25,7 +25,7 @@ TEST(Conversion, AviProfileMakesMsMpeg4WithMp3) {
 }
 
 TEST(Conversion, FinalStatisticsGoToStandardError) {
-    const std::string output = make_temp_dir("engine-stats") + "/out.mp3";
+    const std::string output = output_folder("engine-stats") + "/out.mp3";
     ConversionJob conversion;
     ASSERT_TRUE(open_source(conversion.job.get(), audio_source_1s()));
     apply_profile(conversion.job.get(), "MP3 - MPEG Layer-3 Audio", output);

@@ -27,7 +27,7 @@ bool log_mentions(ConversionJob& conversion, const std::string& text) {
 
 TEST(RunControl, PauseHoldsTheLoopAndStopEndsWithCode30) {
     ConversionJob conversion;
-    const std::string output = make_temp_dir("engine-control") + "/out.vob";
+    const std::string output = output_folder("engine-control") + "/out.vob";
     ASSERT_TRUE(open_source(conversion.job.get(), long_source()));
     apply_profile(conversion.job.get(), "DVD Video Format", output);
     int result = -1;
@@ -55,7 +55,7 @@ TEST(RunControl, PauseHoldsTheLoopAndStopEndsWithCode30) {
 
 TEST(RunControl, SecondRunOfAJobStartsAtItsOffsetAgain) {
     ConversionJob conversion;
-    const std::string folder = make_temp_dir("engine-control");
+    const std::string folder = output_folder("engine-control");
     ASSERT_TRUE(open_source(conversion.job.get(), long_source()));
     conversion.job->start_offset = 8000000;
     std::vector<double> durations;
@@ -77,7 +77,7 @@ class TwoPass : public testing::Test {
 protected:
     void SetUp() override {
         previous_ = fs::current_path();
-        folder_ = make_temp_dir("engine-two-pass");
+        folder_ = output_folder("engine-two-pass");
         fs::current_path(folder_);
     }
     void TearDown() override { fs::current_path(previous_); }
@@ -121,7 +121,7 @@ TEST_P(ResultCodes, ComeFromRealSituations) {
     const ResultCase& c = GetParam();
     ConversionJob conversion;
     _JOB_BLOCK* job = conversion.job.get();
-    const std::string folder = make_temp_dir("engine-result");
+    const std::string folder = output_folder("engine-result");
     const std::string name = c.name;
     std::string source = av_source_1s();
     if (name == "output_is_source") {
@@ -175,13 +175,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ResultCodes, MalformedRateControlOverrideGivesCode4) {
     ConversionJob conversion;
     ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
-    apply_profile(conversion.job.get(), AVI, make_temp_dir("engine-result") + "/out.avi");
+    apply_profile(conversion.job.get(), AVI, output_folder("engine-result") + "/out.avi");
     conversion.job->rc_override_text = "0,10,x";
     EXPECT_EQ(convert(conversion), RESULT_RC_OVERRIDE);
 }
 
 TEST(ResultCodes, ReadOnlyOutputFileIsReplaced) {
-    const std::string output = make_temp_dir("engine-result") + "/out.avi";
+    const std::string output = output_folder("engine-result") + "/out.avi";
     { std::ofstream(output) << "old"; }
     fs::permissions(output, fs::perms::owner_read);
     ConversionJob conversion;
@@ -197,7 +197,7 @@ TEST(EncoderOptions, MatricesOnlyWhereTheStreamCarriesThem) {
         matrix += (i ? "," : "") + std::to_string(8 + i);
     const auto run_with_matrix = [&](const char* profile, const char* extension, bool& logged) {
         ConversionJob conversion;
-        const std::string output = make_temp_dir("engine-options") + "/out." + extension;
+        const std::string output = output_folder("engine-options") + "/out." + extension;
         if (!open_source(conversion.job.get(), av_source_1s()))
             return std::string();
         apply_profile(conversion.job.get(), profile, output);
@@ -218,7 +218,7 @@ TEST(EncoderOptions, MatricesOnlyWhereTheStreamCarriesThem) {
 
 TEST(EncoderOptions, LoopFilterFlagOnlyForH263Plus) {
     ConversionJob conversion;
-    const std::string output = make_temp_dir("engine-options") + "/out.mp4";
+    const std::string output = output_folder("engine-options") + "/out.mp4";
     ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
     apply_profile(conversion.job.get(), "MPEG-4 Video Format", output);
     add_or_replace_option(conversion.job->named_options, "loop", "");
@@ -229,7 +229,7 @@ TEST(EncoderOptions, LoopFilterFlagOnlyForH263Plus) {
 
 TEST(EncoderOptions, SvcdWithScanOffsetThreadsAndPsnr) {
     ConversionJob conversion;
-    const std::string output = make_temp_dir("engine-options") + "/out.mpg";
+    const std::string output = output_folder("engine-options") + "/out.mpg";
     ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
     apply_profile(conversion.job.get(), "Super VideoCD Format", output);
     conversion.job->thread_count = 2;
@@ -254,7 +254,7 @@ class Metadata : public testing::TestWithParam<MetadataCase> {};
 TEST_P(Metadata, TextsGoUnderTheKeysTheContainerReads) {
     const MetadataCase& c = GetParam();
     ConversionJob conversion;
-    const std::string output = make_temp_dir("engine-meta") + "/out." + c.extension;
+    const std::string output = output_folder("engine-meta") + "/out." + c.extension;
     ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
     apply_profile(conversion.job.get(), c.profile, output);
     conversion.job->title = "T1";

@@ -8,9 +8,47 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
 #include <sstream>
 
 namespace kivo::test {
+
+namespace {
+
+// Removes the output folders of the test program once its tests have run.
+class OutputFolders : public testing::Environment {
+public:
+    void add(const std::string& folder) {
+        std::lock_guard guard(lock_);
+        folders_.push_back(folder);
+    }
+    void TearDown() override {
+        std::lock_guard guard(lock_);
+        std::error_code error;
+        for (const std::string& folder : folders_)
+            std::filesystem::remove_all(folder, error);
+        folders_.clear();
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> folders_;
+};
+
+OutputFolders* output_folders() {
+    static OutputFolders* folders =
+        static_cast<OutputFolders*>(testing::AddGlobalTestEnvironment(new OutputFolders));
+    return folders;
+}
+
+} // namespace
+
+std::string output_folder(const std::string& prefix) {
+    std::string folder = make_temp_dir(prefix);
+    output_folders()->add(folder);
+    return folder;
+}
 
 ConversionJob::ConversionJob() {
     control.stop_request = &stop_request;

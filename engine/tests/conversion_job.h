@@ -28,6 +28,9 @@ struct ConversionJob {
     ConversionJob& operator=(const ConversionJob&) = delete;
 };
 
+// A fresh empty folder for one test's outputs, removed when the test program ends.
+std::string output_folder(const std::string& prefix);
+
 // Opens the source into the job and takes its picture and sound parameters, as job
 // creation does; false when the file cannot be opened.
 bool open_source(_JOB_BLOCK* job, const std::string& path);

@@ -27,7 +27,7 @@ template <typename Adjust>
 Converted convert_with(const std::string& source, const char* profile, const char* extension,
                        Adjust adjust) {
     Converted converted;
-    converted.output = make_temp_dir("engine-path") + "/out." + extension;
+    converted.output = output_folder("engine-path") + "/out." + extension;
     ConversionJob conversion;
     if (!open_source(conversion.job.get(), source))
         return converted;
@@ -145,7 +145,7 @@ TEST(Limits, SizeLimitStopsSoonAfterItIsPassed) {
 
 TEST(StartOffset, SeekingSourceStartsAtTheSeekPoint) {
     ConversionJob conversion;
-    const std::string output = make_temp_dir("engine-path") + "/out.avi";
+    const std::string output = output_folder("engine-path") + "/out.avi";
     ASSERT_TRUE(open_source(conversion.job.get(), long_source()));
     apply_profile(conversion.job.get(), AVI, output);
     conversion.job->start_offset = 6000000;
@@ -162,7 +162,7 @@ TEST(StartOffset, SeekingSourceStartsAtTheSeekPoint) {
 
 TEST(StartOffset, SourceThatCannotSeekDiscardsWhatComesBefore) {
     ConversionJob conversion;
-    const std::string output = make_temp_dir("engine-path") + "/out.avi";
+    const std::string output = output_folder("engine-path") + "/out.avi";
     ASSERT_TRUE(open_source(conversion.job.get(), mjpeg_source()));
     apply_profile(conversion.job.get(), AVI, output);
     conversion.job->start_offset = 600000;
@@ -249,7 +249,7 @@ TEST(FrameRate, EncoderListDecides) {
 
 TEST(FrameRate, FasterSourceDropsAndSlowerDuplicates) {
     ConversionJob to_pal;
-    const std::string pal_output = make_temp_dir("engine-path") + "/out.avi";
+    const std::string pal_output = output_folder("engine-path") + "/out.avi";
     ASSERT_TRUE(open_source(to_pal.job.get(), ntsc_source()));
     apply_profile(to_pal.job.get(), AVI, pal_output);
     to_pal.job->frame_rate_num = 25;
@@ -259,7 +259,7 @@ TEST(FrameRate, FasterSourceDropsAndSlowerDuplicates) {
     EXPECT_LE(to_pal.job->frames_dropped, 6);
 
     ConversionJob to_ntsc;
-    const std::string ntsc_output = make_temp_dir("engine-path") + "/out.avi";
+    const std::string ntsc_output = output_folder("engine-path") + "/out.avi";
     ASSERT_TRUE(open_source(to_ntsc.job.get(), av_source_1s()));
     apply_profile(to_ntsc.job.get(), AVI, ntsc_output);
     to_ntsc.job->frame_rate_num = 30000;
@@ -273,7 +273,7 @@ TEST(FrameRate, FasterSourceDropsAndSlowerDuplicates) {
 
 TEST(Timestamps, AJumpInTheSourceLeavesNoGap) {
     ConversionJob conversion;
-    const std::string output = make_temp_dir("engine-path") + "/out.avi";
+    const std::string output = output_folder("engine-path") + "/out.avi";
     ASSERT_TRUE(open_source(conversion.job.get(), jump_source()));
     apply_profile(conversion.job.get(), AVI, output);
     ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
@@ -371,7 +371,7 @@ TEST(DecoderOptions, LowResolutionDecodingIsScaledBackUp) {
 
 // A copy of the 1 s source, cut short or with bytes overwritten in the middle.
 std::string damaged_copy(bool truncate) {
-    const std::string copy = make_temp_dir("engine-damaged") + "/source.avi";
+    const std::string copy = output_folder("engine-damaged") + "/source.avi";
     std::ifstream in(av_source_1s(), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (truncate) {
