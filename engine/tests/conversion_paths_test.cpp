@@ -220,6 +220,21 @@ TEST(Sound, SurroundAc3BecomesStereo) {
     EXPECT_NEAR(tone_frequency(converted.output), 440, 15);
 }
 
+TEST(Sound, SurroundDtsWithoutDownmixDataStillBecomesStereo) {
+    // The DTS decoder downmixes only streams that carry downmix coefficients; this one has
+    // none, so its six channels go through the resampler.
+    const std::string source =
+        make_fixture("engine_surround.dts",
+                     {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-ac",
+                      "6", "-c:a", "dca", "-strict", "-2", "-b:a", "768k"});
+    const Converted converted =
+        convert_with(source, "MP2 - MPEG Layer-2 Audio", "mp2", [](_JOB_BLOCK*) {});
+    ASSERT_EQ(converted.result, RESULT_SUCCESS);
+    EXPECT_EQ(probe_file(converted.output).first("audio")["channels"], "2");
+    EXPECT_TRUE(decodes_cleanly(converted.output));
+    EXPECT_NEAR(tone_frequency(converted.output), 440, 15);
+}
+
 TEST(Sound, SurroundKeepsItsChannelsInAc3) {
     const Converted converted =
         convert_with(ac3_surround_source(), "AC3 - Dobly Digital AC-3", "ac3", [](_JOB_BLOCK*) {});
