@@ -74,6 +74,12 @@ bool fits_positive_int(long value) {
     return value > 0 && value <= INT_MAX;
 }
 
+// The library's own limit on picture sizes (av_image_check_size, which would also log):
+// a larger picture could never be encoded, and its buffers would not fit in memory.
+bool is_picture_size_usable(long width, long height) {
+    return (int64_t{width} + 128) * (int64_t{height} + 128) < INT_MAX / 8;
+}
+
 enum class Norm { unknown, pal, ntsc, film };
 
 Norm norm_of_rate(int64_t rate_times_1000) {
@@ -279,7 +285,8 @@ void set_frame_size(_JOB_BLOCK* job, const char* text) {
             ++rest; // any one separator: "320x240", "320*240"
         height = std::strtol(rest, nullptr, 10);
     }
-    if (!fits_positive_int(width) || !fits_positive_int(height)) {
+    if (!fits_positive_int(width) || !fits_positive_int(height) ||
+        !is_picture_size_usable(width, height)) {
         set_parse_error(job, "Incorrect frame size(%s).\n", text);
         return;
     }

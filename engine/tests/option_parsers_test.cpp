@@ -105,6 +105,8 @@ TEST_F(OptionParsers, FrameSizes) {
         {"-640x480", 100, 50, "Incorrect frame size(-640x480).\n"},
         {"vga", 100, 50, "Incorrect frame size(vga).\n"},
         {"99999999999x2", 100, 50, "Incorrect frame size(99999999999x2).\n"},
+        {"65536x65536", 100, 50, "Incorrect frame size(65536x65536).\n"},
+        {"8192x8192", 8192, 8192, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
