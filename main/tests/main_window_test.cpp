@@ -696,6 +696,22 @@ private slots:
             QVERIFY(line != "old line\n");
     }
 
+    void stop_while_running() {
+        choose_profile("MPEG-4 Video Format");
+        add({long_clip(), clip_with_audio()});
+        form->StartEncoding1->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(int(job_at(0)->state), int(JOB_CONVERTING), 10000);
+        form->Stop1->trigger();
+        expect_commands({false, true, false});
+        wait_for_end();
+        expect_commands({true, false, false});
+        QCOMPARE(int(job_at(0)->error_code), int(RESULT_CANCELLED));
+        // No further job is started after a stop.
+        QCOMPARE(int(job_at(1)->state), int(JOB_WAITING));
+        // What was written up to the stop stays a readable file.
+        QVERIFY(kivo::test::probe_stream_count(job_at(0)->output_file_name, "v") == 1);
+    }
+
     void start_with_an_empty_list_or_nothing_checked() {
         form->ConvertBtnClick();
         QVERIFY(!form->converter_thread);
