@@ -10,7 +10,6 @@
 #include "output_profiles.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QStringList>
 #include <memory>
 
@@ -167,9 +166,6 @@ public slots:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-
-private slots:
-    void converter_thread_ended();
 
 private:
     void create_actions();

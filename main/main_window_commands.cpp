@@ -44,8 +44,7 @@ void TKIVOVideoForm::ConvertBtnClick() {
     owner.codec_log = &codec_log;
     owner.saved_log_handler = saved_log_handler;
     owner.on_finished = [this] {
-        QMetaObject::invokeMethod(this, &TKIVOVideoForm::converter_thread_ended,
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TKIVOVideoForm::conversion_finished, Qt::QueuedConnection);
     };
     converter_thread = std::make_unique<TVideoConverterThread>(owner);
     VideoListView->move_status_column(true);
@@ -84,10 +83,6 @@ void TKIVOVideoForm::update_command_buttons() {
     Pause1->setEnabled(PauseConvertingBtn->isEnabled());
     StopConverting1->setEnabled(ConvertStopBtn->isEnabled());
     Stop1->setEnabled(ConvertStopBtn->isEnabled());
-}
-
-void TKIVOVideoForm::converter_thread_ended() {
-    conversion_finished();
 }
 
 void TKIVOVideoForm::conversion_finished() {
