@@ -77,7 +77,7 @@ QLabel* TOutputPageControl::make_label(const char* text, const char* hint) {
 }
 
 QGroupBox* TOutputPageControl::make_group(const char* title) {
-    auto* group = new QGroupBox(QString::fromLatin1(title));
+    auto* group = new TKIVOGroupBox(QString::fromLatin1(title));
     controls_.push_back(group);
     return group;
 }

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -166,6 +168,23 @@ QSize TKIVOFloatSpinEdit::sizeHint() const {
 
 QSize TKIVOFloatSpinEdit::minimumSizeHint() const {
     return spin_size_hint(this, QDoubleSpinBox::minimumSizeHint(), QStringLiteral("-99.999"));
+}
+
+TKIVOGroupBox::TKIVOGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
+
+QSize TKIVOGroupBox::minimumSizeHint() const {
+    QSize size = QGroupBox::minimumSizeHint();
+    if (title().isEmpty())
+        return size;
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    const QRect label =
+        style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
+    // The title's offset from the left edge is kept on its right as well.
+    const int title_width = fontMetrics().horizontalAdvance(title());
+    size.setWidth(
+        std::max(size.width(), 2 * std::max(label.x(), 0) + std::max(label.width(), title_width)));
+    return size;
 }
 
 TKIVOColorComboBox::TKIVOColorComboBox(QWidget* parent) : QComboBox(parent) {

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <optional>
@@ -75,6 +76,15 @@ public:
 
 private:
     void add_color_line(const QString& name, int color);
+};
+
+// A group box wide enough for its title where a skin moves and pads the title: Qt's own
+// minimum counts only the title text.
+class TKIVOGroupBox : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit TKIVOGroupBox(const QString& title, QWidget* parent = nullptr);
+    QSize minimumSizeHint() const override;
 };
 
 // Whether losing the focus this way means the user left the control: a drop-down list or

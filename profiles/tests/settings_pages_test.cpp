@@ -7,6 +7,7 @@
 #include "settings_pages_controls.h"
 #include "settings_pages_driving.h"
 #include "settings_pages_message.h"
+#include "skin_table.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFocusEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -24,6 +26,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -1253,6 +1256,41 @@ private slots:
             if (!folder.isEmpty())
                 pages->grab().save(QString("%1/settings_page_%2.png").arg(folder).arg(i));
         }
+    }
+
+    // The skins place group titles with an offset and padding of their own; at the pages'
+    // own size every title still lies inside its frame, under every skin.
+    void group_titles_fit_under_every_skin() {
+        auto job = make_job("DVD Video Format");
+        for (const QString& skin : kivo::skin_names()) {
+            QVERIFY(kivo::apply_skin(skin));
+            pages = std::make_unique<TOutputPageControl>();
+            pages->fill_initial_lists();
+            show(job.get());
+            pages->resize(pages->minimumSizeHint());
+            pages->show();
+            for (int i = 0; i < pages->count(); ++i) {
+                pages->setCurrentIndex(i);
+                QApplication::processEvents();
+                for (QGroupBox* group : pages->widget(i)->findChildren<QGroupBox*>()) {
+                    if (group->title().isEmpty())
+                        continue;
+                    QStyleOptionGroupBox option;
+                    option.initFrom(group);
+                    option.text = group->title();
+                    option.lineWidth = 1;
+                    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+                    const QRect label = group->style()->subControlRect(
+                        QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+                    const int text = group->fontMetrics().horizontalAdvance(group->title());
+                    QVERIFY2(label.width() >= text && label.right() < group->width(),
+                             qPrintable(skin + ": " + group->title() + " needs " +
+                                        QString::number(label.x() + text) + ", has " +
+                                        QString::number(group->width())));
+                }
+            }
+        }
+        qApp->setStyleSheet(QString());
     }
 
     // With the real message box: one box per refusal, owned by the window, captioned
