@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <thread>
+#include <vector>
 
 class TVideoConverterThread {
 public:
@@ -45,10 +47,12 @@ private:
     void Execute();
     void run_job();
     void synchronise(void (TVideoConverterThread::*step)());
+    void collect_later_sources();
 
     _CONVERTER_OWNER owner_form;
     int next_index = 0;
     _JOB_BLOCK* active_job = nullptr;
     char status_text[TEXT_SIZE] = {};
-    std::thread worker; // last: starts once everything above is set
+    std::vector<std::string> later_sources; // of the checked jobs after `active_job`
+    std::thread worker;                     // last: starts once everything above is set
 };

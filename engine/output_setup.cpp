@@ -131,11 +131,14 @@ void apply_muxer_settings(const _JOB_BLOCK* job, AVFormatContext* container) {
         set_if_known("loop", job->loop_output);
 }
 
-bool names_the_source(const _JOB_BLOCK* job) {
-    if (job->input_file_count <= 0 || !job->input_files[0] || !job->input_files[0]->url)
-        return false;
-    std::error_code error;
-    return fs::equivalent(job->output_file_name, job->input_files[0]->url, error);
+// Compared as files (device and inode), so another spelling or a link to a source counts.
+bool names_a_file_of(const char* output_name, const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        std::error_code error;
+        if (fs::equivalent(output_name, file, error))
+            return true;
+    }
+    return false;
 }
 
 // Any existing file of that name is replaced without question; a folder is never removed.
@@ -261,7 +264,15 @@ void add_audio_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
     encoder->time_base = {1, encoder->sample_rate};
 }
 
-void open_job_output(_JOB_BLOCK* job) {
+std::vector<std::string> job_sources(const _JOB_BLOCK* job) {
+    std::vector<std::string> sources;
+    for (int i = 0; i < job->input_file_count; ++i)
+        if (job->input_files[i] && job->input_files[i]->url)
+            sources.emplace_back(job->input_files[i]->url);
+    return sources;
+}
+
+void open_job_output(_JOB_BLOCK* job, const std::vector<std::string>& protected_files) {
     if (job->output_file_name[0] == '\0') {
         job->error_code = RESULT_EMPTY_OUTPUT_NAME;
         return;
@@ -324,8 +335,9 @@ void open_job_output(_JOB_BLOCK* job) {
         return;
     }
     if (!(format->flags & AVFMT_NOFILE)) {
-        // Replacing the file would destroy the job's own source.
-        if (names_the_source(job)) {
+        // Replacing the file would destroy the job's own source or one a later job reads.
+        if (names_a_file_of(job->output_file_name, job_sources(job)) ||
+            names_a_file_of(job->output_file_name, protected_files)) {
             job->error_code = RESULT_OUTPUT_IS_SOURCE;
             return;
         }

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 // What a run needs from the thread that drives it.
 struct _RUN_CONTROL {
@@ -17,13 +19,18 @@ struct _RUN_CONTROL {
     // Receives each progress line after `progress_seconds` is written; shows it on the
     // user-interface thread and returns once it has been shown. May be empty.
     std::function<void(const char* status_text)> show_progress;
-    _CODEC_LOG* codec_log = nullptr;     // where codec messages go during set-up; null: none
+    _CODEC_LOG* codec_log = nullptr;         // where codec messages go during set-up; null: none
     log_handler saved_log_handler = nullptr; // the handler to put back after set-up
 };
 
+// The files the job reads (the names its inputs were opened with).
+std::vector<std::string> job_sources(const _JOB_BLOCK* job);
+
 // Builds entry 0 of `output_files`; `error_code` is 0 or one of 1 to 8 (or the
-// output-is-source code) on return.
-void open_job_output(_JOB_BLOCK* job);
+// output-is-source code) on return. An output that is the job's own source or one of
+// `protected_files` (the sources of jobs still to run) is refused with the output-is-source
+// code and the file is left alone.
+void open_job_output(_JOB_BLOCK* job, const std::vector<std::string>& protected_files = {});
 
 // Opens the codecs, writes the header, converts to the end (or a limit, or a stop) and
 // writes the trailer. The output container stays in `output_files` for the caller to close.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -110,6 +111,11 @@ protected:
         return !error && file_size > size;
     }
 
+    static std::string read_file(const std::string& file) {
+        std::ifstream stream(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    }
+
     static double duration_of(const std::string& file) {
         return std::atof(probe_value(file, "format=duration").c_str());
     }
@@ -186,6 +192,43 @@ TEST_F(ConverterThread, TheListIsReadAsTheThreadReachesEachRow) {
     EXPECT_EQ(unchecked_above->state, JOB_WAITING);
     EXPECT_EQ(unchecked_later->state, JOB_WAITING);
     EXPECT_FALSE(fs::exists(unchecked_later->output_file_name));
+}
+
+TEST_F(ConverterThread, AJobMayNotWriteOverTheSourceOfALaterJob) {
+    // The later job's source, named three ways: as itself, by another path, by a hard link.
+    const std::string later_source = folder + "/clip.wav";
+    fs::copy_file(audio_only_clip(), later_source);
+    fs::create_directory(folder + "/sub");
+    fs::create_hard_link(later_source, folder + "/link.wav");
+    const std::string original = read_file(later_source);
+    for (const char* name : {"clip.wav", "sub/../clip.wav", "link.wav"}) {
+        jobs.clear();
+        list.rows.clear();
+        _JOB_BLOCK* first = add_job(copy_clip_as(folder, "clip.avi"), "WAV Format");
+        const std::string output = folder + "/" + name;
+        copy_text(first->output_file_name, output.c_str());
+        _JOB_BLOCK* second = add_job(later_source, "WAV Format");
+        {
+            TVideoConverterThread thread(owner());
+            thread.wait();
+        }
+        EXPECT_EQ(first->error_code, RESULT_OUTPUT_IS_SOURCE) << name;
+        EXPECT_EQ(read_file(later_source), original) << name;
+        EXPECT_EQ(second->error_code, RESULT_SUCCESS) << name;
+        EXPECT_NEAR(duration_of(second->output_file_name), 2.0, 0.1) << name;
+    }
+    // Once the later job is unchecked it is not in this run: its source is not protected.
+    jobs.clear();
+    list.rows.clear();
+    _JOB_BLOCK* first = add_job(copy_clip_as(folder, "clip.avi"), "WAV Format");
+    copy_text(first->output_file_name, later_source.c_str());
+    add_job(later_source, "WAV Format");
+    list.rows.back().checked = false;
+    {
+        TVideoConverterThread thread(owner());
+        thread.wait();
+    }
+    EXPECT_EQ(first->error_code, RESULT_SUCCESS);
 }
 
 TEST_F(ConverterThread, PauseHoldsTheNextJobAndStopWhilePausedEndsTheThread) {
