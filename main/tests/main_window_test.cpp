@@ -66,12 +66,13 @@ std::string two_audio_streams() {
                          "-c:a", "mp2"});
 }
 
-// A clip long enough to be paused and stopped while it converts.
+// A clip long enough to be paused and stopped while it converts (several seconds of work
+// even on a fast machine).
 std::string long_clip() {
-    return make_fixture("window_long.avi",
-                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=30", "-f",
-                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=30", "-ac",
-                         "2", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2"});
+    return make_fixture("window_long_90s.avi",
+                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=90", "-f",
+                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=90",
+                         "-ac", "2", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2"});
 }
 
 // Receives the addresses the window asks the desktop to open.
