@@ -19,4 +19,5 @@ struct _OUTPUT_STREAM {
 struct _OUTPUT_FILE {
     kivo::OutputContextPtr container;
     std::vector<_OUTPUT_STREAM> streams;
+    bool header_written = false; // from then on the file holds the job's data
 };

@@ -324,10 +324,12 @@ void initialise_timestamps(TranscodeRun& run) {
 
 bool write_headers(TranscodeRun& run) {
     for (int f = 0; f < run.job->output_file_count; ++f) {
-        if (avformat_write_header(run.job->output_files[f]->container.get(), nullptr) < 0) {
+        _OUTPUT_FILE& output = *run.job->output_files[f];
+        if (avformat_write_header(output.container.get(), nullptr) < 0) {
             run.job->error_code = RESULT_WRITE_HEADER;
             return false;
         }
+        output.header_written = true;
     }
     return true;
 }

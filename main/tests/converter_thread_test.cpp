@@ -231,6 +231,35 @@ TEST_F(ConverterThread, AJobMayNotWriteOverTheSourceOfALaterJob) {
     EXPECT_EQ(first->error_code, RESULT_SUCCESS);
 }
 
+TEST_F(ConverterThread, AJobThatFailsBeforeItsHeaderLeavesNoFile) {
+    struct failure {
+        const char* what;
+        std::function<void(_JOB_BLOCK*)> spoil;
+        int code;
+    };
+    const failure failures[] = {
+        {"no encoder", [](_JOB_BLOCK* job) { job->video_codec_id = AV_CODEC_ID_VP6; },
+         RESULT_NO_ENCODER},
+        {"header refused", [](_JOB_BLOCK* job) { job->audio_codec_id = AV_CODEC_ID_PCM_S16LE; },
+         RESULT_WRITE_HEADER},
+        {"crop wider than the picture",
+         [](_JOB_BLOCK* job) { job->crop_left = job->crop_right = 400; }, RESULT_NO_RESAMPLER},
+    };
+    for (const failure& failure : failures) {
+        jobs.clear();
+        list.rows.clear();
+        _JOB_BLOCK* job = add_job(audio_video_clip(), "MPEG-4 Video Format");
+        failure.spoil(job);
+        std::ofstream(job->output_file_name) << "an older file";
+        {
+            TVideoConverterThread thread(owner());
+            thread.wait();
+        }
+        EXPECT_EQ(job->error_code, failure.code) << failure.what;
+        EXPECT_FALSE(fs::exists(job->output_file_name)) << failure.what;
+    }
+}
+
 TEST_F(ConverterThread, PauseHoldsTheNextJobAndStopWhilePausedEndsTheThread) {
     _JOB_BLOCK* first = add_job(audio_only_clip(), "WAV Format");
     _JOB_BLOCK* second = add_job(audio_only_clip(), "WAV Format");
