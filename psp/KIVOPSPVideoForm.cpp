@@ -398,7 +398,7 @@ void TPSPVideoForm::CopyToBtnClick() {
                                PSP_THUMBNAIL_HEIGHT);
         });
     }
-    start_copy_command();
+    start_copy_command(QStringLiteral("Can't move file to PSP!"));
 }
 
 void TPSPVideoForm::CopyFromBtnClick() {
@@ -429,7 +429,7 @@ void TPSPVideoForm::CopyFromBtnClick() {
                                 QString::fromStdString(thumbnail_file_name(target.toStdString())));
         });
     }
-    start_copy_command();
+    start_copy_command(QStringLiteral("Can't copy file from PSP!"));
 }
 
 void TPSPVideoForm::CancelBtnClick() {
@@ -446,7 +446,9 @@ bool TPSPVideoForm::copy_progress(int64_t total_bytes, int64_t bytes_done) {
     return !cancel_copy;
 }
 
-void TPSPVideoForm::start_copy_command() {
+void TPSPVideoForm::start_copy_command(const QString& failure_text) {
+    failed_copies.clear();
+    copy_failure_text = failure_text;
     if (copy_steps.empty()) {
         refresh_both_sides();
         emit copy_finished();
@@ -483,6 +485,8 @@ void TPSPVideoForm::advance_running_copy() {
     }
     const TChunkedFileCopy::Step step = running_copy->copy_next_chunk();
     const bool go_on = copy_progress(running_copy->total_bytes(), running_copy->bytes_done());
+    if (step == TChunkedFileCopy::Step::failed)
+        failed_copies << file_name_part(running_source);
     if (step != TChunkedFileCopy::Step::more || !go_on)
         running_copy.reset();
 }
@@ -491,8 +495,10 @@ void TPSPVideoForm::start_file_copy(const QString& source, const QString& target
     if (cancel_copy)
         return;
     running_copy = std::make_unique<TChunkedFileCopy>();
+    running_source = source;
     if (!running_copy->start(source.toStdString(), target.toStdString())) {
         running_copy.reset();
+        failed_copies << file_name_part(source);
         return;
     }
     copy_progress(running_copy->total_bytes(), 0);
@@ -521,6 +527,12 @@ void TPSPVideoForm::end_copy_command(bool refresh) {
     set_commands_enabled(true);
     if (refresh)
         refresh_both_sides();
+    // A full or read-only stick must not look like a finished copy.
+    if (refresh && !failed_copies.isEmpty())
+        QMessageBox::critical(this, QStringLiteral("ERROR"),
+                              copy_failure_text + QStringLiteral("\n\n") +
+                                  failed_copies.join(QLatin1Char('\n')));
+    failed_copies.clear();
     emit copy_finished();
 }
 

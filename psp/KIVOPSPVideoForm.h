@@ -112,7 +112,7 @@ private:
 
     // A copy command is a list of steps run one per turn of the event loop; a running file
     // copy advances one chunk per turn, so the window stays responsive and Cancel is seen.
-    void start_copy_command();
+    void start_copy_command(const QString& failure_text);
     void copy_turn();
     void advance_running_copy();
     void start_file_copy(const QString& source, const QString& target);
@@ -126,5 +126,10 @@ private:
     std::deque<std::function<void()>> copy_steps;
     std::unique_ptr<TChunkedFileCopy> running_copy;
     QString current_target;
+    QString running_source;
+    // Files of the running command that could not be copied (not those cancelled), and the
+    // text that heads their list when the command ends.
+    QStringList failed_copies;
+    QString copy_failure_text;
     bool command_running = false;
 };

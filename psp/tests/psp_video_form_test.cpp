@@ -186,6 +186,8 @@ private slots:
     void thumbnail_travels_with_the_copy();
     void console_folders_that_cannot_be_made_stop_the_copy();
     void copying_back_keeps_names_and_overwrites();
+    void failed_copies_are_reported_data();
+    void failed_copies_are_reported();
     void cancel_stops_this_copy_and_the_later_ones();
     void closing_the_window_stops_the_copy();
     void deleting_several_files_asks_once();
@@ -472,6 +474,54 @@ void TPSPVideoFormTest::copying_back_keeps_names_and_overwrites() {
     QVERIFY(read_file(sandbox.local / "M4V00001.thm") == read_file(blue_thumbnail()));
     QVERIFY(read_file(sandbox.local / "M4V00007.MP4") == read_file(colour_clip("blue")));
     QCOMPARE(file_names(form.PSPVideoListBox), (QStringList{"M4V00001.MP4", "M4V00007.MP4"}));
+}
+
+void TPSPVideoFormTest::failed_copies_are_reported_data() {
+    QTest::addColumn<bool>("to_console");
+    QTest::addColumn<QString>("failure"); // "target" cannot be written, "source" is gone
+    QTest::newRow("to the console, target blocked") << true << "target";
+    QTest::newRow("to the console, source gone") << true << "source";
+    QTest::newRow("from the console, target blocked") << false << "target";
+}
+
+// A stick that is full or read-only fails the copy; the user is told which files did not
+// arrive once the command has ended, and the next file is still tried.
+void TPSPVideoFormTest::failed_copies_are_reported() {
+    QFETCH(bool, to_console);
+    QFETCH(QString, failure);
+    Sandbox sandbox;
+    const fs::path console = sandbox.console("psp");
+    const fs::path videos = console / "MP_ROOT/100MNV01";
+    copy_to(colour_clip("red"), sandbox.local / "a.mp4");
+    copy_to(colour_clip("blue"), sandbox.local / "b.mp4");
+    copy_to(colour_clip("red"), videos / "M4V00005.MP4");
+    FakeVolumes drives;
+    drives.add(console, "SONY", "PSP");
+    TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+    form.GenThumCheckBox->setChecked(false);
+    // A folder where the copy's temporary file would go stands for a write that fails.
+    const fs::path blocked =
+        to_console ? videos / "M4V00001.MP4.part" : sandbox.local / "M4V00005.MP4.part";
+    if (failure == "target")
+        fs::create_directory(blocked);
+    else
+        fs::remove(sandbox.local / "a.mp4");
+
+    MessageBoxAnswerer answerer(QMessageBox::Ok);
+    if (to_console) {
+        select_rows(form.PSPVideoListBox, {0, 1});
+        run_command(form, form.CopyToBtn);
+        const QString failed = failure == "target" ? "a.mp4\nb.mp4" : "a.mp4";
+        QCOMPARE(answerer.seen, QStringList{"ERROR|Can't move file to PSP!\n\n" + failed});
+        if (failure == "source") // b.mp4 still arrives, under the first free name
+            QVERIFY(read_file(videos / "M4V00001.MP4") == read_file(sandbox.local / "b.mp4"));
+    } else {
+        select_rows(form.OnPSPListBox, {0});
+        run_command(form, form.CopyFromBtn);
+        QCOMPARE(answerer.seen, QStringList{"ERROR|Can't copy file from PSP!\n\nM4V00005.MP4"});
+    }
+    QVERIFY(form.CopyGauge->isHidden());
+    QVERIFY(form.CopyToBtn->isEnabled());
 }
 
 void TPSPVideoFormTest::cancel_stops_this_copy_and_the_later_ones() {
