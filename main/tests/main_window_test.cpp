@@ -66,13 +66,21 @@ std::string two_audio_streams() {
                          "-c:a", "mp2"});
 }
 
+// An MPEG program stream: its demuxer shows stream ids.
+std::string program_stream() {
+    return make_fixture("window_program_stream.mpg",
+                        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f",
+                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-c:v",
+                         "mpeg1video", "-c:a", "mp2", "-f", "mpeg"});
+}
+
 // A clip long enough to be paused and stopped while it converts (several seconds of work
 // even on a fast machine).
 std::string long_clip() {
     return make_fixture("window_long_90s.avi",
                         {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=90", "-f",
-                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=90",
-                         "-ac", "2", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2"});
+                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=90", "-ac",
+                         "2", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2"});
 }
 
 // Receives the addresses the window asks the desktop to open.
@@ -509,6 +517,17 @@ private slots:
         form->VideoPopupMenuPopup();
         QVERIFY(form->ChooseAudioStream1->actions()[1]->isChecked());
         QVERIFY(!form->ChooseAudioStream1->actions()[0]->isChecked());
+
+        // A container that shows stream ids puts them in the captions.
+        add({program_stream()});
+        select_rows({1});
+        form->VideoPopupMenuPopup();
+        QCOMPARE(form->ChooseVideoStream1->actions().value(0)->text(),
+                 QStringLiteral("Video #0[0x1e0]: mpeg1video"));
+        QCOMPARE(form->ChooseAudioStream1->actions().value(0)->text(),
+                 QStringLiteral("Audio #0[0x1c0]: mp2"));
+        select_rows({0});
+        form->VideoPopupMenuPopup();
 
         // An entry whose stream no longer exists changes nothing.
         auto* stale = qobject_cast<TKIVOMenuItem*>(form->ChooseAudioStream1->actions()[0]);
