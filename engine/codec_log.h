@@ -10,8 +10,8 @@
 #include <vector>
 
 struct _CODEC_LOG {
-    std::mutex lock;                    // codec_log_lock
-    std::vector<std::string> lines;     // codec_log_lines; each keeps its final line feed
+    std::mutex lock;                // codec_log_lock
+    std::vector<std::string> lines; // codec_log_lines; each keeps its final line feed
 };
 
 using log_handler = void (*)(void*, int, const char*, va_list);

@@ -16,9 +16,9 @@
 #include <vector>
 
 constexpr int MAX_FILES = 20;
-constexpr int TEXT_SIZE = 1024;      // the three fixed text areas of a block
-constexpr int OPT_TEXT_SIZE = 50;    // name and value of one named option, with the NUL
-constexpr int OPT_GROWTH_STEP = 20;  // entries added whenever the named-option list is full
+constexpr int TEXT_SIZE = 1024;     // the three fixed text areas of a block
+constexpr int OPT_TEXT_SIZE = 50;   // name and value of one named option, with the NUL
+constexpr int OPT_GROWTH_STEP = 20; // entries added whenever the named-option list is full
 constexpr float AUDIO_QSCALE_UNSET = -99999.0f;
 constexpr int QUANT_BIAS_DEFAULT = 999999; // the codec's own default bias
 
@@ -45,6 +45,8 @@ enum : int {
     RESULT_NO_RESAMPLER = 33,
     // Not in the old table: the output path names the job's own source file.
     RESULT_OUTPUT_IS_SOURCE = 34,
+    // Not in the old table: the start offset lies at or past the end of the source.
+    RESULT_START_PAST_END = 35,
 };
 
 // One named codec option {name, value}; a flag's value is the empty string.
@@ -249,7 +251,8 @@ void reset_job_block(_JOB_BLOCK* job);
 void destroy_job_block(_JOB_BLOCK* job);
 void clear_parse_error(_JOB_BLOCK* job);
 // Sets `parse_error` and formats the message into `error_text`, cut to fit.
-void set_parse_error(_JOB_BLOCK* job, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void set_parse_error(_JOB_BLOCK* job, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 // Copies `text` into one of the block's fixed 1024-character areas; a longer text is cut.
 // Returns false when it had to cut.

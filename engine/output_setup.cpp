@@ -141,6 +141,15 @@ bool names_a_file_of(const char* output_name, const std::vector<std::string>& fi
     return false;
 }
 
+// A seek there would "succeed" at the last seek point, which may be the first picture, and
+// the output would hold data from before the offset under negative times.
+bool starts_past_the_end(const _JOB_BLOCK* job) {
+    if (job->input_file_count <= 0 || !job->input_files[0])
+        return false;
+    const int64_t duration = job->input_files[0]->duration;
+    return duration != AV_NOPTS_VALUE && job->start_offset >= duration;
+}
+
 // Any existing file of that name is replaced without question; a folder is never removed.
 void remove_existing_output(const char* name) {
     std::error_code error;
@@ -332,6 +341,11 @@ void open_job_output(_JOB_BLOCK* job, const std::vector<std::string>& protected_
 
     if ((format->flags & AVFMT_NEEDNUMBER) && !av_filename_number_test(job->output_file_name)) {
         job->error_code = RESULT_FRAME_NUMBER_PATTERN;
+        return;
+    }
+    // Refused before an older file of the output name is removed: there is nothing to convert.
+    if (starts_past_the_end(job)) {
+        job->error_code = RESULT_START_PAST_END;
         return;
     }
     if (!(format->flags & AVFMT_NOFILE)) {

@@ -109,7 +109,9 @@ std::string build_progress_text(const _PROGRESS_FIGURES& figures, bool is_last,
         time = 0.01;
     const double total = static_cast<double>(figures.total_size);
     const double bitrate = total * 8 / time / 1000;
-    text.append("Size:%8.0fKB Time:%0.1f Bitrate:%6.1fKbits/s", total / 1024, time, bitrate);
+    // Nothing written yet: the start value is no time of the output, so it shows as 0.0.
+    const double shown_time = time < 1e10 ? time : 0.0;
+    text.append("Size:%8.0fKB Time:%0.1f Bitrate:%6.1fKbits/s", total / 1024, shown_time, bitrate);
     if (output_time)
         *output_time = time;
     return text.str();

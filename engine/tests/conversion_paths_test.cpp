@@ -175,6 +175,38 @@ TEST(StartOffset, SourceThatCannotSeekDiscardsWhatComesBefore) {
     EXPECT_TRUE(decodes_cleanly(output));
 }
 
+TEST(StartOffset, AnOffsetAtOrPastTheEndIsRefusedAndTouchesNoFile) {
+    // The H.264 source has one key picture: a seek past its end lands on the first one.
+    const std::string one_key_picture = make_fixture(
+        "engine_one_key_picture.mp4",
+        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-f", "lavfi", "-i",
+         "sine=sample_rate=44100:duration=2", "-c:v", "libx264", "-g", "250", "-c:a", "aac"});
+    const std::string folder = output_folder("engine-path");
+    for (const auto& [source, profile, name, offset] :
+         {std::tuple{one_key_picture, "MPEG-4 Video Format", "past.mp4", 12000000},
+          std::tuple{long_source(), AVI, "past.avi", 0}, // 0: exactly at the end
+          std::tuple{audio_source_1s(), "WAV Format", "past.wav", 5000000}}) {
+        ConversionJob conversion;
+        const std::string output = folder + "/" + name;
+        { std::ofstream(output) << "an older file"; }
+        ASSERT_TRUE(open_source(conversion.job.get(), source));
+        apply_profile(conversion.job.get(), profile, output);
+        conversion.job->start_offset =
+            offset > 0 ? offset : conversion.job->input_files[0]->duration;
+        EXPECT_EQ(convert(conversion), RESULT_START_PAST_END) << name;
+        EXPECT_EQ(file_size(output), 13) << name;
+    }
+    EXPECT_STREQ(result_code_text(RESULT_START_PAST_END),
+                 "The start time is after the end of the source file!");
+    // Just before the end there is still something to convert.
+    ConversionJob conversion;
+    ASSERT_TRUE(open_source(conversion.job.get(), audio_source_1s()));
+    apply_profile(conversion.job.get(), "WAV Format", folder + "/end.wav");
+    conversion.job->start_offset = 900000;
+    ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
+    EXPECT_NEAR(probed_duration(probe_file(folder + "/end.wav"), "audio"), 0.1, 0.03);
+}
+
 TEST(Volume, DoublingRaisesTheLevelBySixDecibels) {
     const Converted normal =
         convert_with(audio_source_1s(), "WAV Format", "wav", [](_JOB_BLOCK*) {});

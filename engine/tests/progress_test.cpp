@@ -27,6 +27,16 @@ TEST(ProgressText, ShortTimesCountAsAHundredth) {
     EXPECT_DOUBLE_EQ(time, 0.01);
 }
 
+TEST(ProgressText, NothingWrittenShowsNoTime) {
+    _PROGRESS_FIGURES figures;
+    figures.total_size = 2048;
+    figures.stream_times = {0.0, 0.0};
+    double time = 0;
+    const std::string text = build_progress_text(figures, true, &time);
+    EXPECT_NE(text.find("Time:0.0 Bitrate:   0.0Kbits/s"), std::string::npos) << text;
+    EXPECT_GE(time, 1e10); // not a time the gauge can show
+}
+
 TEST(ProgressText, SmallestPositiveStreamTimeCounts) {
     _PROGRESS_FIGURES figures;
     figures.stream_times = {0.0, 3.5, 1.25};
