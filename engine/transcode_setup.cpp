@@ -244,6 +244,41 @@ int open_encoder(_OUTPUT_STREAM* output) {
     return result;
 }
 
+// The multiples some encoders need the picture's width and height to be; 1 for the others.
+struct SizeMultiple {
+    int width = 1;
+    int height = 1;
+};
+
+SizeMultiple size_multiple(AVCodecID id) {
+    switch (id) {
+    case AV_CODEC_ID_WMV1:
+    case AV_CODEC_ID_WMV2:
+        return {2, 1};
+    case AV_CODEC_ID_H263P:
+    case AV_CODEC_ID_RV20:
+        return {4, 4};
+    case AV_CODEC_ID_RV10:
+        return {16, 16};
+    default:
+        return {};
+    }
+}
+
+// A kept source size (333x241, say) that such an encoder would refuse is rounded down to
+// the size it takes; the picture is then scaled to it. Said in the codec log.
+void fit_picture_size(AVCodecContext* encoder) {
+    const SizeMultiple multiple = size_multiple(encoder->codec_id);
+    const int width = encoder->width / multiple.width * multiple.width;
+    const int height = encoder->height / multiple.height * multiple.height;
+    if ((width == encoder->width && height == encoder->height) || width == 0 || height == 0)
+        return;
+    av_log(encoder, AV_LOG_WARNING, "picture size %dx%d not taken by this encoder, %dx%d used\n",
+           encoder->width, encoder->height, width, height);
+    encoder->width = width;
+    encoder->height = height;
+}
+
 bool open_encoders(TranscodeRun& run) {
     for (OutputStreamState& ost : run.output_streams) {
         if (!ost.encoding_needed)
@@ -256,6 +291,8 @@ bool open_encoders(TranscodeRun& run) {
         AVCodecContext* encoder = output->encoder_context.get();
         encoder->debug = FF_DEBUG_PICT_INFO;
         apply_signalled_options(run.job, encoder);
+        if (encoder->codec_type == AVMEDIA_TYPE_VIDEO)
+            fit_picture_size(encoder);
         if (open_encoder(output) < 0) {
             run.job->error_code = RESULT_ENCODER_OPEN;
             return false;

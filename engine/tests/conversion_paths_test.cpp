@@ -207,6 +207,33 @@ TEST(StartOffset, AnOffsetAtOrPastTheEndIsRefusedAndTouchesNoFile) {
     EXPECT_NEAR(probed_duration(probe_file(folder + "/end.wav"), "audio"), 0.1, 0.03);
 }
 
+TEST(PictureSize, AnOddKeptSizeIsRoundedDownWhereTheEncoderNeedsIt) {
+    const std::string odd = make_fixture(
+        "engine_odd_size.mkv",
+        {"-f", "lavfi", "-i", "testsrc=size=333x241:rate=25:duration=0.4", "-c:v", "ffv1"});
+    const std::string folder = output_folder("engine-path");
+    for (const auto& [profile, codec, name, size] :
+         {std::tuple{"WMV Windows Media Video", "", "odd.wmv", "332x241"},
+          std::tuple{AVI, "h263p", "odd.avi", "332x240"},
+          std::tuple{"MPEG-1 Video Format", "", "odd.mpg", "333x241"}}) {
+        ConversionJob conversion;
+        const std::string output = folder + "/" + name;
+        ASSERT_TRUE(open_source(conversion.job.get(), odd));
+        apply_profile(conversion.job.get(), profile, output);
+        if (*codec)
+            set_video_codec(conversion.job.get(), codec);
+        ASSERT_EQ(convert(conversion), RESULT_SUCCESS) << name;
+        const auto video = probe_file(output).first("video");
+        EXPECT_EQ(video.at("width") + "x" + video.at("height"), size) << name;
+        EXPECT_TRUE(decodes_cleanly(output)) << name;
+        bool logged = false;
+        std::lock_guard guard(conversion.codec_log.lock);
+        for (const std::string& line : conversion.codec_log.lines)
+            logged |= line.find("picture size 333x241 not taken") != std::string::npos;
+        EXPECT_EQ(logged, std::string(size) != "333x241") << name;
+    }
+}
+
 TEST(Volume, DoublingRaisesTheLevelBySixDecibels) {
     const Converted normal =
         convert_with(audio_source_1s(), "WAV Format", "wav", [](_JOB_BLOCK*) {});
