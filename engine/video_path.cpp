@@ -260,6 +260,17 @@ int encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSta
         count = std::llround(delta);
         if (count > 1)
             job->frames_duplicated += static_cast<int>(count);
+    } else if (ist.next_pts != UNKNOWN_TIME && ist.next_pts > ist.pts) {
+        // The window of 1.1 frames is made for rates near the source's: at a much lower
+        // output rate each source picture inside it would take a frame of its own and the
+        // video would outlast the source. A picture that ends before the next frame's
+        // time is not shown (one ending on it, within rounding, is not shown either).
+        const double duration =
+            static_cast<double>(ist.next_pts - ist.pts) / AV_TIME_BASE / av_q2d(encoder->time_base);
+        if (delta + duration < 1e-6) {
+            count = 0;
+            ++job->frames_dropped;
+        }
     }
     // The loop stops reading once every stream reached the duration limit; a stream that
     // got there first takes nothing more meanwhile, so each one ends at the limit.

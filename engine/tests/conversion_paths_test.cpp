@@ -345,6 +345,22 @@ TEST(FrameRate, FasterSourceDropsAndSlowerDuplicates) {
     EXPECT_EQ(to_ntsc.job->frames_duplicated % 2, 0);
 }
 
+TEST(FrameRate, LowRatesKeepTheSourcesDuration) {
+    // 10 s at 25 fps: one frame per second of source at 1 fps, and so on.
+    for (const auto& [rate, frames] : {std::pair{1, 10}, std::pair{2, 20}, std::pair{5, 50}}) {
+        ConversionJob conversion;
+        const std::string output = output_folder("engine-path") + "/low.mp4";
+        ASSERT_TRUE(open_source(conversion.job.get(), long_source()));
+        apply_profile(conversion.job.get(), "MPEG-4 Video Format", output);
+        conversion.job->frame_rate_num = rate;
+        conversion.job->frame_rate_den = 1;
+        ASSERT_EQ(convert(conversion), RESULT_SUCCESS) << rate;
+        EXPECT_EQ(probe_value(output, "stream=nb_frames", "v:0"), std::to_string(frames)) << rate;
+        EXPECT_NEAR(probed_duration(probe_file(output), "video"), 10.0, 0.05) << rate;
+        EXPECT_EQ(conversion.job->frames_duplicated, 0) << rate;
+    }
+}
+
 TEST(Timestamps, AJumpInTheSourceLeavesNoGap) {
     ConversionJob conversion;
     const std::string output = output_folder("engine-path") + "/out.avi";
