@@ -123,7 +123,8 @@ public:
     // Makes a job of each file in turn, one message box per file that cannot be one; returns
     // the number of jobs made. Many files show a progress dialog whose Cancel ends the run.
     int add_files(const QStringList& paths);
-    bool create_job(const QString& path);
+    // Makes a job of the file with its row; returns why the file cannot be one, or nothing.
+    QString create_job(const QString& path);
     void fill_row(_JOB_BLOCK* job);
     void show_summary(_JOB_BLOCK* job);
     void clear_summary();

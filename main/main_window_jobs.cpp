@@ -63,28 +63,36 @@ int TKIVOVideoForm::add_files(const QStringList& paths) {
                 QStringLiteral("Adding %1").arg(QFileInfo(paths[index]).fileName()));
             progress->setValue(int(index));
         }
-        if (create_job(paths[index]))
+        const QString refusal = create_job(paths[index]);
+        if (refusal.isEmpty()) {
             ++added;
+        } else {
+            // The progress dialog is window-modal: shown over the box (by its own timer
+            // while the box waits) it would take the box's input. It stays away until the
+            // next file, which shows it again once the adding has run long enough.
+            if (progress) {
+                progress->reset();
+                progress->hide();
+            }
+            kivo::show_message_box(this, QStringLiteral("ERROR"), refusal);
+        }
         // Lets the window repaint and the converter's steps run between two files.
         QCoreApplication::processEvents();
     }
     return added;
 }
 
-bool TKIVOVideoForm::create_job(const QString& path) {
+QString TKIVOVideoForm::create_job(const QString& path) {
     _PROBE_RESULT made =
         ::create_job(QFile::encodeName(path).constData(), current_profile(), default_output_dir);
-    if (!made.job) {
-        kivo::show_message_box(this, QStringLiteral("ERROR"),
-                               QString::fromUtf8(made.message.c_str()).trimmed());
-        return false;
-    }
+    if (!made.job)
+        return QString::fromUtf8(made.message.c_str()).trimmed();
     auto* row = new TJobItem(std::move(made.job));
     row->setIcon(kivo::COLUMN_NAME, kivo::video_image_list()[ROW_ICON_IDLE]);
     row->setCheckState(kivo::COLUMN_NAME, Qt::Checked);
     VideoListView->addTopLevelItem(row);
     fill_row(row->job());
-    return true;
+    return {};
 }
 
 void TKIVOVideoForm::fill_row(_JOB_BLOCK* job) {

@@ -11,6 +11,7 @@
 #include "video_image_list.h"
 #include "video_list_view.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -169,9 +170,8 @@ private:
 
     void wait_for_end() { QTRY_VERIFY_WITH_TIMEOUT(!form->converter_thread, 60000); }
 
-private slots:
-    void initTestCase() {
-        home = qEnvironmentVariable("HOME");
+    // Message boxes are recorded in `boxes` instead of being shown.
+    void record_boxes() {
         set_message_box_handler(
             [this](const QString& caption, const QString& text, QMessageBox::StandardButtons) {
                 boxes.push_back({caption, text});
@@ -179,6 +179,12 @@ private slots:
                     on_box(boxes.back());
                 return QMessageBox::Ok;
             });
+    }
+
+private slots:
+    void initTestCase() {
+        home = qEnvironmentVariable("HOME");
+        record_boxes();
         clip_with_audio();
         sound_only();
         two_audio_streams();
@@ -358,7 +364,7 @@ private slots:
         drop({sound_only()});
         QCOMPARE(form->VideoListView->row_count(), 1);
 
-        // The box for the bad file comes while the progress dialog is up: cancel it there.
+        // A cancel that comes while the box for the bad file is up ends the adding after it.
         on_box = [this](const shown_box&) {
             auto* progress = form->findChild<QProgressDialog*>(QStringLiteral("AddFilesProgress"));
             QVERIFY(progress);
@@ -369,6 +375,50 @@ private slots:
         drop(many);
         QCOMPARE(int(boxes.size()), 1);
         QCOMPARE(form->VideoListView->row_count(), 2);
+    }
+
+    // A real box for a bad file among many, still up when the progress dialog's delay has
+    // passed: it takes the user's click (through the window system, where a window blocked by
+    // a later modal one gets none), and the files after it are added.
+    void the_error_box_among_many_files_takes_the_click() {
+        set_message_box_handler({});
+        struct restore_recorder {
+            TMainWindowTest* test;
+            ~restore_recorder() { test->record_boxes(); }
+        } restore{this};
+
+        QString acknowledged;
+        QTimer::singleShot(900, this, [&acknowledged] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY2(box, "the message box is not the window taking input");
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            QVERIFY(box->windowHandle() && ok);
+            const QString text = box->text();
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {},
+                              ok->mapTo(box, ok->rect().center()));
+            if (!box->isVisible())
+                acknowledged = text;
+        });
+        // Never left waiting: whatever modal window is still up after a while is closed.
+        QTimer guard;
+        guard.setInterval(5000);
+        connect(&guard, &QTimer::timeout, this, [] {
+            while (QWidget* modal = QApplication::activeModalWidget()) {
+                if (auto* progress = qobject_cast<QProgressDialog*>(modal))
+                    progress->cancel();
+                else if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    break;
+            }
+        });
+        guard.start();
+
+        std::vector<std::string> many = {clip_with_audio(), kivo::test::not_media_file()};
+        many.resize(6, sound_only());
+        add(many);
+        QCOMPARE(acknowledged, QStringLiteral("Failed to open video file!"));
+        QCOMPARE(form->VideoListView->row_count(), 5);
     }
 
     void selecting_a_row_shows_its_summary() {
