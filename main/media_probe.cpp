@@ -59,13 +59,22 @@ kivo::InputContextPtr open_source(const char* source_path, const _JOB_BLOCK* job
     return kivo::InputContextPtr(context);
 }
 
-// Copies the source's parameters stream by stream; with several streams of one kind the
-// last one's values remain.
+// Copies the picture and sound parameters of the chosen streams: a job converts its chosen
+// streams, so the values of another stream of the same kind (the last one, say) would give
+// the chosen one a wrong size or channel count. Without a choice the last stream's values
+// remain. Every stream of a disabled kind is discarded.
 void copy_source_parameters(_JOB_BLOCK* job, AVFormatContext* source) {
+    const auto chosen = [](int choice, unsigned index) {
+        return choice == 0 || choice == static_cast<int>(index) + 1;
+    };
     for (unsigned i = 0; i < source->nb_streams; ++i) {
         AVStream* stream = source->streams[i];
         const AVCodecParameters* parameters = stream->codecpar;
-        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO) {
+        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && job->video_disable)
+            stream->discard = AVDISCARD_ALL;
+        if (parameters->codec_type == AVMEDIA_TYPE_AUDIO && job->audio_disable)
+            stream->discard = AVDISCARD_ALL;
+        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && chosen(job->video_stream_choice, i)) {
             job->frame_width = parameters->width;
             job->frame_height = parameters->height;
             const AVRational sample_aspect = av_guess_sample_aspect_ratio(source, stream, nullptr);
@@ -79,13 +88,10 @@ void copy_source_parameters(_JOB_BLOCK* job, AVFormatContext* source) {
                 job->frame_rate_num = stream->r_frame_rate.num;
                 job->frame_rate_den = stream->r_frame_rate.den;
             }
-            if (job->video_disable)
-                stream->discard = AVDISCARD_ALL;
-        } else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO) {
+        } else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO &&
+                   chosen(job->audio_stream_choice, i)) {
             job->audio_channels = parameters->ch_layout.nb_channels;
             job->audio_sample_rate = parameters->sample_rate;
-            if (job->audio_disable)
-                stream->discard = AVDISCARD_ALL;
         }
     }
 }

@@ -43,7 +43,7 @@ TEST(ProbeSource, CopiesTheSourceParametersAndChoosesItsStreams) {
     EXPECT_EQ(job.input_format, nullptr);
 }
 
-TEST(ProbeSource, SkipsAVideoStreamWithoutDecoderButTakesTheLastStreamsSize) {
+TEST(ProbeSource, SkipsAVideoStreamWithoutDecoderAndTakesTheChosenStreamsSize) {
     _PROBE_RESULT probe = probe_source(unknown_first_video_clip().c_str());
     ASSERT_TRUE(probe.job) << probe.message;
     EXPECT_EQ(probe.job->video_stream_choice, 2);
@@ -55,6 +55,29 @@ TEST(ProbeSource, SkipsAVideoStreamWithoutDecoderButTakesTheLastStreamsSize) {
     EXPECT_FALSE(name.known);
     // A printable tag needs eight hex digits, so the closing parenthesis does not fit.
     EXPECT_STREQ(name.name, "Unknown Codec(ABCD / 0x44434241");
+}
+
+TEST(ProbeSource, TakesThePictureAndSoundOfTheChosenStreamsNotOfTheLast) {
+    const std::string source = make_fixture(
+        "probe_two_of_each.mkv",
+        {"-f",      "lavfi", "-i",      "testsrc=size=160x120:rate=25:duration=0.2",
+         "-f",      "lavfi", "-i",      "testsrc=size=320x240:rate=10:duration=0.2",
+         "-f",      "lavfi", "-i",      "sine=frequency=440:sample_rate=44100:duration=0.2",
+         "-f",      "lavfi", "-i",      "sine=frequency=880:sample_rate=22050:duration=0.2",
+         "-map",    "0",     "-map",    "1",
+         "-map",    "2",     "-map",    "3",
+         "-ac:a:0", "2",     "-ac:a:1", "1",
+         "-c:v",    "mpeg4", "-c:a",    "aac"});
+    _PROBE_RESULT probe = probe_source(source.c_str());
+    ASSERT_TRUE(probe.job) << probe.message;
+    const _JOB_BLOCK& job = *probe.job;
+    EXPECT_EQ(job.video_stream_choice, 1);
+    EXPECT_EQ(job.audio_stream_choice, 3);
+    EXPECT_EQ(job.frame_width, 160);
+    EXPECT_EQ(job.frame_height, 120);
+    EXPECT_EQ(job.frame_rate_num, 25);
+    EXPECT_EQ(job.audio_channels, 2);
+    EXPECT_EQ(job.audio_sample_rate, 44100);
 }
 
 TEST(ProbeSource, ASourceWithoutAudioKeepsTheResetSoundValues) {
