@@ -91,7 +91,7 @@ void TVideoConverterThread::Execute() {
 }
 
 void TVideoConverterThread::run_job() {
-    open_job_output(active_job, later_sources);
+    open_job_output(active_job, other_sources);
     if (active_job->error_code != RESULT_SUCCESS)
         return;
     _RUN_CONTROL control;
@@ -114,22 +114,23 @@ void TVideoConverterThread::pick_next_job() {
         if (job && list.row_checked(row)) {
             active_job = job;
             next_index = row;
-            collect_later_sources();
+            collect_other_sources();
             return;
         }
     }
 }
 
-// The files the jobs after this one will read: this job must not write over any of them.
-void TVideoConverterThread::collect_later_sources() {
-    later_sources.clear();
+// The sources of every other row, whatever its state or check box: each is a user's file,
+// so this job must not write over any of them.
+void TVideoConverterThread::collect_other_sources() {
+    other_sources.clear();
     const TConverterJobList& list = *owner_form.job_list;
-    for (int row = next_index + 1; row < list.row_count(); ++row) {
+    for (int row = 0; row < list.row_count(); ++row) {
         const _JOB_BLOCK* job = list.row_job(row);
-        if (!job || !list.row_checked(row))
+        if (!job || job == active_job)
             continue;
         for (std::string& source : job_sources(job))
-            later_sources.push_back(std::move(source));
+            other_sources.push_back(std::move(source));
     }
 }
 

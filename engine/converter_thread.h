@@ -47,12 +47,12 @@ private:
     void Execute();
     void run_job();
     void synchronise(void (TVideoConverterThread::*step)());
-    void collect_later_sources();
+    void collect_other_sources();
 
     _CONVERTER_OWNER owner_form;
     int next_index = 0;
     _JOB_BLOCK* active_job = nullptr;
     char status_text[TEXT_SIZE] = {};
-    std::vector<std::string> later_sources; // of the checked jobs after `active_job`
+    std::vector<std::string> other_sources; // of every row but `active_job`'s
     std::thread worker;                     // last: starts once everything above is set
 };

@@ -28,9 +28,9 @@ std::vector<std::string> job_sources(const _JOB_BLOCK* job);
 
 // Builds entry 0 of `output_files`; `error_code` is 0 or one of 1 to 8 (or the
 // output-is-source code) on return. An output that is the job's own source or one of
-// `protected_files` (the sources of jobs still to run) is refused with the output-is-source
-// code and the file is left alone. A start offset at or past the source's known end is
-// refused too, before any file is touched.
+// `protected_files` (the sources of the other jobs in the list) is refused with the
+// output-is-source code and the file is left alone. A start offset at or past the source's known
+// end is refused too, before any file is touched.
 void open_job_output(_JOB_BLOCK* job, const std::vector<std::string>& protected_files = {});
 
 // Opens the codecs, writes the header, converts to the end (or a limit, or a stop) and

@@ -194,41 +194,44 @@ TEST_F(ConverterThread, TheListIsReadAsTheThreadReachesEachRow) {
     EXPECT_FALSE(fs::exists(unchecked_later->output_file_name));
 }
 
-TEST_F(ConverterThread, AJobMayNotWriteOverTheSourceOfALaterJob) {
-    // The later job's source, named three ways: as itself, by another path, by a hard link.
-    const std::string later_source = folder + "/clip.wav";
-    fs::copy_file(audio_only_clip(), later_source);
+TEST_F(ConverterThread, AJobMayNotWriteOverTheSourceOfAnotherRow) {
+    // The other row's source, named three ways: as itself, by another path, by a hard link.
+    const std::string other_source = folder + "/clip.wav";
+    fs::copy_file(audio_only_clip(), other_source);
     fs::create_directory(folder + "/sub");
-    fs::create_hard_link(later_source, folder + "/link.wav");
-    const std::string original = read_file(later_source);
-    for (const char* name : {"clip.wav", "sub/../clip.wav", "link.wav"}) {
+    fs::create_hard_link(other_source, folder + "/link.wav");
+    const std::string original = read_file(other_source);
+    struct layout {
+        const char* name;
+        bool other_row_first;
+        bool other_row_checked;
+    };
+    for (const layout& c : {layout{"clip.wav", false, true}, layout{"sub/../clip.wav", false, true},
+                            layout{"link.wav", false, true}, layout{"clip.wav", false, false},
+                            layout{"clip.wav", true, true}, layout{"clip.wav", true, false}}) {
+        const std::string what = std::string(c.name) + (c.other_row_first ? " above" : " below") +
+                                 (c.other_row_checked ? "" : " unchecked");
         jobs.clear();
         list.rows.clear();
-        _JOB_BLOCK* first = add_job(copy_clip_as(folder, "clip.avi"), "WAV Format");
-        const std::string output = folder + "/" + name;
-        copy_text(first->output_file_name, output.c_str());
-        _JOB_BLOCK* second = add_job(later_source, "WAV Format");
+        _JOB_BLOCK* other = nullptr;
+        if (c.other_row_first)
+            other = add_job(other_source, "WAV Format");
+        _JOB_BLOCK* writer = add_job(copy_clip_as(folder, "clip.avi"), "WAV Format");
+        copy_text(writer->output_file_name, (folder + "/" + c.name).c_str());
+        if (!c.other_row_first)
+            other = add_job(other_source, "WAV Format");
+        list.rows[c.other_row_first ? 0 : 1].checked = c.other_row_checked;
         {
             TVideoConverterThread thread(owner());
             thread.wait();
         }
-        EXPECT_EQ(first->error_code, RESULT_OUTPUT_IS_SOURCE) << name;
-        EXPECT_EQ(read_file(later_source), original) << name;
-        EXPECT_EQ(second->error_code, RESULT_SUCCESS) << name;
-        EXPECT_NEAR(duration_of(second->output_file_name), 2.0, 0.1) << name;
+        EXPECT_EQ(writer->error_code, RESULT_OUTPUT_IS_SOURCE) << what;
+        EXPECT_EQ(read_file(other_source), original) << what;
+        if (c.other_row_checked) {
+            EXPECT_EQ(other->error_code, RESULT_SUCCESS) << what;
+            EXPECT_NEAR(duration_of(other->output_file_name), 2.0, 0.1) << what;
+        }
     }
-    // Once the later job is unchecked it is not in this run: its source is not protected.
-    jobs.clear();
-    list.rows.clear();
-    _JOB_BLOCK* first = add_job(copy_clip_as(folder, "clip.avi"), "WAV Format");
-    copy_text(first->output_file_name, later_source.c_str());
-    add_job(later_source, "WAV Format");
-    list.rows.back().checked = false;
-    {
-        TVideoConverterThread thread(owner());
-        thread.wait();
-    }
-    EXPECT_EQ(first->error_code, RESULT_SUCCESS);
 }
 
 TEST_F(ConverterThread, AJobThatFailsBeforeItsHeaderLeavesNoFile) {
