@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <utility>
 
 extern "C" {
 #include <libavutil/parseutils.h>
@@ -172,8 +173,12 @@ QString TOutputPageControl::target_line(const _JOB_BLOCK* job) {
 }
 
 void TOutputPageControl::set_pages_enabled(bool enabled) {
+    // Disabling the focused control moves the focus on; the user left nothing, so the
+    // controls passed on the way store nothing (and refuse nothing) meanwhile.
+    _JOB_BLOCK* const job = std::exchange(current_job_, nullptr);
     for (QWidget* control : controls_)
         control->setEnabled(enabled);
+    current_job_ = job;
 }
 
 void TOutputPageControl::apply_box_partner_rule() {

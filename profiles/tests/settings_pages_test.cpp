@@ -1380,6 +1380,40 @@ private slots:
         QCOMPARE(job->pass, 2);
         pages.release();
     }
+
+    // A conversion starts while the focus is in an edit: the pages turn read-only, which moves
+    // the focus away. The user did not leave the edit, so no refusal may pop up.
+    void read_only_pages_refuse_nothing_when_the_focus_moves() {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* owned = pages.release();
+        layout->addWidget(owned);
+        pages.reset(owned);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        auto job = make_job("AVI - Audio-Video Interleaved");
+        show(job.get());
+        for (QWidget* edit : std::initializer_list<QWidget*>{
+                 pages->TimeStampTimeEdit, pages->TitileEdit, pages->BitrateComboBox}) {
+            job->state = JOB_WAITING;
+            pages->set_pages_enabled(true);
+            show(job.get());
+            pages->setCurrentIndex(edit == pages->BitrateComboBox ? 1 : 0);
+            edit->setFocus();
+            QTRY_VERIFY(edit->hasFocus());
+            // What the window does when the converter takes the job.
+            job->state = JOB_CONVERTING;
+            pages->set_pages_enabled(true);
+            pages->show_job_settings(job.get());
+            QApplication::processEvents();
+            QVERIFY(!edit->isEnabled());
+            QVERIFY2(messages.isEmpty(),
+                     qPrintable(edit->objectName() + ": " + messages.join('|')));
+        }
+        pages.release();
+    }
 };
 
 QTEST_MAIN(SettingsPagesTest)
