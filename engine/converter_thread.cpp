@@ -1,15 +1,11 @@
 #include "converter_thread.h"
 
 #include "option_parsers.h"
-#include "output_file.h"
 #include "psp_thumbnails.h"
 #include "transcoder.h"
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <string>
-#include <system_error>
 
 namespace {
 
@@ -27,21 +23,6 @@ void load_matrix(_JOB_BLOCK* job, const std::string& text,
         matrix = std::move(parsed);
     else
         clear_parse_error(job);
-}
-
-// A job that failed before its header was written leaves no empty or header-only file under
-// the output name. A stopped job and one that wrote data keep theirs.
-void close_output(const _JOB_BLOCK* job, kivo::OutputContextPtr container, bool header_written) {
-    if (!container)
-        return;
-    const bool writes_file = !(container->oformat->flags & AVFMT_NOFILE) && container->pb;
-    const bool failed = job->error_code != RESULT_SUCCESS && job->error_code != RESULT_CANCELLED;
-    const std::string name = container->url ? container->url : "";
-    container.reset();
-    if (writes_file && failed && !header_written && !name.empty()) {
-        std::error_code error;
-        std::filesystem::remove(name, error);
-    }
 }
 
 bool duration_known(const _JOB_BLOCK* job) {
@@ -159,11 +140,9 @@ void TVideoConverterThread::finish_job() {
         return;
     job->start_cut_time = 0;
     // Closing the container writes nothing more: the run has already written the trailer.
-    for (auto& output : job->output_files) {
-        if (output)
-            close_output(job, std::move(output->container), output->header_written);
+    // A file that never got its header is still under its temporary name and goes.
+    for (auto& output : job->output_files)
         output.reset();
-    }
     job->output_file_count = 0;
     // Whatever the result: the console shows a picture for every file it gets.
     if (job->make_psp_thumbnail)

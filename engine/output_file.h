@@ -2,6 +2,7 @@
 
 #include "ffmpeg_ptr.h"
 
+#include <string>
 #include <vector>
 
 // One output stream of a running job: the container's stream and the encoder context that
@@ -16,8 +17,26 @@ struct _OUTPUT_STREAM {
 };
 
 // One output container with its streams, from output set-up until the job finishes.
+// The file is written under a temporary name in the output's folder and takes its final
+// name once the header is written: a job that fails before leaves an older file of that
+// name as it was, and no empty file.
 struct _OUTPUT_FILE {
+    _OUTPUT_FILE() = default;
+    _OUTPUT_FILE(const _OUTPUT_FILE&) = delete;
+    _OUTPUT_FILE& operator=(const _OUTPUT_FILE&) = delete;
+    // Closes the file; one still under its temporary name is removed.
+    ~_OUTPUT_FILE();
+
     kivo::OutputContextPtr container;
     std::vector<_OUTPUT_STREAM> streams;
+    std::string temporary_name;  // empty once the file has its final name, or without a file
     bool header_written = false; // from then on the file holds the job's data
 };
+
+// Opens the container's file under a new temporary name next to `final_name`; false when
+// `final_name` is a folder or nothing can be created there.
+bool open_output_file(_OUTPUT_FILE& file, const char* final_name);
+
+// Gives the written file its final name, replacing any file of that name (read-only too);
+// false when that fails.
+bool put_output_in_place(_OUTPUT_FILE& file, const char* final_name);

@@ -150,16 +150,6 @@ bool starts_past_the_end(const _JOB_BLOCK* job) {
     return duration != AV_NOPTS_VALUE && job->start_offset >= duration;
 }
 
-// Any existing file of that name is replaced without question; a folder is never removed.
-void remove_existing_output(const char* name) {
-    std::error_code error;
-    const auto status = fs::symlink_status(name, error);
-    if (error || fs::is_directory(status))
-        return;
-    fs::permissions(name, fs::perms::owner_write, fs::perm_options::add, error);
-    fs::remove(name, error);
-}
-
 void seek_to_start(_JOB_BLOCK* job) {
     AVFormatContext* input = job->input_files[0].get();
     job->start_cut_time = job->start_offset;
@@ -355,9 +345,10 @@ void open_job_output(_JOB_BLOCK* job, const std::vector<std::string>& protected_
             job->error_code = RESULT_OUTPUT_IS_SOURCE;
             return;
         }
-        remove_existing_output(job->output_file_name);
-        if (avio_open2(&container->pb, job->output_file_name, AVIO_FLAG_WRITE, nullptr, nullptr) <
-            0) {
+        // Any existing file of that name is replaced without question, but only once the
+        // header has been written; a folder is never replaced.
+        if (!open_output_file(*job->output_files[job->output_file_count - 1],
+                              job->output_file_name)) {
             job->error_code = RESULT_OUTPUT_OPEN;
             return;
         }

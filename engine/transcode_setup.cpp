@@ -366,6 +366,10 @@ bool write_headers(TranscodeRun& run) {
             run.job->error_code = RESULT_WRITE_HEADER;
             return false;
         }
+        if (!put_output_in_place(output, output.container->url)) {
+            run.job->error_code = RESULT_OUTPUT_OPEN;
+            return false;
+        }
         output.header_written = true;
     }
     return true;

@@ -234,7 +234,7 @@ TEST_F(ConverterThread, AJobMayNotWriteOverTheSourceOfAnotherRow) {
     }
 }
 
-TEST_F(ConverterThread, AJobThatFailsBeforeItsHeaderLeavesNoFile) {
+TEST_F(ConverterThread, AJobThatFailsBeforeItsHeaderLeavesTheOutputNameAsItWas) {
     struct failure {
         const char* what;
         std::function<void(_JOB_BLOCK*)> spoil;
@@ -259,8 +259,23 @@ TEST_F(ConverterThread, AJobThatFailsBeforeItsHeaderLeavesNoFile) {
             thread.wait();
         }
         EXPECT_EQ(job->error_code, failure.code) << failure.what;
-        EXPECT_FALSE(fs::exists(job->output_file_name)) << failure.what;
+        EXPECT_EQ(read_file(job->output_file_name), "an older file") << failure.what;
+        // Nothing else is left behind in the folder.
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+            << failure.what;
+        fs::remove(job->output_file_name);
     }
+    // Without an older file none appears.
+    jobs.clear();
+    list.rows.clear();
+    _JOB_BLOCK* job = add_job(audio_video_clip(), "MPEG-4 Video Format");
+    job->video_codec_id = AV_CODEC_ID_VP6;
+    {
+        TVideoConverterThread thread(owner());
+        thread.wait();
+    }
+    EXPECT_EQ(job->error_code, RESULT_NO_ENCODER);
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(ConverterThread, PauseHoldsTheNextJobAndStopWhilePausedEndsTheThread) {
