@@ -403,11 +403,16 @@ std::optional<FrameRectangle> parse_rectangle(const char* text) {
             return std::nullopt;
         p = separator + 1;
     }
-    const auto number = [](const char* from) {
-        return static_cast<int>(std::strtol(from, nullptr, 10));
-    };
-    return FrameRectangle{number(text), number(separators[0] + 1), number(separators[1] + 1),
-                          number(separators[2] + 1)};
+    // A band is a number of picture rows or columns: a negative one would place the picture
+    // outside its buffer, and none can be longer than a usable picture side.
+    const long values[4] = {
+        std::strtol(text, nullptr, 10), std::strtol(separators[0] + 1, nullptr, 10),
+        std::strtol(separators[1] + 1, nullptr, 10), std::strtol(separators[2] + 1, nullptr, 10)};
+    for (const long value : values)
+        if (value < 0 || !is_picture_size_usable(value, 1))
+            return std::nullopt;
+    return FrameRectangle{static_cast<int>(values[0]), static_cast<int>(values[1]),
+                          static_cast<int>(values[2]), static_cast<int>(values[3])};
 }
 
 bool parse_matrix(_JOB_BLOCK* job, const char* text, std::array<uint16_t, 64>& matrix) {

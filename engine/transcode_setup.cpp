@@ -375,10 +375,29 @@ bool write_headers(TranscodeRun& run) {
     return true;
 }
 
+// The block may carry any bands (set by other means than the settings parser): negative
+// ones, or crops and pads that leave no picture, would make the picture paths read and
+// write outside the pictures.
+bool picture_bands_fit(const _JOB_BLOCK* job, const AVCodecContext* encoder,
+                       const AVCodecContext* decoder) {
+    for (const int band : {job->crop_top, job->crop_bottom, job->crop_left, job->crop_right,
+                           job->pad_top, job->pad_bottom, job->pad_left, job->pad_right})
+        if (band < 0)
+            return false;
+    return int64_t{decoder->width} - job->crop_left - job->crop_right > 0 &&
+           int64_t{decoder->height} - job->crop_top - job->crop_bottom > 0 &&
+           int64_t{encoder->width} - job->pad_left - job->pad_right > 0 &&
+           int64_t{encoder->height} - job->pad_top - job->pad_bottom > 0;
+}
+
 bool prepare_paths(TranscodeRun& run) {
     for (OutputStreamState& ost : run.output_streams) {
         InputStreamState& ist = run.input_streams[ost.source];
         const bool video = ost.encoder()->codec_type == AVMEDIA_TYPE_VIDEO;
+        if (video && !picture_bands_fit(run.job, ost.encoder(), ist.decoder.get())) {
+            run.job->error_code = RESULT_NO_RESAMPLER;
+            return false;
+        }
         if (video)
             decide_picture_path(run.job, ost, ist);
         const bool ready =

@@ -234,6 +234,28 @@ TEST(PictureSize, AnOddKeptSizeIsRoundedDownWhereTheEncoderNeedsIt) {
     }
 }
 
+TEST(PicturePath, BandsThatLeaveThePictureAreRefused) {
+    struct bands {
+        const char* what;
+        int crop_top, crop_left, crop_right, pad_top, pad_left;
+    };
+    // The source is 320x240; the output keeps its size plus the pads.
+    for (const bands& c :
+         {bands{"negative pad", 0, 0, 0, -6, 0}, bands{"negative pad, left", 0, 0, 0, 0, -2},
+          bands{"negative crop", -8, 0, 0, 0, 0},
+          bands{"crop wider than the picture", 0, 200, 200, 0, 0},
+          bands{"negative pad larger than the picture", 0, 0, 0, -100, 0}}) {
+        const Converted converted = convert_with(av_source_1s(), AVI, "avi", [&](_JOB_BLOCK* job) {
+            job->crop_top = c.crop_top;
+            job->crop_left = c.crop_left;
+            job->crop_right = c.crop_right;
+            job->pad_top = c.pad_top;
+            job->pad_left = c.pad_left;
+        });
+        EXPECT_EQ(converted.result, RESULT_NO_RESAMPLER) << c.what;
+    }
+}
+
 TEST(Volume, DoublingRaisesTheLevelBySixDecibels) {
     const Converted normal =
         convert_with(audio_source_1s(), "WAV Format", "wav", [](_JOB_BLOCK*) {});

@@ -226,15 +226,20 @@ TEST_F(OptionParsers, OutputTimestampInWholeSeconds) {
 }
 
 TEST(Rectangle, FourNumbersBetweenSemicolons) {
-    const auto rectangle = parse_rectangle("1;2;-3;4");
+    const auto rectangle = parse_rectangle("1;2;3;4");
     ASSERT_TRUE(rectangle);
     EXPECT_EQ(rectangle->left, 1);
     EXPECT_EQ(rectangle->top, 2);
-    EXPECT_EQ(rectangle->right, -3);
+    EXPECT_EQ(rectangle->right, 3);
     EXPECT_EQ(rectangle->bottom, 4);
+    EXPECT_TRUE(parse_rectangle("0;0;0;0"));
     EXPECT_FALSE(parse_rectangle("1;2;3"));
     EXPECT_FALSE(parse_rectangle(""));
     EXPECT_FALSE(parse_rectangle((std::string(1100, '1') + ";2;3;4").c_str()));
+    // Bands below zero or beyond any picture side would reach outside the picture.
+    for (const char* text :
+         {"1;2;-3;4", "-2;0;0;0", "0;-6;0;0", "0;0;0;99999999999", "0;0;4294967296;0"})
+        EXPECT_FALSE(parse_rectangle(text)) << text;
 }
 
 TEST_F(OptionParsers, MatrixOfSixtyFourCoefficients) {
