@@ -3,6 +3,7 @@
 #include "option_parsers.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -181,18 +182,27 @@ const std::vector<setting_entry>& setting_table() {
          [](_JOB_BLOCK* job, const std::string& v) {
              return through_parser(job, v, apply_target);
          }},
+        // The window's time edits cannot hold a negative time; a typed one is refused here.
         {"--start", true,
          [](_JOB_BLOCK* job, const std::string& v) {
-             return through_parser(job, v, set_start_offset);
+             const std::string refusal = through_parser(job, v, set_start_offset);
+             return refusal.empty() && job->start_offset < 0 ? "a start time can't be negative"
+                                                             : refusal;
          }},
         {"--duration", true,
          [](_JOB_BLOCK* job, const std::string& v) {
-             return through_parser(job, v, set_duration_limit);
+             const std::string refusal = through_parser(job, v, set_duration_limit);
+             return refusal.empty() && job->duration_limit < 0 ? "a duration can't be negative"
+                                                               : refusal;
          }},
         {"--fs", true,
-         [](_JOB_BLOCK* job, const std::string& v) {
-             job->file_size_limit = leading_integer(v);
-             return std::string();
+         [](_JOB_BLOCK* job, const std::string& v) -> std::string {
+             char* end = nullptr;
+             const long kib = std::strtol(v.c_str(), &end, 10);
+             if (v.empty() || *end != '\0' || kib < 0 || kib > INT_MAX)
+                 return "not a size in KiB";
+             job->file_size_limit = static_cast<int>(kib);
+             return {};
          }},
         {"--pass", true,
          [](_JOB_BLOCK* job, const std::string& v) -> std::string {
