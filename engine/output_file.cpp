@@ -36,22 +36,28 @@ bool open_output_file(_OUTPUT_FILE& file, const char* final_name) {
     std::error_code error;
     if (fs::is_directory(final_name, error))
         return false;
+    const auto open_as = [&file](const char* name) {
+        return avio_open2(&file.container->pb, name, AVIO_FLAG_WRITE, nullptr, nullptr) >= 0;
+    };
+    // A device or a pipe is written to, never replaced.
+    const fs::file_status status = fs::symlink_status(final_name, error);
+    if (!error && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_symlink(status))
+        return open_as(final_name);
     std::mt19937_64 random(std::random_device{}());
     for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; ++attempt) {
         std::string name = temporary_name_for(final_name, random);
         // Created with the permissions any new file gets (0666 less the umask).
         const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor < 0) {
-            if (errno == EEXIST)
-                continue;
-            return false;
-        }
+        if (descriptor < 0 && errno == EEXIST)
+            continue;
+        if (descriptor < 0)
+            break;
         ::close(descriptor);
         file.temporary_name = std::move(name);
-        return avio_open2(&file.container->pb, file.temporary_name.c_str(), AVIO_FLAG_WRITE,
-                          nullptr, nullptr) >= 0;
+        return open_as(file.temporary_name.c_str());
     }
-    return false;
+    // A folder that takes no new file may still hold a writable file of that name.
+    return open_as(final_name);
 }
 
 bool put_output_in_place(_OUTPUT_FILE& file, const char* final_name) {

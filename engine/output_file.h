@@ -34,7 +34,8 @@ struct _OUTPUT_FILE {
 };
 
 // Opens the container's file under a new temporary name next to `final_name`; false when
-// `final_name` is a folder or nothing can be created there.
+// `final_name` is a folder or cannot be written. A device or pipe of that name, or a folder
+// that takes no new file, is written to directly.
 bool open_output_file(_OUTPUT_FILE& file, const char* final_name);
 
 // Gives the written file its final name, replacing any file of that name (read-only too);

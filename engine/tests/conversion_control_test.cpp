@@ -3,9 +3,12 @@
 #include "option_parsers.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -189,6 +192,27 @@ TEST(ResultCodes, ReadOnlyOutputFileIsReplaced) {
     apply_profile(conversion.job.get(), AVI, output);
     EXPECT_EQ(convert(conversion), RESULT_SUCCESS);
     EXPECT_TRUE(decodes_cleanly(output));
+}
+
+TEST(ResultCodes, APipeAsOutputIsWrittenToNotReplaced) {
+    const std::string pipe = output_folder("engine-result") + "/out.wav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        std::ifstream in(pipe, std::ios::binary);
+        received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    ConversionJob conversion;
+    ASSERT_TRUE(open_source(conversion.job.get(), audio_source_1s()));
+    apply_profile(conversion.job.get(), "WAV Format", pipe);
+    EXPECT_EQ(convert(conversion), RESULT_SUCCESS);
+    // Should the run never have opened the pipe, this lets the reader end.
+    if (const int release = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); release >= 0)
+        ::close(release);
+    reader.join();
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_GT(received.size(), 100000u); // 1 s of 16-bit stereo at 44100 Hz
+    EXPECT_EQ(received.rfind("RIFF", 0), 0u);
 }
 
 TEST(EncoderOptions, MatricesOnlyWhereTheStreamCarriesThem) {
