@@ -29,8 +29,7 @@ struct _OUTPUT_FILE {
 
     kivo::OutputContextPtr container;
     std::vector<_OUTPUT_STREAM> streams;
-    std::string temporary_name;  // empty once the file has its final name, or without a file
-    bool header_written = false; // from then on the file holds the job's data
+    std::string temporary_name; // empty once the file has its final name, or without a file
 };
 
 // Opens the container's file under a new temporary name next to `final_name`; false when

@@ -333,13 +333,13 @@ void open_job_output(_JOB_BLOCK* job, const std::vector<std::string>& protected_
         job->error_code = RESULT_FRAME_NUMBER_PATTERN;
         return;
     }
-    // Refused before an older file of the output name is removed: there is nothing to convert.
+    // Refused before any file is touched: there is nothing to convert.
     if (starts_past_the_end(job)) {
         job->error_code = RESULT_START_PAST_END;
         return;
     }
     if (!(format->flags & AVFMT_NOFILE)) {
-        // Replacing the file would destroy the job's own source or one a later job reads.
+        // Replacing the file would destroy the job's own source or one another job reads.
         if (names_a_file_of(job->output_file_name, job_sources(job)) ||
             names_a_file_of(job->output_file_name, protected_files)) {
             job->error_code = RESULT_OUTPUT_IS_SOURCE;

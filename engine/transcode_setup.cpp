@@ -370,7 +370,6 @@ bool write_headers(TranscodeRun& run) {
             run.job->error_code = RESULT_OUTPUT_OPEN;
             return false;
         }
-        output.header_written = true;
     }
     return true;
 }
