@@ -21,7 +21,8 @@ bool make_folder(const fs::path& folder) {
 
 std::string next_psp_file_name(const std::string& folder) {
     const fs::path base(folder);
-    char name[16];
+    // Room for any int, although the numbers stop at PSP_LAST_FILE_NUMBER.
+    char name[sizeof "M4V-2147483648.MP4"];
     for (int number = 1;; ++number) {
         std::snprintf(name, sizeof name, "M4V%05d.MP4", number);
         std::error_code error;
