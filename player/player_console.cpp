@@ -5,6 +5,7 @@
 #include "position_text.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -14,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace kivo::player;
 
@@ -24,10 +26,31 @@ constexpr int PAUSED_PICTURE_MS = 100;
 
 bool preview_warning_shown = false;
 
+constexpr int BUTTON_WIDTH = 70;
+constexpr int BUTTON_HEIGHT = 25;
+
+// A console button of the designed width, wider where the skin's font or padding needs it
+// for the caption. Its minimum is set again after every restyling: a skin's own minimum
+// width would otherwise let a narrow column cut the caption.
+class TConsoleButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    bool event(QEvent* event) override {
+        const bool handled = QPushButton::event(event);
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Polish || type == QEvent::StyleChange || type == QEvent::FontChange)
+            setMinimumWidth(std::max(BUTTON_WIDTH, sizeHint().width()));
+        return handled;
+    }
+};
+
 QPushButton* make_button(QWidget* parent, const char* name, const char* caption) {
-    auto* button = new QPushButton(caption, parent);
+    auto* button = new TConsoleButton(caption, parent);
     button->setObjectName(name);
-    button->setFixedSize(70, 25);
+    button->setFixedHeight(BUTTON_HEIGHT);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->setEnabled(false);
     return button;
 }
