@@ -9,6 +9,7 @@
 #include "settings_pages.h"
 #include "settings_pages_controls.h"
 #include "status_cell_delegate.h"
+#include "tool_bar_glyphs.h"
 #include "video_list_view.h"
 
 #include <QApplication>
@@ -92,9 +93,6 @@ void TKIVOVideoForm::create_actions() {
     QStyle* look = style();
     NewBtn->setIcon(look->standardIcon(QStyle::SP_DialogOpenButton));
     DeleteBtn->setIcon(look->standardIcon(QStyle::SP_TrashIcon));
-    ConvertStopBtn->setIcon(look->standardIcon(QStyle::SP_MediaStop));
-    PauseConvertingBtn->setIcon(look->standardIcon(QStyle::SP_MediaPause));
-    ConvertBtn->setIcon(look->standardIcon(QStyle::SP_MediaPlay));
     HelpBtn->setIcon(look->standardIcon(QStyle::SP_MessageBoxQuestion));
 
     Open1 = make_action(this, "Open1", QStringLiteral("Add Video File ..."));
@@ -199,6 +197,12 @@ void TKIVOVideoForm::create_tool_bar() {
     for (QAction* button : ToolBar->actions())
         if (QWidget* widget = ToolBar->widgetForAction(button); widget && !button->isSeparator())
             widget->setObjectName(button->objectName());
+    const std::pair<QAction*, kivo::tool_glyph> glyphs[] = {
+        {ConvertStopBtn, kivo::tool_glyph::stop},
+        {PauseConvertingBtn, kivo::tool_glyph::pause},
+        {ConvertBtn, kivo::tool_glyph::play}};
+    for (const auto& [button, glyph] : glyphs)
+        button->setIcon(kivo::tool_glyph_icon(glyph, ToolBar->widgetForAction(button)));
     ConvertStopBtn->setEnabled(false);
     PauseConvertingBtn->setEnabled(false);
 }

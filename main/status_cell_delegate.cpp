@@ -17,9 +17,10 @@ namespace {
 
 void paint_result(QPainter* painter, const QStyleOptionViewItem& option, const _JOB_BLOCK& job) {
     const bool selected = option.state & QStyle::State_Selected;
-    painter->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
+    const QBrush& background = selected ? option.palette.highlight() : option.palette.base();
+    painter->fillRect(option.rect, background);
     const bool success = job.error_code == RESULT_SUCCESS;
-    painter->setPen(success ? QColor(Qt::blue) : QColor(Qt::red));
+    painter->setPen(result_text_colour(success, background.color()));
     QFont bold = option.font;
     bold.setBold(true);
     painter->setFont(bold);

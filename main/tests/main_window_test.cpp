@@ -6,7 +6,10 @@
 #include "kivo_menu_item.h"
 #include "media_fixtures.h"
 #include "message_box.h"
+#include "player_console.h"
+#include "row_gauge.h"
 #include "settings_pages.h"
+#include "skin_table.h"
 #include "status_cell_delegate.h"
 #include "video_image_list.h"
 #include "video_list_view.h"
@@ -25,6 +28,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSet>
 #include <QSettings>
 #include <QStatusTipEvent>
@@ -33,6 +37,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
 #include <QUrlQuery>
 #include <cstdlib>
@@ -608,17 +613,82 @@ private slots:
                         return true;
             return false;
         };
+        // The pen that reads on the cell's background: blue or a deep red on the light rows,
+        // light variants on a dark selection.
+        auto result_pen = [this](bool success) {
+            TVideoListView* list = form->VideoListView;
+            const QRect cell = list->visualRect(list->model()->index(0, COLUMN_STATUS));
+            const QImage image = list->viewport()->grab().toImage();
+            return result_text_colour(success, image.pixelColor(cell.topLeft() + QPoint(1, 1)));
+        };
         job->state = JOB_FINISHED;
         job->error_code = RESULT_SUCCESS;
-        QVERIFY(cell_has(QColor(Qt::blue)));
-        QVERIFY(!cell_has(QColor(Qt::red)));
+        QVERIFY(cell_has(result_pen(true)));
+        QVERIFY(!cell_has(result_pen(false)));
         job->error_code = RESULT_CANCELLED;
-        QVERIFY(cell_has(QColor(Qt::red)));
+        QVERIFY(cell_has(result_pen(false)));
         job->state = JOB_WAITING;
-        QVERIFY(!cell_has(QColor(Qt::red)));
+        QVERIFY(!cell_has(result_pen(false)));
+
+        // A selected row in the skins where the result was hard to read, and a light one.
+        job->state = JOB_FINISHED;
+        select_rows({0});
+        for (const char* skin : {"X Factor", "Ampix", "Sport", "Morden"}) {
+            QVERIFY(apply_skin(QString::fromLatin1(skin)));
+            for (const bool success : {false, true}) {
+                job->error_code = success ? RESULT_SUCCESS : RESULT_CANCELLED;
+                QVERIFY2(cell_has(result_pen(success)), skin);
+            }
+        }
 
         QCOMPARE(elapsed_text(65), QStringLiteral("00:01:05"));
         QCOMPARE(elapsed_text(360000), QStringLiteral("100:00:00"));
+    }
+
+    // The conversion commands' glyphs are drawn in their button's text colour, which every
+    // skin sets to read on its tool bar, for enabled and disabled buttons alike.
+    void tool_bar_glyphs_follow_the_skin() {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        for (const QString& skin : skin_names()) {
+            QVERIFY(apply_skin(skin));
+            for (QAction* command :
+                 {form->ConvertStopBtn, form->PauseConvertingBtn, form->ConvertBtn}) {
+                QWidget* button = form->ToolBar->widgetForAction(command);
+                const QColor pen = button->palette().color(button->isEnabled() ? QPalette::Active
+                                                                               : QPalette::Disabled,
+                                                           button->foregroundRole());
+                // The icon sits above the caption: count its pixels of the pen's colour.
+                const QImage look = button->grab().toImage();
+                int glyph_pixels = 0;
+                for (int y = 0; y < look.height() / 2; ++y)
+                    for (int x = 0; x < look.width(); ++x)
+                        if (const QColor seen = look.pixelColor(x, y);
+                            std::abs(seen.red() - pen.red()) < 16 &&
+                            std::abs(seen.green() - pen.green()) < 16 &&
+                            std::abs(seen.blue() - pen.blue()) < 16)
+                            ++glyph_pixels;
+                QVERIFY2(glyph_pixels > 40, qPrintable(QStringLiteral("%1 in %2: %3 pixels")
+                                                           .arg(command->objectName(), skin)
+                                                           .arg(glyph_pixels)));
+            }
+        }
+    }
+
+    // No skin cuts a caption of the player console: each button is as wide as its text needs.
+    void player_console_captions_fit_in_every_skin() {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        for (const QString& skin : skin_names()) {
+            QVERIFY(apply_skin(skin));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (QPushButton* button : form->ControlPanel->findChildren<QPushButton*>())
+                QVERIFY2(button->width() >= button->sizeHint().width(),
+                         qPrintable(QStringLiteral("%1 in %2: %3 < %4")
+                                        .arg(button->text(), skin)
+                                        .arg(button->width())
+                                        .arg(button->sizeHint().width())));
+        }
     }
 
     // Two checked rows from Start to "Success", with the commands' states at every step.
