@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <climits>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -179,6 +180,9 @@ AVRational choose_frame_rate(AVRational wanted, const AVRational* supported) {
 }
 
 AVRational limit_time_base(AVRational time_base) {
+    // Decimal rates arrive as x/1001000 ("25" is 25025000/1001000): in lowest terms they
+    // often fit as they are, and cutting them to 65280 would make 25 fps 25.002.
+    av_reduce(&time_base.num, &time_base.den, time_base.num, time_base.den, INT_MAX);
     if (time_base.den <= 65535)
         return time_base;
     return {static_cast<int>(time_base.num / (time_base.den / 65280.0)), 65280};

@@ -48,6 +48,10 @@ TEST(FrameRateChoice, LargeDenominatorsShrinkTo65280) {
     const AVRational kept = limit_time_base({1001, 30000});
     EXPECT_EQ(kept.num, 1001);
     EXPECT_EQ(kept.den, 30000);
+    // The frame-rate parser's decimal form of "25" stays exactly 25 frames a second.
+    const AVRational decimal = limit_time_base({1001000, 25025000});
+    EXPECT_EQ(decimal.num, 1);
+    EXPECT_EQ(decimal.den, 25);
 }
 
 TEST(PadBands, FillOnlyTheBands) {

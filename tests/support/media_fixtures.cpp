@@ -23,8 +23,8 @@ std::string make_fixture(const std::string& name, const std::vector<std::string>
     // Keep the extension so that ffmpeg picks the container from it.
     const fs::path partial =
         fs::path(fixture_dir()) / (".part-" + std::to_string(getpid()) + "-" + name);
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
-                                     "-y"};
+    std::vector<std::string> argv = {"ffmpeg",    "-nostdin", "-hide_banner",
+                                     "-loglevel", "error",    "-y"};
     argv.insert(argv.end(), ffmpeg_args.begin(), ffmpeg_args.end());
     argv.push_back(partial.string());
     if (run_command(argv).exit_status != 0 || !fs::exists(partial))
@@ -92,9 +92,15 @@ int probe_stream_count(const std::string& file, const std::string& kind) {
                                         "-show_entries", "stream=index", "-of", "csv=p=0", file});
     if (result.exit_status != 0)
         return -1;
+    // Side data of a stream prints lines of its own: count only the lines that start with
+    // a stream index.
     int count = 0;
-    for (char c : result.output)
-        count += c == '\n';
+    bool line_start = true;
+    for (char c : result.output) {
+        if (line_start && c >= '0' && c <= '9')
+            ++count;
+        line_start = c == '\n';
+    }
     return count;
 }
 
