@@ -8,9 +8,11 @@
 #include "KivoVideoMain.h"
 #include "converter_thread.h"
 #include "player_console.h"
+#include "settings_pages.h"
 #include "skin_table.h"
 #include "video_list_view.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -30,6 +32,11 @@ void TKIVOVideoForm::ConvertBtnClick() {
     }
     if (converter_thread || VideoListView->row_count() == 0)
         return;
+    // The tool bar and the menus take no focus: a setting still being typed is stored now,
+    // while its job can change, not after the converter has taken the job.
+    if (QWidget* focused = QApplication::focusWidget();
+        focused && OutputPageControl->isAncestorOf(focused))
+        focused->clearFocus();
     ControlPanel->stop();
     {
         std::lock_guard guard(codec_log.lock);

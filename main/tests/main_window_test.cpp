@@ -726,6 +726,27 @@ private slots:
         QVERIFY(form->TotalStatusPanel->text().isEmpty());
     }
 
+    // The tool bar takes no focus: a title still being typed when Start is clicked is stored
+    // before the converter takes the job, and lands in the file.
+    void an_edit_being_typed_is_stored_before_the_start() {
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        add({clip_with_audio()});
+        select_rows({0});
+        QLineEdit* title = form->OutputPageControl->TitileEdit;
+        title->setFocus();
+        QTRY_VERIFY(title->hasFocus());
+        QTest::keyClicks(title, QStringLiteral("typed before the start"));
+        form->ConvertBtn->trigger();
+        wait_for_end();
+        QCOMPARE(QString::fromStdString(job_at(0)->title),
+                 QStringLiteral("typed before the start"));
+        QCOMPARE(kivo::test::probe_value(job_at(0)->output_file_name, "format_tags=title"),
+                 std::string("typed before the start"));
+        QVERIFY(boxes.empty());
+    }
+
     void pause_resume_and_stop() {
         // A video profile keeps the long clip converting for a while.
         choose_profile("MPEG-4 Video Format");
