@@ -40,11 +40,19 @@ bool open_input(PlayerState& state) {
     if (!container)
         return false;
     container->interrupt_callback = {interrupt_test, &state};
-    if (avformat_open_input(&container, state.file_name.c_str(), nullptr, nullptr) < 0)
+    // The source may have gone since the job was made (a stick pulled, a file moved): say so
+    // rather than let Play do nothing.
+    char text[FILE_NAME_LIMIT + 64];
+    if (avformat_open_input(&container, state.file_name.c_str(), nullptr, nullptr) < 0) {
+        std::snprintf(text, sizeof text, "%s: could not open the file\n", state.file_name.c_str());
+        show_player_error(text);
         return false;
+    }
     state.container.reset(container);
     if (avformat_find_stream_info(container, nullptr) < 0) {
-        std::fprintf(stderr, "%s: could not find codec parameters\n", state.file_name.c_str());
+        std::snprintf(text, sizeof text, "%s: could not find codec parameters\n",
+                      state.file_name.c_str());
+        show_player_error(text);
         return false;
     }
     av_read_play(container);
@@ -60,7 +68,6 @@ bool open_input(PlayerState& state) {
     if (video < 0)
         state.show_waveform = true;
     if (!state.audio_open && !state.video_open) {
-        char text[FILE_NAME_LIMIT + 64];
         std::snprintf(text, sizeof text, "%s: could not open codecs\n", state.file_name.c_str());
         show_player_error(text);
         return false;

@@ -152,10 +152,12 @@ TEST_F(PlayerCore, UndecodableFileReportsAndLeavesNoPlayer) {
     ASSERT_EQ(host.errors().size(), 1u);
     EXPECT_EQ(host.errors()[0], file + ": could not open codecs\n");
 
-    // A file that is not media at all closes quietly.
-    EXPECT_FALSE(player_open(kivo::test::not_media_file(), 0, 0));
+    // A file that is not media at all is said to be so, and leaves no player either.
+    const std::string not_media = kivo::test::not_media_file();
+    EXPECT_FALSE(player_open(not_media, 0, 0));
     EXPECT_FALSE(player_is_open());
-    EXPECT_EQ(host.errors().size(), 1u);
+    ASSERT_EQ(host.errors().size(), 2u);
+    EXPECT_EQ(host.errors()[1].rfind(not_media + ": could not ", 0), 0u) << host.errors()[1];
 }
 
 TEST_F(PlayerCore, OneSideWithoutDecoderLeavesTheOtherPlaying) {

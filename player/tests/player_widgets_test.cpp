@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -245,6 +246,22 @@ TEST_F(PlayerWidgets, UndecodableSourceShowsTheMessageAndTheConsoleFallsBack) {
     EXPECT_TRUE(wait_with_events([&] { return !boxes.empty() && boxes.back().title == "ERROR"; }));
     EXPECT_EQ(boxes.back().text.toStdString(), file + ": could not open codecs\n");
     expect_enabled(true, false);
+}
+
+TEST_F(PlayerWidgets, SourceGoneSinceTheJobWasMadeShowsTheMessage) {
+    const std::string folder = kivo::test::make_temp_dir("player-gone");
+    const std::string file = folder + "/gone.wav";
+    std::filesystem::copy_file(mono_wav(), file);
+    auto job = make_job(file);
+    std::filesystem::remove(file);
+    console.set_job(job.get());
+    console.PlayBtnClick();
+    EXPECT_TRUE(wait_with_events([&] { return !boxes.empty() && boxes.back().title == "ERROR"; }));
+    EXPECT_EQ(boxes.back().text.toStdString(), file + ": could not open the file\n");
+    EXPECT_TRUE(wait_with_events([] { return !player_is_open(); }));
+    EXPECT_TRUE(wait_with_events(
+        [&] { return console.PlayBtn->isEnabled() && !console.StopBtn->isEnabled(); }));
+    std::filesystem::remove_all(folder);
 }
 
 int main(int argc, char** argv) {
