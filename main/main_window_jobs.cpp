@@ -85,8 +85,11 @@ int TKIVOVideoForm::add_files(const QStringList& paths) {
 QString TKIVOVideoForm::create_job(const QString& path) {
     _PROBE_RESULT made =
         ::create_job(QFile::encodeName(path).constData(), current_profile(), default_output_dir);
-    if (!made.job)
-        return QString::fromUtf8(made.message.c_str()).trimmed();
+    if (!made.job) {
+        // Among many files the message alone would not tell which one was refused.
+        const QString message = QString::fromUtf8(made.message.c_str()).trimmed();
+        return message.contains(path) ? message : message + QLatin1Char('\n') + path;
+    }
     auto* row = new TJobItem(std::move(made.job));
     row->setIcon(kivo::COLUMN_NAME, kivo::video_image_list()[ROW_ICON_IDLE]);
     row->setCheckState(kivo::COLUMN_NAME, Qt::Checked);

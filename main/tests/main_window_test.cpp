@@ -302,7 +302,9 @@ private slots:
         add({clip_with_audio(), kivo::test::not_media_file(), sound_only()});
         QCOMPARE(int(boxes.size()), 1);
         QCOMPARE(boxes[0].caption, QStringLiteral("ERROR"));
-        QCOMPARE(boxes[0].text, QStringLiteral("Failed to open video file!"));
+        // The rule's text, then which file it was.
+        QCOMPARE(boxes[0].text, QStringLiteral("Failed to open video file!\n") +
+                                    QString::fromStdString(kivo::test::not_media_file()));
         QCOMPARE(form->VideoListView->row_count(), 2);
         TJobItem* video = form->VideoListView->row(0);
         TJobItem* sound = form->VideoListView->row(1);
@@ -422,7 +424,8 @@ private slots:
         std::vector<std::string> many = {clip_with_audio(), kivo::test::not_media_file()};
         many.resize(6, sound_only());
         add(many);
-        QCOMPARE(acknowledged, QStringLiteral("Failed to open video file!"));
+        QCOMPARE(acknowledged, QStringLiteral("Failed to open video file!\n") +
+                                   QString::fromStdString(kivo::test::not_media_file()));
         QCOMPARE(form->VideoListView->row_count(), 5);
     }
 
