@@ -6,12 +6,15 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <climits>
 #include <tuple>
 
@@ -30,13 +33,52 @@ QGridLayout* make_grid(QWidget* parent) {
     return grid;
 }
 
+// A page's scroller: as wide as its content likes, as narrow as a scroll bar allows, never
+// lower than the content: a window narrower than a page scrolls it sideways, so that the
+// pages do not set the window's minimum width.
+class TPageScrollArea final : public QScrollArea {
+public:
+    TPageScrollArea() {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    QSize sizeHint() const override {
+        return widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
+    }
+    QSize minimumSizeHint() const override {
+        const int content = widget() ? widget()->minimumSizeHint().height() : 0;
+        return {QScrollArea::minimumSizeHint().width(),
+                content + horizontalScrollBar()->sizeHint().height()};
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        // The nested layouts of a page not shown before still hold sizes from before the
+        // skin and the lists; the content is sized again from fresh ones.
+        if (QWidget* content = widget()) {
+            for (QLayout* layout : content->findChildren<QLayout*>())
+                layout->invalidate();
+            for (QWidget* child : content->findChildren<QWidget*>())
+                child->updateGeometry();
+            QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+        }
+        QScrollArea::showEvent(event);
+    }
+};
+
 // A page whose content stays at the top left when the page grows.
 QGridLayout* add_page(QTabWidget* tabs, const char* title) {
-    auto* page = new QWidget;
-    auto* outer = new QGridLayout(page);
+    auto* page = new TPageScrollArea;
+    auto* inner = new QWidget;
+    auto* outer = new QGridLayout(inner);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* content = new QWidget;
     outer->addWidget(content, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    page->setWidget(inner);
+    // The skin's page colour shows through, as without the scroller.
+    inner->setAutoFillBackground(false);
+    page->viewport()->setAutoFillBackground(false);
     tabs->addTab(page, QString::fromLatin1(title));
     return make_grid(content);
 }
