@@ -19,10 +19,12 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
@@ -31,6 +33,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -404,7 +407,26 @@ void TKIVOVideoForm::FormCreate() {
     OutputPageControl->MinMQSSpinEdit->set_designed_range(1, 277);
     OutputPageControl->BFramesSpinEdit->set_designed_range(0, 8);
     update_command_buttons();
-    resize(1000, 720);
+    resize_to_fit_pages();
+}
+
+void TKIVOVideoForm::resize_to_fit_pages() {
+    // Sized under the skin before the first show; the hidden pages' nested layouts would
+    // still hold sizes from before the skin and the lists.
+    const QList<QWidget*> widgets = findChildren<QWidget*>();
+    for (QWidget* widget : widgets)
+        widget->ensurePolished();
+    for (QLayout* layout : findChildren<QLayout*>())
+        layout->invalidate();
+    for (QWidget* widget : widgets)
+        widget->updateGeometry();
+    // Each page's size hint is its content's: the window's is the size at which none scrolls,
+    // with the handle between player and settings, which the splitter's hint leaves out.
+    const int wanted = sizeHint().width() + bsSkinSplitter3->handleWidth();
+    bsSkinSplitter3->setSizes({bsSkinSplitter3->widget(0)->sizeHint().width(),
+                               bsSkinSplitter3->widget(1)->sizeHint().width()});
+    const QRect room = screen()->availableGeometry();
+    resize(std::min(wanted, room.width()), std::min(720, room.height()));
 }
 
 bool TKIVOVideoForm::event(QEvent* event) {

@@ -176,6 +176,8 @@ private:
     void create_status_bar();
     void create_popup_menu();
     void FormCreate();
+    // The start-up size: wide enough that no settings page scrolls, as far as the screen allows.
+    void resize_to_fit_pages();
     // Asks a running conversion to stop and keeps the event loop turning until it has ended.
     void stop_conversion_and_wait();
     void fill_stream_menu(QMenu* menu, int media_type);

@@ -29,6 +29,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QSettings>
 #include <QStatusTipEvent>
@@ -674,6 +675,29 @@ private slots:
                 QVERIFY2(glyph_pixels > 40, qPrintable(QStringLiteral("%1 in %2: %3 pixels")
                                                            .arg(command->objectName(), skin)
                                                            .arg(glyph_pixels)));
+            }
+        }
+    }
+
+    // The window fits a 1024-pixel screen: the settings pages scroll instead of being cut,
+    // and showing one changes the window's width neither there nor at the start-up size.
+    void window_fits_a_small_screen_and_keeps_its_width() {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY2(form->minimumSizeHint().width() <= 1024,
+                 qPrintable(QString::number(form->minimumSizeHint().width())));
+        for (const int width : {form->width(), 1024}) {
+            form->resize(width, 720);
+            QTRY_COMPARE(form->width(), width);
+            for (int index = 0; index < form->OutputPageControl->count(); ++index) {
+                form->OutputPageControl->setCurrentIndex(index);
+                QApplication::processEvents();
+                QCOMPARE(form->width(), width);
+                auto* page = qobject_cast<QScrollArea*>(form->OutputPageControl->widget(index));
+                QVERIFY(page && page->widget());
+                QWidget* content = page->widget();
+                QVERIFY2(content->width() >= content->minimumSizeHint().width(),
+                         qPrintable(form->OutputPageControl->tabText(index)));
             }
         }
     }
