@@ -23,6 +23,7 @@ class QSplitter;
 class QTextEdit;
 class QToolBar;
 class TKIVOVideoLogForm;
+class QUrl;
 class TOutputPageControl;
 class TPlayerConsole;
 class TPlayerPanel;
@@ -181,6 +182,8 @@ private:
     // Asks a running conversion to stop and keeps the event loop turning until it has ended.
     void stop_conversion_and_wait();
     void fill_stream_menu(QMenu* menu, int media_type);
+    // Hands `url` to the desktop; says so, naming `shown`, when no program takes it.
+    void open_on_desktop(const QUrl& url, const QString& shown);
 
     std::unique_ptr<TMainWindowConverterHost> converter_host_;
 };

@@ -7,6 +7,7 @@
 #include "KIVOVideoSelSkinForm.h"
 #include "KivoVideoMain.h"
 #include "converter_thread.h"
+#include "message_box.h"
 #include "player_console.h"
 #include "settings_pages.h"
 #include "skin_table.h"
@@ -119,7 +120,7 @@ void TKIVOVideoForm::GotoFolderBtnClick() {
         folder = QDir::currentPath();
     else
         folder = slash == 0 ? QStringLiteral("/") : name.left(slash);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    open_on_desktop(QUrl::fromLocalFile(folder), folder);
 }
 
 void TKIVOVideoForm::Help2Click() {
@@ -130,11 +131,12 @@ void TKIVOVideoForm::Help2Click() {
                                                QString::fromLatin1(KIVO_HELP_FILE));
     if (!QFileInfo::exists(help) && QFileInfo::exists(installed))
         help = installed;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(help).absoluteFilePath()));
+    help = QFileInfo(help).absoluteFilePath();
+    open_on_desktop(QUrl::fromLocalFile(help), help);
 }
 
 void TKIVOVideoForm::Home1Click() {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(KIVO_HOME_PAGE)));
+    open_on_desktop(QUrl(QString::fromLatin1(KIVO_HOME_PAGE)), QString::fromLatin1(KIVO_HOME_PAGE));
 }
 
 void TKIVOVideoForm::Support1Click() {
@@ -143,7 +145,14 @@ void TKIVOVideoForm::Support1Click() {
     query.addQueryItem(QStringLiteral("subject"),
                        QStringLiteral("I need help for KIVO AVI WMV MOV VOB to WMA Converter!"));
     mail.setQuery(query);
-    QDesktopServices::openUrl(mail);
+    open_on_desktop(mail, QString::fromLatin1(KIVO_SUPPORT_ADDRESS));
+}
+
+void TKIVOVideoForm::open_on_desktop(const QUrl& url, const QString& shown) {
+    // A desktop without a handler for the kind would otherwise leave the click unanswered.
+    if (!QDesktopServices::openUrl(url))
+        kivo::show_message_box(this, QStringLiteral("ERROR"),
+                               QStringLiteral("No program of the desktop opens %1").arg(shown));
 }
 
 void TKIVOVideoForm::Skin1Click() {

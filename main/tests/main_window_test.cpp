@@ -866,6 +866,25 @@ private slots:
                  QStringLiteral("I need help for KIVO AVI WMV MOV VOB to WMA Converter!"));
     }
 
+    // The off-screen platform opens nothing: with no handler each command says what it could
+    // not open instead of leaving the click unanswered.
+    void folder_help_and_links_without_a_desktop_program() {
+        add({clip_with_audio()});
+        select_rows({0});
+        form->GotoFolderBtnClick();
+        form->HelpBtn->trigger();
+        form->Home1Click();
+        form->Support1Click();
+        QCOMPARE(int(boxes.size()), 4);
+        for (const shown_box& box : boxes) {
+            QCOMPARE(box.caption, QStringLiteral("ERROR"));
+            QVERIFY2(box.text.startsWith(QStringLiteral("No program of the desktop opens ")),
+                     qPrintable(box.text));
+        }
+        QVERIFY(boxes[0].text.endsWith(videos()));
+        QVERIFY(boxes[1].text.endsWith(QStringLiteral("/kivovideoconverter.html")));
+    }
+
     void hints_show_in_the_status_panel() {
         QStatusTipEvent tip(QStringLiteral("Add Video Files ..."));
         QApplication::sendEvent(form.get(), &tip);
