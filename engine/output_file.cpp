@@ -19,7 +19,10 @@ std::string temporary_name_for(const fs::path& final_name, std::mt19937_64& rand
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%012llx",
                   static_cast<unsigned long long>(random() & 0xffffffffffffULL));
-    return (final_name.parent_path() / ("." + final_name.filename().string() + suffix)).string();
+    std::string name = ".";
+    name += final_name.filename().string();
+    name += suffix;
+    return (final_name.parent_path() / name).string();
 }
 
 } // namespace
