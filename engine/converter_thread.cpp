@@ -72,6 +72,12 @@ void TVideoConverterThread::Execute() {
 }
 
 void TVideoConverterThread::run_job() {
+    // Two jobs of one list may be given the same output name (sources of the same name in
+    // different folders): the later one would replace a file the list has just reported done.
+    if (names_a_file_of(active_job->output_file_name, written_outputs)) {
+        active_job->error_code = RESULT_OUTPUT_WRITTEN;
+        return;
+    }
     open_job_output(active_job, other_sources);
     if (active_job->error_code != RESULT_SUCCESS)
         return;
@@ -144,6 +150,8 @@ void TVideoConverterThread::finish_job() {
     for (auto& output : job->output_files)
         output.reset();
     job->output_file_count = 0;
+    if (job->error_code == RESULT_SUCCESS)
+        written_outputs.emplace_back(job->output_file_name);
     // Whatever the result: the console shows a picture for every file it gets.
     if (job->make_psp_thumbnail)
         make_thumbnail(job->output_file_name, std::nullopt, PSP_THUMBNAIL_WIDTH, nullptr,

@@ -43,6 +43,7 @@ constexpr ResultCodeText result_code_texts[] = {
     {RESULT_NO_RESAMPLER, "Can't resample."},
     {RESULT_OUTPUT_IS_SOURCE, "The output file can't be the source file!"},
     {RESULT_START_PAST_END, "The start time is after the end of the source file!"},
+    {RESULT_OUTPUT_WRITTEN, "An earlier job of the list has written this output file!"},
 };
 
 } // namespace

@@ -47,6 +47,8 @@ enum : int {
     RESULT_OUTPUT_IS_SOURCE = 34,
     // Not in the old table: the start offset lies at or past the end of the source.
     RESULT_START_PAST_END = 35,
+    // Not in the old table: an earlier job of the same run has written this output file.
+    RESULT_OUTPUT_WRITTEN = 36,
 };
 
 // One named codec option {name, value}; a flag's value is the empty string.

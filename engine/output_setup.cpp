@@ -132,16 +132,6 @@ void apply_muxer_settings(const _JOB_BLOCK* job, AVFormatContext* container) {
         set_if_known("loop", job->loop_output);
 }
 
-// Compared as files (device and inode), so another spelling or a link to a source counts.
-bool names_a_file_of(const char* output_name, const std::vector<std::string>& files) {
-    for (const std::string& file : files) {
-        std::error_code error;
-        if (fs::equivalent(output_name, file, error))
-            return true;
-    }
-    return false;
-}
-
 // A seek there would "succeed" at the last seek point, which may be the first picture, and
 // the output would hold data from before the offset under negative times.
 bool starts_past_the_end(const _JOB_BLOCK* job) {
@@ -170,6 +160,15 @@ void seek_to_start(_JOB_BLOCK* job) {
 }
 
 } // namespace
+
+bool names_a_file_of(const char* output_name, const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        std::error_code error;
+        if (fs::equivalent(output_name, file, error))
+            return true;
+    }
+    return false;
+}
 
 AVRational choose_frame_rate(AVRational wanted, const AVRational* supported) {
     AVRational best = supported[0];

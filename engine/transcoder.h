@@ -26,6 +26,10 @@ struct _RUN_CONTROL {
 // The files the job reads (the names its inputs were opened with).
 std::vector<std::string> job_sources(const _JOB_BLOCK* job);
 
+// Whether `output_name` is one of `files`, compared as files (device and inode), so another
+// spelling or a link counts.
+bool names_a_file_of(const char* output_name, const std::vector<std::string>& files);
+
 // Builds entry 0 of `output_files`; `error_code` is 0 or one of 1 to 8 (or the
 // output-is-source code) on return. An output that is the job's own source or one of
 // `protected_files` (the sources of the other jobs in the list) is refused with the

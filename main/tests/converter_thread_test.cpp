@@ -234,6 +234,42 @@ TEST_F(ConverterThread, AJobMayNotWriteOverTheSourceOfAnotherRow) {
     }
 }
 
+TEST_F(ConverterThread, AJobMayNotWriteOverTheOutputOfAnEarlierJobOfTheRun) {
+    // Two sources of the same name in different folders get the same default output name.
+    _JOB_BLOCK* first = add_job(audio_video_clip(), "WAV Format");
+    _JOB_BLOCK* second = add_job(audio_only_clip(), "WAV Format");
+    _JOB_BLOCK* third = add_job(audio_only_clip(), "WAV Format");
+    copy_text(second->output_file_name, first->output_file_name);
+    std::string written_first;
+    list.on_redraw = [&](_JOB_BLOCK* job) {
+        if (job == first && job->state == JOB_FINISHED)
+            written_first = read_file(first->output_file_name);
+    };
+    {
+        TVideoConverterThread thread(owner());
+        thread.wait();
+    }
+    list.on_redraw = nullptr;
+    EXPECT_EQ(first->error_code, RESULT_SUCCESS);
+    EXPECT_EQ(second->error_code, RESULT_OUTPUT_WRITTEN);
+    EXPECT_STREQ(result_code_text(RESULT_OUTPUT_WRITTEN),
+                 "An earlier job of the list has written this output file!");
+    // The first job's file is still its own, and the list goes on after the refusal.
+    EXPECT_FALSE(written_first.empty());
+    EXPECT_EQ(read_file(first->output_file_name), written_first);
+    EXPECT_EQ(third->error_code, RESULT_SUCCESS);
+
+    // A second run starts afresh: the same output may be written again.
+    second->state = JOB_WAITING;
+    list.rows[0].checked = false;
+    list.rows[2].checked = false;
+    {
+        TVideoConverterThread thread(owner());
+        thread.wait();
+    }
+    EXPECT_EQ(second->error_code, RESULT_SUCCESS);
+}
+
 TEST_F(ConverterThread, AJobThatFailsBeforeItsHeaderLeavesTheOutputNameAsItWas) {
     struct failure {
         const char* what;

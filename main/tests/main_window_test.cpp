@@ -722,6 +722,10 @@ private slots:
     void conversion_of_two_checked_rows() {
         add({clip_with_audio(), sound_only(), clip_with_audio()});
         form->VideoListView->row(1)->setCheckState(COLUMN_NAME, Qt::Unchecked);
+        // The same source twice: the second gets a name of its own, or it would be refused
+        // for replacing the first one's file.
+        copy_text(job_at(2)->output_file_name,
+                  (videos() + QStringLiteral("/window_clip_again.wma")).toLocal8Bit().constData());
         const QString first = QString::fromUtf8(job_at(0)->output_file_name);
         QFile::remove(first);
         form->ConvertBtn->trigger();
