@@ -186,11 +186,27 @@ _PROBE_RESULT probe_source(const char* source_path) {
     return result;
 }
 
+namespace {
+
+bool is_sound_only(const OutputProfile* profile) {
+    return profile &&
+           (profile->page_family == PageFamily::audio || profile->page_family == PageFamily::wav);
+}
+
+} // namespace
+
 void apply_profile(const OutputProfile* profile, _JOB_BLOCK* job, const char* default_output_dir) {
     if (!profile->preset)
         return;
+    // The sound-only presets switch video off and the video presets leave the switch alone:
+    // a job moved from a sound profile to a video profile would otherwise convert to a
+    // file without pictures. A user's own "Disable Video" on a video profile is kept.
+    const bool video_off_by_sound_profile =
+        job->video_disable && is_sound_only(find_profile_by_name(job->profile_name));
     job->make_psp_thumbnail = 0;
     run_preset(profile, job);
+    if (video_off_by_sound_profile && !is_sound_only(profile))
+        job->video_disable = 0;
     make_default_output_name(job, profile, default_output_dir);
 }
 

@@ -213,3 +213,28 @@ TEST(ApplyProfile, AnotherProfileClearsTheThumbnailAndMovesTheOutputBack) {
     EXPECT_EQ(created.job->pixel_format, 0);
     EXPECT_STREQ(created.job->output_file_name, "/videos/holiday.mp4");
 }
+
+TEST(ApplyProfile, VideoComesBackWhenASoundJobMovesToAVideoProfile) {
+    struct Case {
+        const char* first;
+        bool user_disables_video;
+        const char* second;
+        int video_disable;
+    };
+    const Case cases[] = {
+        {"WMA - Windows Media Audio", false, "DVD Video Format", 0},
+        {"WAV Format", false, "AVI - Audio-Video Interleaved", 0},
+        {"MP3 - MPEG Layer-3 Audio", false, "OGG - Ogg Vorbis Audio", 1},
+        {"AVI - Audio-Video Interleaved", true, "DVD Video Format", 1},
+        {"AVI - Audio-Video Interleaved", false, "MP3 - MPEG Layer-3 Audio", 1},
+    };
+    for (const Case& c : cases) {
+        _PROBE_RESULT created =
+            create_job(audio_video_clip().c_str(), profile_named(c.first), "/videos");
+        ASSERT_TRUE(created.job) << created.message;
+        if (c.user_disables_video)
+            created.job->video_disable = 1;
+        apply_profile(profile_named(c.second), created.job.get(), "/videos");
+        EXPECT_EQ(created.job->video_disable, c.video_disable) << c.first << " -> " << c.second;
+    }
+}
