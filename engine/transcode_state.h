@@ -63,6 +63,7 @@ struct OutputStreamState {
     kivo::SwsContextPtr format_converter;       // into the encoder's pixel format
     kivo::FramePtr temp_picture;                // planar 4:2:0 at the output size
     kivo::FramePtr encoder_picture;             // in the encoder's pixel format when it differs
+    kivo::FramePtr inner_view;                  // temp_picture inside its pad bands
     kivo::FramePtr cropped_view;                // a reference moved to the crop origin
     std::array<uint64_t, 3> picture_error = {}; // squared error of the last coded picture
 

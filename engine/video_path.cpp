@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/video_enc_params.h>
 }
@@ -43,16 +44,61 @@ bool is_planar_8bit(AVPixelFormat format) {
     return true;
 }
 
-bool scale_into(kivo::SwsContextPtr& scaler, const AVFrame* source, uint8_t* const target[4],
-                const int target_linesize[4], AVPixelFormat target_format, int width, int height) {
-    SwsContext* context = sws_getCachedContext(
-        scaler.release(), source->width, source->height, static_cast<AVPixelFormat>(source->format),
-        width, height, target_format, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    scaler.reset(context);
-    if (!context)
+bool scaler_fits(SwsContext* scaler, const AVFrame* source, const AVFrame* target, int threads) {
+    const auto has = [scaler](const char* name, int64_t wanted) {
+        int64_t value = 0;
+        return av_opt_get_int(scaler, name, 0, &value) >= 0 && value == wanted;
+    };
+    return has("srcw", source->width) && has("srch", source->height) &&
+           has("src_format", source->format) && has("dstw", target->width) &&
+           has("dsth", target->height) && has("dst_format", target->format) &&
+           // An automatic count reads back as the count the library chose.
+           (threads == 0 || has("threads", threads));
+}
+
+// Scales `source` into `target`, whose buffers exist (it may be a view inside a larger
+// picture). The scaler is made again only when a size or format changes; with more than
+// one thread it scales in slices, as the library's own tools do.
+bool scale_into(kivo::SwsContextPtr& scaler, const AVFrame* source, AVFrame* target, int threads) {
+    if (!scaler || !scaler_fits(scaler.get(), source, target, threads)) {
+        scaler.reset(sws_alloc_context());
+        if (!scaler)
+            return false;
+        SwsContext* context = scaler.get();
+        av_opt_set_int(context, "srcw", source->width, 0);
+        av_opt_set_int(context, "srch", source->height, 0);
+        av_opt_set_int(context, "src_format", source->format, 0);
+        av_opt_set_int(context, "dstw", target->width, 0);
+        av_opt_set_int(context, "dsth", target->height, 0);
+        av_opt_set_int(context, "dst_format", target->format, 0);
+        av_opt_set_int(context, "sws_flags", SWS_BICUBIC, 0);
+        av_opt_set_int(context, "threads", threads, 0);
+        if (sws_init_context(context, nullptr, nullptr) < 0) {
+            scaler.reset();
+            return false;
+        }
+    }
+    return sws_scale_frame(scaler.get(), target, source) >= 0;
+}
+
+// A view of the inner picture of a padded 4:2:0 picture: same buffers, moved origin.
+bool make_inner_view(kivo::FramePtr& view, const AVFrame* picture, int top, int left, int width,
+                     int height) {
+    if (!view)
+        view.reset(av_frame_alloc());
+    if (!view)
         return false;
-    return sws_scale(context, source->data, source->linesize, 0, source->height, target,
-                     target_linesize) > 0;
+    AVFrame* frame = view.get();
+    av_frame_unref(frame);
+    if (av_frame_ref(frame, picture) < 0)
+        return false;
+    for (int p = 0; p < 3; ++p) {
+        const int shift = p ? 1 : 0;
+        frame->data[p] += (top >> shift) * frame->linesize[p] + (left >> shift);
+    }
+    frame->width = width;
+    frame->height = height;
+    return true;
 }
 
 // Pointers of a planar 4:2:0 picture moved to the inner picture inside its pad bands.
@@ -113,8 +159,9 @@ AVFrame* encoder_picture(TranscodeRun& run, OutputStreamState& ost, AVFrame* pic
             source->height == inner_height) {
             av_image_copy(inner, inner_linesize, const_cast<const uint8_t**>(source->data),
                           source->linesize, AV_PIX_FMT_YUV420P, inner_width, inner_height);
-        } else if (!scale_into(ost.scaler, source, inner, inner_linesize, AV_PIX_FMT_YUV420P,
-                               inner_width, inner_height)) {
+        } else if (!make_inner_view(ost.inner_view, temp, ost.pad_top, ost.pad_left, inner_width,
+                                    inner_height) ||
+                   !scale_into(ost.scaler, source, ost.inner_view.get(), job->thread_count)) {
             return nullptr;
         }
         if (has_pad(ost))
@@ -129,8 +176,7 @@ AVFrame* encoder_picture(TranscodeRun& run, OutputStreamState& ost, AVFrame* pic
     if (result->format == encoder->pix_fmt && result->width == width && result->height == height)
         return result;
     if (!ensure_picture(ost.encoder_picture, encoder->pix_fmt, width, height) ||
-        !scale_into(ost.format_converter, result, ost.encoder_picture->data,
-                    ost.encoder_picture->linesize, encoder->pix_fmt, width, height))
+        !scale_into(ost.format_converter, result, ost.encoder_picture.get(), job->thread_count))
         return nullptr;
     return ost.encoder_picture.get();
 }
@@ -243,6 +289,9 @@ bool prepare_video_stream(TranscodeRun& run, OutputStreamState& ost, InputStream
         run.job->error_code = RESULT_NO_RESAMPLER;
         return false;
     }
+    // Only a check that the conversion is possible: the first picture makes the scaler
+    // with the job's thread count.
+    ost.scaler.reset();
     return true;
 }
 
