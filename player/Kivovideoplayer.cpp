@@ -3,7 +3,7 @@
 #include "player_events.h"
 #include "player_host_link.h"
 #include "player_input.h"
-#include "player_inspect.h"
+#include "player_snapshot.h"
 #include "player_video.h"
 
 #include <chrono>

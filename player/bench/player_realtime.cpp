@@ -5,7 +5,7 @@
 // Usage: kivo_player_realtime <file> [seconds]
 
 #include "Kivovideoplayer.h"
-#include "player_inspect.h"
+#include "player_snapshot.h"
 #include "player_panel.h"
 
 #include <QApplication>

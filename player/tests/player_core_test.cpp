@@ -2,7 +2,7 @@
 #include "command.h"
 #include "media_fixtures.h"
 #include "player_fixtures.h"
-#include "player_inspect.h"
+#include "player_snapshot.h"
 #include "test_host.h"
 
 #include <cstdlib>
