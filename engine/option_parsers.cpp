@@ -1,5 +1,7 @@
 #include "option_parsers.h"
 
+#include "optional_field.h"
+
 extern "C" {
 #include <libavutil/parseutils.h>
 #include <libavutil/time.h>
@@ -214,11 +216,6 @@ const TargetPreset target_presets[] = {
      {},
      {}},
 };
-
-template <typename T> void store_if_set(T& field, const std::optional<T>& value) {
-    if (value)
-        field = *value;
-}
 
 void run_target(_JOB_BLOCK* job, const TargetPreset& preset, Norm norm) {
     const bool pal = norm == Norm::pal;

@@ -1,6 +1,7 @@
 #include "output_profiles.h"
 
 #include "option_parsers.h"
+#include "optional_field.h"
 
 #include <cstring>
 
@@ -256,11 +257,6 @@ const PresetRow ac3_preset = audio_only_preset("AC3", "ac3", "ac3", 224000, {});
 const PresetRow ogg_preset = audio_only_preset("OGG", "vorbis", "ogg", 224000, {});
 const PresetRow ra_preset = audio_only_preset("RA", "ac3", "rm", 224000, {});
 const PresetRow wav_preset = audio_only_preset("WAV", "pcm_s16le", "wav", {}, 44100);
-
-template <typename T> void store_if_set(T& field, const std::optional<T>& value) {
-    if (value)
-        field = *value;
-}
 
 } // namespace
 
