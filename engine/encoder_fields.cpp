@@ -56,14 +56,17 @@ bool mpeg4_uses_mpeg_quantisation(AVCodecContext* encoder) {
            mpeg_quant != 0;
 }
 
-// Copies the options the job changed whose library entry carries all of `required_flags`.
-void copy_changed_options(const _JOB_BLOCK* job, AVCodecContext* context, int required_flags) {
+// Copies the options the job changed whose library entry carries all of `required_flags`
+// and none of `excluded_flags`.
+void copy_changed_options(const _JOB_BLOCK* job, AVCodecContext* context, int required_flags,
+                          int excluded_flags) {
     AVCodecContext* options = job->codec_options.get();
     if (!options)
         return;
     for (const char* name : job->codec_option_names) {
         const AVOption* option = av_opt_find(options, name, nullptr, 0, 0);
-        if (!option || (option->flags & required_flags) != required_flags)
+        if (!option || (option->flags & required_flags) != required_flags ||
+            (option->flags & excluded_flags))
             continue;
         uint8_t* value = nullptr;
         if (av_opt_get(options, name, 0, &value) >= 0 && value)
@@ -75,12 +78,15 @@ void copy_changed_options(const _JOB_BLOCK* job, AVCodecContext* context, int re
 } // namespace
 
 void copy_job_codec_options(const _JOB_BLOCK* job, AVCodecContext* encoder, int media_flag) {
-    copy_changed_options(job, encoder, media_flag | AV_OPT_FLAG_ENCODING_PARAM);
+    copy_changed_options(job, encoder, media_flag | AV_OPT_FLAG_ENCODING_PARAM, 0);
     apply_private_codec_options(job, encoder);
 }
 
 void copy_job_decoder_options(const _JOB_BLOCK* job, AVCodecContext* decoder, int media_flag) {
-    copy_changed_options(job, decoder, media_flag | AV_OPT_FLAG_DECODING_PARAM);
+    // The pages set encoder options: one that decoders know too ("ar", "ac", "flags") is
+    // the encoder's, and in a decoder it would misread the source (a 1 Hz sample rate).
+    copy_changed_options(job, decoder, media_flag | AV_OPT_FLAG_DECODING_PARAM,
+                         AV_OPT_FLAG_ENCODING_PARAM);
 }
 
 bool apply_video_encoder_fields(const _JOB_BLOCK* job, AVCodecContext* encoder) {

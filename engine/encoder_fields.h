@@ -10,7 +10,8 @@
 // that this encoder has.
 void copy_job_codec_options(const _JOB_BLOCK* job, AVCodecContext* encoder, int media_flag);
 
-// The same for a decoder: the changed generic options that are decoding options of its type.
+// The same for a decoder: the changed generic options that are decoding options of its type
+// and not encoding options as well (those are meant for the encoder).
 void copy_job_decoder_options(const _JOB_BLOCK* job, AVCodecContext* decoder, int media_flag);
 
 // The rate-control, quantiser and motion-estimation fields of the block. Returns false when

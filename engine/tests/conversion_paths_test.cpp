@@ -481,6 +481,19 @@ TEST(DecoderOptions, LowResolutionDecodingIsScaledBackUp) {
     EXPECT_TRUE(decodes_cleanly(converted.output));
 }
 
+// "ar" is an option of encoders and decoders alike; in the decoder of a PCM source it
+// would make the sound twice as long and an octave lower.
+TEST(DecoderOptions, EncoderOptionsStayOutOfTheDecoder) {
+    const Converted converted =
+        convert_with(audio_source_1s(), "WAV Format", "wav", [](_JOB_BLOCK* job) {
+            add_or_replace_option(job->named_options, "ar", "22050");
+        });
+    ASSERT_EQ(converted.result, RESULT_SUCCESS);
+    const ProbedFile probed = probe_file(converted.output);
+    EXPECT_NEAR(probed_duration(probed, "audio"), 1.0, 0.05);
+    EXPECT_NEAR(tone_frequency(converted.output), 440, 10);
+}
+
 // A copy of the 1 s source, cut short or with bytes overwritten in the middle.
 std::string damaged_copy(bool truncate) {
     const std::string copy = output_folder("engine-damaged") + "/source.avi";
