@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <mutex>
@@ -57,14 +59,34 @@ TKIVOVideoLogForm::TKIVOVideoLogForm(QWidget* owner, _CODEC_LOG& codec_log)
 
 void TKIVOVideoLogForm::Timer1Timer() {
     std::lock_guard guard(codec_log_.lock);
-    const std::size_t log_lines = codec_log_.lines.size();
-    const bool same_start =
-        shown_lines_ == 0 ||
-        (shown_lines_ <= log_lines && codec_log_.lines[shown_lines_ - 1] == last_shown_line_);
-    if (shown_lines_ < log_lines && same_start)
-        append_lines(shown_lines_);
-    else if (shown_lines_ > log_lines || !same_start)
+    const std::vector<_CODEC_LOG_BLOCK>& blocks = codec_log_.blocks;
+    bool shrunk = codec_log_.generation != shown_generation_ || blocks.size() < shown_lines_.size();
+    for (std::size_t b = 0; !shrunk && b < shown_lines_.size(); ++b)
+        shrunk = blocks[b].lines.size() < shown_lines_[b];
+    if (shrunk) {
         replace_lines();
+        return;
+    }
+    // Each block's new lines go at the end of that block's lines, which is the end of the
+    // text only for the last block that grew.
+    bool changed = false;
+    std::size_t block_end = 0;
+    shown_lines_.resize(blocks.size(), 0);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const std::size_t shown = shown_lines_[b];
+        block_end += shown;
+        if (blocks[b].lines.size() == shown)
+            continue;
+        if (!changed)
+            VideoCodecMemo->setUpdatesEnabled(false);
+        changed = true;
+        insert_lines(block_end, b, shown);
+        block_end += blocks[b].lines.size() - shown;
+    }
+    if (changed) {
+        show_last_line();
+        VideoCodecMemo->setUpdatesEnabled(true);
+    }
 }
 
 void TKIVOVideoLogForm::showEvent(QShowEvent* event) {
@@ -72,30 +94,45 @@ void TKIVOVideoLogForm::showEvent(QShowEvent* event) {
     show_last_line();
 }
 
-void TKIVOVideoLogForm::append_lines(std::size_t first) {
+void TKIVOVideoLogForm::insert_lines(std::size_t at, std::size_t block, std::size_t first) {
+    const _CODEC_LOG_BLOCK& source = codec_log_.blocks[block];
+    const QString tag =
+        source.job_name.empty() ? QString() : QString::fromStdString(source.job_name) + ": ";
     QStringList added;
-    for (std::size_t index = first; index < codec_log_.lines.size(); ++index)
-        added << without_line_end(codec_log_.lines[index]);
-    VideoCodecMemo->setUpdatesEnabled(false);
-    // The first line goes into the empty document's own first block.
-    if (first == 0)
-        VideoCodecMemo->setPlainText(added.join('\n'));
-    else
-        VideoCodecMemo->appendPlainText(added.join('\n'));
-    shown_lines_ = codec_log_.lines.size();
-    last_shown_line_ = codec_log_.lines.back();
-    show_last_line();
-    VideoCodecMemo->setUpdatesEnabled(true);
+    for (std::size_t index = first; index < source.lines.size(); ++index)
+        added << tag + without_line_end(source.lines[index]);
+    const QString text = added.join('\n');
+    QTextDocument* document = VideoCodecMemo->document();
+    if (shown_total_ == 0) {
+        // The first line goes into the empty document's own first block.
+        VideoCodecMemo->setPlainText(text);
+    } else if (at == shown_total_) {
+        VideoCodecMemo->appendPlainText(text);
+    } else if (at == 0) {
+        QTextCursor(document->firstBlock()).insertText(text + '\n');
+    } else {
+        QTextCursor cursor(document->findBlockByNumber(static_cast<int>(at) - 1));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.insertText('\n' + text);
+    }
+    shown_lines_[block] = source.lines.size();
+    shown_total_ += static_cast<std::size_t>(added.size());
 }
 
 void TKIVOVideoLogForm::replace_lines() {
     VideoCodecMemo->setUpdatesEnabled(false);
     VideoCodecMemo->clear();
-    shown_lines_ = 0;
-    last_shown_line_.clear();
+    shown_lines_.assign(codec_log_.blocks.size(), 0);
+    shown_total_ = 0;
+    shown_generation_ = codec_log_.generation;
+    std::size_t block_end = 0;
+    for (std::size_t b = 0; b < codec_log_.blocks.size(); ++b) {
+        if (!codec_log_.blocks[b].lines.empty())
+            insert_lines(block_end, b, 0);
+        block_end = shown_total_;
+    }
+    show_last_line();
     VideoCodecMemo->setUpdatesEnabled(true);
-    if (!codec_log_.lines.empty())
-        append_lines(0);
 }
 
 void TKIVOVideoLogForm::show_last_line() {

@@ -1,11 +1,13 @@
 #pragma once
 
-// "Codec Logs": mirrors the shared codec log into a read-only text box twice a second.
-// Not modal; closing it only hides it, and it keeps refreshing while hidden, so showing it
-// again costs nothing. Its owner (the main window) keeps the log and deletes the window.
+// "Codec Logs": mirrors the shared codec log into a read-only text box twice a second, one
+// job's lines after another's, each line tagged with its job's name. Not modal; closing it only
+// hides it, and it keeps refreshing while hidden, so showing it again costs nothing. Its owner (the
+// main window) keeps the log and deletes the window.
 
 #include <QWidget>
-#include <string>
+#include <cstdint>
+#include <vector>
 
 class QPlainTextEdit;
 class QTimer;
@@ -28,13 +30,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void append_lines(std::size_t first);
+    // Puts the lines of `block` from `first` on into the text box at `at`, a line index.
+    void insert_lines(std::size_t at, std::size_t block, std::size_t first);
     void replace_lines();
     void show_last_line();
 
     _CODEC_LOG& codec_log_;
-    std::size_t shown_lines_ = 0;
-    // The last mirrored line, to notice a log that was cleared and refilled past the
-    // shown length between two refreshes.
-    std::string last_shown_line_;
+    std::vector<std::size_t> shown_lines_; // per block of the log
+    std::size_t shown_total_ = 0;
+    uint64_t shown_generation_ = 0; // a log cleared and refilled since is copied afresh
 };

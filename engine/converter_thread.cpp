@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -28,6 +29,12 @@ void load_matrix(_JOB_BLOCK* job, const std::string& text,
 bool duration_known(const _JOB_BLOCK* job) {
     return job->input_file_count > 0 && job->input_files[0] &&
            job->input_files[0]->duration != AV_NOPTS_VALUE;
+}
+
+// What tags the job's lines in the codec log: its source's file name.
+std::string job_name(const _JOB_BLOCK* job) {
+    const std::vector<std::string> sources = job_sources(job);
+    return sources.empty() ? std::string() : std::filesystem::path(sources[0]).filename().string();
 }
 
 } // namespace
@@ -62,7 +69,6 @@ void TVideoConverterThread::Execute() {
                 break;
             synchronise(&TVideoConverterThread::prepare_job);
             run_job();
-            restore_log_handler(owner_form.saved_log_handler);
             synchronise(&TVideoConverterThread::finish_job);
             ++next_index;
         }
@@ -85,6 +91,7 @@ void TVideoConverterThread::run_job() {
     control.stop_request = &stop_request;
     control.pause_request = &pause_request;
     control.codec_log = owner_form.codec_log;
+    control.codec_log_block = codec_log_block;
     control.saved_log_handler = owner_form.saved_log_handler;
     control.show_progress = [this](const char* text) {
         std::snprintf(status_text, sizeof status_text, "%s", text);
@@ -137,6 +144,8 @@ void TVideoConverterThread::prepare_job() {
     job->progress_seconds = 0;
     job->state = JOB_CONVERTING;
     status_text[0] = '\0'; // the last line of the job before is not this job's
+    if (owner_form.codec_log)
+        codec_log_block = open_codec_log_block(*owner_form.codec_log, job_name(job));
     show_progress();
 }
 

@@ -53,6 +53,7 @@ private:
     int next_index = 0;
     _JOB_BLOCK* active_job = nullptr;
     char status_text[TEXT_SIZE] = {};
+    std::size_t codec_log_block = 0;          // `active_job`'s lines in the owner's codec log
     std::vector<std::string> other_sources;   // of every row but `active_job`'s
     std::vector<std::string> written_outputs; // by the jobs of this run that succeeded
     std::thread worker;                       // last: starts once everything above is set

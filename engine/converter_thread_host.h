@@ -77,7 +77,8 @@ struct _CONVERTER_OWNER {
     TConverterDispatcher* dispatcher = nullptr;
     TConverterProgressView* progress_view = nullptr;
     _CODEC_LOG* codec_log = nullptr; // receives codec messages while a run sets up
-    // The library's log handler as the owner found it; put back after every job.
+    // The library's log handler as the owner found it; it gets the messages that are not
+    // captured, and is the handler again whenever no job sets up.
     log_handler saved_log_handler = av_log_default_callback;
     // The termination handler: called once on the worker thread as its very last action,
     // after the last step. It must not wait for the worker (the window posts a queued

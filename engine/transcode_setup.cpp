@@ -430,13 +430,14 @@ bool set_up_run(TranscodeRun& run) {
 
     const bool capture = run.control->codec_log != nullptr;
     if (capture)
-        start_codec_log_capture(run.control->codec_log);
+        start_codec_log_capture(run.control->codec_log, run.control->codec_log_block,
+                                run.control->saved_log_handler);
     const bool opened = open_encoders(run) && open_decoders(run, downmix);
     if (opened)
         initialise_timestamps(run);
     const bool ready = opened && prepare_paths(run) && write_headers(run);
     if (capture)
-        restore_log_handler(run.control->saved_log_handler);
+        stop_codec_log_capture();
     return ready;
 }
 

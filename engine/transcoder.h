@@ -20,7 +20,8 @@ struct _RUN_CONTROL {
     // user-interface thread and returns once it has been shown. May be empty.
     std::function<void(const char* status_text)> show_progress;
     _CODEC_LOG* codec_log = nullptr;         // where codec messages go during set-up; null: none
-    log_handler saved_log_handler = nullptr; // the handler to put back after set-up
+    std::size_t codec_log_block = 0;         // the job's block of `codec_log`
+    log_handler saved_log_handler = nullptr; // gets the messages of threads that do not capture
 };
 
 // The files the job reads (the names its inputs were opened with).

@@ -39,10 +39,7 @@ void TKIVOVideoForm::ConvertBtnClick() {
         focused && OutputPageControl->isAncestorOf(focused))
         focused->clearFocus();
     ControlPanel->stop();
-    {
-        std::lock_guard guard(codec_log.lock);
-        codec_log.lines.clear();
-    }
+    clear_codec_log(codec_log);
     if (log_window)
         log_window->Timer1Timer();
     _CONVERTER_OWNER owner;

@@ -13,15 +13,13 @@
 
 namespace {
 
-void add_lines(_CODEC_LOG& log, std::initializer_list<const char*> lines) {
-    std::lock_guard guard(log.lock);
+void add_lines(_CODEC_LOG& log, std::initializer_list<const char*> lines, std::size_t block = 0) {
     for (const char* line : lines)
-        log.lines.emplace_back(line);
+        append_codec_log_line(log, block, line);
 }
 
 void clear_log(_CODEC_LOG& log) {
-    std::lock_guard guard(log.lock);
-    log.lines.clear();
+    clear_codec_log(log);
 }
 
 QString shown(const TKIVOVideoLogForm& form) {
@@ -46,6 +44,7 @@ private slots:
     void stays_and_refreshes_while_hidden();
     void mirrors_a_log_written_by_another_thread();
     void the_last_line_is_in_view();
+    void each_jobs_lines_stay_together_in_job_order();
 };
 
 void codec_log_form_test::opening_shows_every_line_so_far() {
@@ -130,8 +129,7 @@ void codec_log_form_test::mirrors_a_log_written_by_another_thread() {
     std::atomic<bool> done = false;
     std::thread writer([&log, &done] {
         for (int line = 0; line < 2000; ++line) {
-            std::lock_guard guard(log.lock);
-            log.lines.push_back("line " + std::to_string(line) + "\n");
+            append_codec_log_line(log, 0, "line " + std::to_string(line) + "\n");
         }
         done = true;
     });
@@ -147,7 +145,7 @@ void codec_log_form_test::mirrors_a_log_written_by_another_thread() {
 void codec_log_form_test::the_last_line_is_in_view() {
     _CODEC_LOG log;
     for (int line = 0; line < 300; ++line)
-        log.lines.push_back("[mpeg4 @ 0x55] frame " + std::to_string(line) + "\n");
+        append_codec_log_line(log, 0, "[mpeg4 @ 0x55] frame " + std::to_string(line) + "\n");
     TKIVOVideoLogForm form(nullptr, log);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -159,6 +157,33 @@ void codec_log_form_test::the_last_line_is_in_view() {
     add_lines(log, {"one more\n"});
     form.Timer1Timer();
     QCOMPARE(bar->value(), bar->maximum());
+}
+
+void codec_log_form_test::each_jobs_lines_stay_together_in_job_order() {
+    // Three jobs set up at once: their lines arrive mixed, between refreshes and within one.
+    _CODEC_LOG log;
+    const std::size_t one = open_codec_log_block(log, "one.avi");
+    const std::size_t two = open_codec_log_block(log, "two.avi");
+    add_lines(log, {"[mpeg4 @ 0x1] a\n"}, two);
+    TKIVOVideoLogForm form(nullptr, log);
+    QCOMPARE(shown(form), QString("two.avi: [mpeg4 @ 0x1] a"));
+    mark_first_line(form);
+    add_lines(log, {"[mp2 @ 0x2] b\n", "c\n"}, one);
+    form.Timer1Timer();
+    const std::size_t three = open_codec_log_block(log, "three.avi");
+    add_lines(log, {"d\n"}, three);
+    add_lines(log, {"e\n"}, two);
+    add_lines(log, {"f\n"}, one);
+    form.Timer1Timer();
+    QCOMPARE(shown(form), QString("one.avi: [mp2 @ 0x2] b\n"
+                                  "one.avi: c\n"
+                                  "one.avi: f\n"
+                                  "*two.avi: [mpeg4 @ 0x1] a\n"
+                                  "two.avi: e\n"
+                                  "three.avi: d"));
+    // A full copy gives the same text.
+    TKIVOVideoLogForm fresh(nullptr, log);
+    QCOMPARE(shown(fresh), QString(shown(form)).remove('*'));
 }
 
 QTEST_MAIN(codec_log_form_test)

@@ -212,8 +212,9 @@ QImage picture_with_dialogs(const QImage& window) {
     TAboutForm about(nullptr);
     _CODEC_LOG log;
     for (int line = 0; line < 40; ++line)
-        log.lines.push_back("[mpeg4 @ 0x5612] frame " + std::to_string(line) +
-                            ": ac-tex damaged at 12 7, concealing errors in the picture\n");
+        append_codec_log_line(log, 0,
+                              "[mpeg4 @ 0x5612] frame " + std::to_string(line) +
+                                  ": ac-tex damaged at 12 7, concealing errors in the picture\n");
     TKIVOVideoLogForm log_window(nullptr, log);
     log_window.resize(320, 240);
     QMessageBox error(QMessageBox::Critical, "ERROR",

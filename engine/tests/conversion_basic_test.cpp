@@ -19,8 +19,7 @@ TEST(Conversion, AviProfileMakesMsMpeg4WithMp3) {
     EXPECT_TRUE(decodes_cleanly(output));
     // The encoder's messages while the packets flow (coefficient clipping) stay out of the
     // log: capture covers only codec opening and header writing.
-    std::lock_guard guard(conversion.codec_log.lock);
-    for (const std::string& line : conversion.codec_log.lines)
+    for (const std::string& line : codec_log_lines(conversion.codec_log))
         EXPECT_EQ(line.find("clipping"), std::string::npos) << line;
 }
 

@@ -21,8 +21,7 @@ namespace {
 constexpr const char* AVI = "AVI - Audio-Video Interleaved";
 
 bool log_mentions(ConversionJob& conversion, const std::string& text) {
-    std::lock_guard guard(conversion.codec_log.lock);
-    for (const std::string& line : conversion.codec_log.lines)
+    for (const std::string& line : codec_log_lines(conversion.codec_log))
         if (line.find(text) != std::string::npos)
             return true;
     return false;

@@ -135,7 +135,6 @@ int convert(ConversionJob& conversion, const std::function<void(_JOB_BLOCK*)>& a
         after_output_setup(job);
     if (job->error_code == RESULT_SUCCESS)
         run_transcode(job, conversion.control);
-    restore_log_handler(conversion.control.saved_log_handler);
     job->start_cut_time = 0;
     for (auto& output : job->output_files)
         output.reset();

@@ -227,8 +227,7 @@ TEST(PictureSize, AnOddKeptSizeIsRoundedDownWhereTheEncoderNeedsIt) {
         EXPECT_EQ(video.at("width") + "x" + video.at("height"), size) << name;
         EXPECT_TRUE(decodes_cleanly(output)) << name;
         bool logged = false;
-        std::lock_guard guard(conversion.codec_log.lock);
-        for (const std::string& line : conversion.codec_log.lines)
+        for (const std::string& line : codec_log_lines(conversion.codec_log))
             logged |= line.find("picture size 333x241 not taken") != std::string::npos;
         EXPECT_EQ(logged, std::string(size) != "333x241") << name;
     }

@@ -900,10 +900,10 @@ private slots:
 
     void start_clears_the_codec_log() {
         add({sound_only()});
-        form->codec_log.lines.push_back("old line\n");
+        append_codec_log_line(form->codec_log, 0, "old line\n");
         form->ConvertBtnClick();
         wait_for_end();
-        for (const std::string& line : form->codec_log.lines)
+        for (const std::string& line : codec_log_lines(form->codec_log))
             QVERIFY(line != "old line\n");
     }
 
