@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
 }
 
 #include <algorithm>
@@ -54,11 +55,13 @@ bool configure_resampler(OutputStreamState& ost, AVSampleFormat format,
     }
     const AVCodecContext* encoder = ost.encoder();
     SwrContext* context = ost.resampler.release();
+    // A downmix is scaled so that it cannot pass full scale. The library does so only for
+    // integer output by itself: float encoders would get it 7.7 dB louder, and clipped.
     const bool made =
         swr_alloc_set_opts2(&context, const_cast<AVChannelLayout*>(&encoder->ch_layout),
                             encoder->sample_fmt, encoder->sample_rate, &layout, format, rate, 0,
                             nullptr) >= 0 &&
-        swr_init(context) >= 0;
+        av_opt_set_double(context, "rematrix_maxval", 1.0, 0) >= 0 && swr_init(context) >= 0;
     ost.resampler.reset(context);
     av_channel_layout_uninit(&ost.resampler_layout);
     ost.resampler_layout = layout;

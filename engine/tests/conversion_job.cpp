@@ -306,19 +306,33 @@ ProbedFile probe_file(const std::string& file) {
     return probed;
 }
 
-double mean_volume_db(const std::string& file) {
+namespace {
+
+// One figure of volumedetect ("mean_volume", "max_volume") for the first audio stream.
+double detected_volume_db(const std::string& file, const std::string& figure) {
     const std::string log = file + ".volume-log";
     run_command({"ffmpeg", "-nostdin", "-hide_banner", "-i", file, "-map", "0:a:0", "-af",
                  "volumedetect", "-f", "null", "-"},
                 log);
     std::ifstream in(log);
     std::string line;
+    const std::string key = figure + ": ";
     double volume = -1000;
     while (std::getline(in, line))
-        if (auto at = line.find("mean_volume: "); at != std::string::npos)
-            volume = std::atof(line.c_str() + at + 13);
+        if (auto at = line.find(key); at != std::string::npos)
+            volume = std::atof(line.c_str() + at + key.size());
     std::remove(log.c_str());
     return volume;
+}
+
+} // namespace
+
+double mean_volume_db(const std::string& file) {
+    return detected_volume_db(file, "mean_volume");
+}
+
+double max_volume_db(const std::string& file) {
+    return detected_volume_db(file, "max_volume");
 }
 
 } // namespace kivo::test

@@ -76,5 +76,7 @@ ProbedFile probe_file(const std::string& file);
 
 // Mean volume in dB of the file's first audio stream (volumedetect).
 double mean_volume_db(const std::string& file);
+// Peak level in dB of the file's first audio stream (0 at full scale, and for clipped sound).
+double max_volume_db(const std::string& file);
 
 } // namespace kivo::test

@@ -300,6 +300,34 @@ TEST(Sound, SurroundAc3BecomesStereo) {
     EXPECT_NEAR(tone_frequency(converted.output), 440, 15);
 }
 
+// Six channels at half scale: summed without care, the front channels of the stereo
+// downmix reach 1.21 and clip. Float and integer encoders must get the same level.
+TEST(Sound, SurroundDownmixHasOneLevelInEveryFormatAndNeverClips) {
+    const std::string source =
+        make_fixture("engine_surround_loud.flac",
+                     {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-af",
+                      "volume=4,pan=5.1|FL=c0|FR=c0|FC=c0|LFE=c0|BL=c0|BR=c0", "-c:a", "flac"});
+    const Converted wav = convert_with(source, "WAV Format", "wav", [](_JOB_BLOCK*) {});
+    ASSERT_EQ(wav.result, RESULT_SUCCESS);
+    const double wav_level = mean_volume_db(wav.output);
+    const struct {
+        const char* profile;
+        const char* extension;
+    } cases[] = {
+        {"M4A - MPEG-4 Audio", "m4a"},
+        {"OGG - Ogg Vorbis Audio", "ogg"},
+        {"MP3 - MPEG Layer-3 Audio", "mp3"},
+    };
+    for (const auto& [profile, extension] : cases) {
+        SCOPED_TRACE(profile);
+        const Converted converted = convert_with(source, profile, extension, [](_JOB_BLOCK*) {});
+        ASSERT_EQ(converted.result, RESULT_SUCCESS);
+        EXPECT_EQ(probe_file(converted.output).first("audio")["channels"], "2");
+        EXPECT_NEAR(mean_volume_db(converted.output), wav_level, 1.0);
+        EXPECT_LT(max_volume_db(converted.output), -1.0);
+    }
+}
+
 TEST(Sound, SurroundDtsWithoutDownmixDataStillBecomesStereo) {
     // The DTS decoder downmixes only streams that carry downmix coefficients; this one has
     // none, so its six channels go through the resampler.
