@@ -234,6 +234,36 @@ void encode_audio_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSt
     queue_samples(run, ost, converted->extended_data, count);
 }
 
+AVFrame* sound_after(InputStreamState& ist, AVFrame* samples, int64_t skip_us) {
+    if (samples->sample_rate <= 0)
+        return nullptr;
+    const int64_t skip = av_rescale_rnd(skip_us, samples->sample_rate, AV_TIME_BASE, AV_ROUND_UP);
+    if (skip >= samples->nb_samples)
+        return nullptr;
+    if (!ist.from_start)
+        ist.from_start.reset(av_frame_alloc());
+    AVFrame* view = ist.from_start.get();
+    if (!view)
+        return nullptr;
+    av_frame_unref(view);
+    if (av_frame_ref(view, samples) < 0)
+        return nullptr;
+    // The same buffers, seen from a later first sample.
+    const auto format = static_cast<AVSampleFormat>(samples->format);
+    const int channels = samples->ch_layout.nb_channels;
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int planes = planar ? channels : 1;
+    const int64_t step = skip * av_get_bytes_per_sample(format) * (planar ? 1 : channels);
+    for (int p = 0; p < planes; ++p) {
+        view->extended_data[p] += step;
+        if (view->extended_data != view->data && p < AV_NUM_DATA_POINTERS)
+            view->data[p] += step;
+    }
+    view->nb_samples -= static_cast<int>(skip);
+    ist.pts += av_rescale(skip, AV_TIME_BASE, samples->sample_rate);
+    return view;
+}
+
 void flush_audio_stream(TranscodeRun& run, OutputStreamState& ost) {
     const AVCodecContext* encoder = ost.encoder();
     if (ost.resampler && ost.next_audio_pts != UNKNOWN_TIME) {

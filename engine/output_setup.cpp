@@ -1,6 +1,7 @@
 #include "output_setup.h"
 
 #include "encoder_fields.h"
+#include "start_seek.h"
 #include "transcoder.h"
 
 extern "C" {
@@ -139,24 +140,6 @@ bool starts_past_the_end(const _JOB_BLOCK* job) {
         return false;
     const int64_t duration = job->input_files[0]->duration;
     return duration != AV_NOPTS_VALUE && job->start_offset >= duration;
-}
-
-void seek_to_start(_JOB_BLOCK* job) {
-    AVFormatContext* input = job->input_files[0].get();
-    job->start_cut_time = job->start_offset;
-    const int64_t input_start = input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;
-    int64_t t = job->start_offset + input_start;
-    if (av_seek_frame(input, -1, t, AVSEEK_FLAG_BACKWARD) >= 0) {
-        job->start_cut_time = 0;
-    } else {
-        // A failed seek may have read on to the end: go back to the start, by bytes when
-        // the format has no other way.
-        t = input_start;
-        if (av_seek_frame(input, -1, t, AVSEEK_FLAG_BACKWARD) < 0)
-            av_seek_frame(input, -1, 0, AVSEEK_FLAG_BYTE);
-    }
-    job->input_ts_offsets[0] =
-        job->keep_input_timestamps ? job->input_ts_offset : job->input_ts_offset - t;
 }
 
 } // namespace

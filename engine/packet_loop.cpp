@@ -57,7 +57,8 @@ void correct_timestamp_jump(TranscodeRun& run, const InputStreamState& ist,
     if (std::llabs(delta) <= TIMESTAMP_JUMP_LIMIT)
         return;
     run.job->input_ts_offsets[ist.file_index] -= delta;
-    const InputFileState& file = run.input_files[ist.file_index];
+    InputFileState& file = run.input_files[ist.file_index];
+    file.jump_correction -= delta;
     for (int s = 0; s < file.stream_count; ++s) {
         InputStreamState& other = run.input_streams[file.first_stream + s];
         if (other.next_pts != UNKNOWN_TIME)
@@ -88,8 +89,14 @@ void pass_on_decoded(TranscodeRun& run, int input_index, AVFrame* frame) {
     const int64_t input_start =
         first_input && first_input->start_time != AV_NOPTS_VALUE ? first_input->start_time : 0;
     const int64_t cut = run.job->start_cut_time;
-    if (cut != 0 && ist.pts < cut + input_start)
-        return;
+    // Compared on the source's own clock, as mended after timestamp jumps.
+    const int64_t before_start =
+        cut + input_start - (ist.pts + run.input_files[ist.file_index].jump_correction);
+    if (cut != 0 && before_start > 0) {
+        // Sound that runs on past the start is cut at the first sample after it.
+        if (type != AVMEDIA_TYPE_AUDIO || !(data = sound_after(ist, frame, before_start)))
+            return;
+    }
     for (OutputStreamState& ost : run.output_streams) {
         if (ost.source != input_index)
             continue;

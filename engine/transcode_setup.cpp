@@ -353,7 +353,10 @@ void initialise_timestamps(TranscodeRun& run) {
             ist.stream->start_time != AV_NOPTS_VALUE
                 ? av_rescale_q(ist.stream->start_time, ist.stream->time_base, AV_TIME_BASE_Q)
                 : 0;
-        if (run.job->input_ts_offsets[ist.file_index] != 0)
+        // After a seek to the start offset the first packet is far from the stream's
+        // start, which is no timestamp jump.
+        if (run.job->input_ts_offsets[ist.file_index] != 0 ||
+            (ist.file_index == 0 && run.job->start_offset != 0))
             ist.next_pts = UNKNOWN_TIME;
         ist.is_start = true;
     }

@@ -15,8 +15,9 @@ constexpr int64_t UNKNOWN_TIME = AV_NOPTS_VALUE;
 
 struct InputFileState {
     bool eof_reached = false;
-    int first_stream = 0; // in the input stream table
-    int stream_count = 0; // streams appearing later are ignored
+    int first_stream = 0;        // in the input stream table
+    int stream_count = 0;        // streams appearing later are ignored
+    int64_t jump_correction = 0; // us added to its timestamps by the timestamp-jump rule
 };
 
 struct InputStreamState {
@@ -31,6 +32,7 @@ struct InputStreamState {
     bool is_start = true;
     int quality = 0;             // of the last decoded picture
     kivo::FramePtr deinterlaced; // made once, when the job deinterlaces
+    kivo::FramePtr from_start;   // the part of decoded sound at and after the start offset
 };
 
 struct FileClose {
@@ -128,6 +130,9 @@ bool prepare_audio_stream(TranscodeRun& run, OutputStreamState& ost, InputStream
 void encode_audio_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
                         const AVFrame* samples);
 void flush_audio_stream(TranscodeRun& run, OutputStreamState& ost);
+// The decoded sound without its first `skip_us` (rounded up to whole samples), with the
+// input stream's time moved on to match; null when nothing is left.
+AVFrame* sound_after(InputStreamState& ist, AVFrame* samples, int64_t skip_us);
 
 // Progress (progress.cpp).
 void report_progress(TranscodeRun& run, bool is_last);

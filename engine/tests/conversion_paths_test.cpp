@@ -143,7 +143,7 @@ TEST(Limits, SizeLimitStopsSoonAfterItIsPassed) {
     EXPECT_TRUE(decodes_cleanly(limited.output)); // the trailer was written
 }
 
-TEST(StartOffset, SeekingSourceStartsAtTheSeekPoint) {
+TEST(StartOffset, SeekingSourceStartsAtTheOffset) {
     ConversionJob conversion;
     const std::string output = output_folder("engine-path") + "/out.avi";
     ASSERT_TRUE(open_source(conversion.job.get(), long_source()));
@@ -152,11 +152,11 @@ TEST(StartOffset, SeekingSourceStartsAtTheSeekPoint) {
     int64_t cut = -1;
     ASSERT_EQ(convert(conversion, [&](_JOB_BLOCK* job) { cut = job->start_cut_time; }),
               RESULT_SUCCESS);
-    EXPECT_EQ(cut, 0);
-    // The seek lands on the key picture at or before 6 s (mpeg4 groups of 12 at 25 fps).
-    const double duration = probed_duration(probe_file(output), "video");
-    EXPECT_GE(duration, 3.9);
-    EXPECT_LE(duration, 4.6);
+    // The seek lands on the key picture at or before 6 s (mpeg4 groups of 12 at 25 fps);
+    // what is decoded before 6 s is discarded.
+    EXPECT_EQ(cut, 6000000);
+    EXPECT_NEAR(probed_duration(probe_file(output), "video"), 4.0, 0.05);
+    EXPECT_EQ(conversion.job->frames_dropped, 0);
     EXPECT_TRUE(decodes_cleanly(output));
 }
 

@@ -1,0 +1,150 @@
+// Where pictures and sound land in time: the start offset, timestamp jumps, sound that
+// starts late, frame-rate changes, the size limit.
+
+#include "command.h"
+#include "conversion_job.h"
+#include "media_fixtures.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace kivo::test {
+namespace {
+
+// First time and end time of a stream's packets, from ffprobe: a packet's time is its pts,
+// or its dts where the container stores none; its end adds its duration when known.
+struct Span {
+    double first = 1e9;
+    double end = -1e9;
+    int packets = 0;
+    double length() const { return end - first; }
+};
+
+Span packet_span(const std::string& file, const char* kind) {
+    const CommandResult result =
+        run_command({"ffprobe", "-v", "error", "-select_streams", kind, "-show_entries",
+                     "packet=pts_time,dts_time,duration_time", "-of", "csv=p=0", file});
+    Span span;
+    std::istringstream lines(result.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string pts, dts, duration;
+        std::getline(fields, pts, ',');
+        std::getline(fields, dts, ',');
+        std::getline(fields, duration, ',');
+        const std::string& time = pts != "N/A" ? pts : dts;
+        if (time == "N/A" || time.empty())
+            continue;
+        const double at = std::atof(time.c_str());
+        span.first = std::min(span.first, at);
+        span.end = std::max(span.end, at + (duration == "N/A" ? 0 : std::atof(duration.c_str())));
+        ++span.packets;
+    }
+    return span;
+}
+
+// The samples of the file's first audio stream, first channel, as 16-bit at 44100 Hz.
+std::vector<int16_t> first_channel(const std::string& file) {
+    const CommandResult result =
+        run_command({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-map", "0:a:0", "-af",
+                     "pan=mono|c0=c0", "-f", "s16le", "-ar", "44100", "-"});
+    std::vector<int16_t> samples(result.output.size() / 2);
+    std::memcpy(samples.data(), result.output.data(), samples.size() * 2);
+    return samples;
+}
+
+// Index of the first sample louder than a quiet codec noise; -1 when there is none.
+long first_loud_sample(const std::vector<int16_t>& samples) {
+    const auto loud = std::find_if(samples.begin(), samples.end(),
+                                   [](int16_t sample) { return std::abs(sample) > 2000; });
+    return loud == samples.end() ? -1 : static_cast<long>(loud - samples.begin());
+}
+
+// 3 s with key pictures only at 0 and 2 s; each picture's brightness tells its time (luma
+// 16 + 60 per second) and a 440 Hz tone starts at 1.55 s.
+std::string timed_source() {
+    return make_fixture("engine_timed.avi",
+                        {"-f", "lavfi", "-i",
+                         "color=c=black:size=160x120:rate=25:duration=3,format=yuv420p,"
+                         "geq=lum=16+60*T:cb=128:cr=128",
+                         "-f", "lavfi", "-i",
+                         "aevalsrc=if(gte(t\\,1.55)\\,0.5*sin(2*PI*440*t)\\,0):s=44100:d=3", "-c:v",
+                         "mpeg4", "-g", "50", "-sc_threshold", "1000000000", "-q:v", "2", "-c:a",
+                         "pcm_s16le"});
+}
+
+// The same in an MPEG program stream, whose sound runs ahead of the pictures in the file.
+std::string timed_program_stream() {
+    return make_fixture("engine_timed.mpg",
+                        {"-i", timed_source(), "-c:v", "mpeg2video", "-g", "50", "-sc_threshold",
+                         "1000000000", "-q:v", "2", "-c:a", "mp2", "-f", "vob"});
+}
+
+double luma_at(double seconds) {
+    return 16 + 60 * seconds;
+}
+
+struct StartCase {
+    std::string (*source)();
+    const char* profile;
+    const char* extension;
+    int64_t start;               // us
+    long onset_tolerance = 1200; // samples: a coded frame, exact for sound kept as PCM
+};
+
+class StartOffsetOutput : public testing::TestWithParam<StartCase> {};
+
+TEST_P(StartOffsetOutput, OutputBeginsAtTheOffsetAndLastsTheDuration) {
+    const StartCase& c = GetParam();
+    ConversionJob conversion;
+    const std::string output = output_folder("engine-timing") + "/start." + c.extension;
+    ASSERT_TRUE(open_source(conversion.job.get(), c.source()));
+    apply_profile(conversion.job.get(), c.profile, output);
+    conversion.job->start_offset = c.start;
+    conversion.job->duration_limit = 1000000;
+    ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
+
+    const Span sound = packet_span(output, "a");
+    ASSERT_GT(sound.packets, 0);
+    EXPECT_NEAR(sound.length(), 1.0, 0.05);
+    if (probe_stream_count(output, "v") > 0) {
+        const Span picture = packet_span(output, "v");
+        // A frame of 40 ms, plus one more where the container stores no durations.
+        EXPECT_NEAR(picture.length(), 1.0, 0.085);
+        EXPECT_NEAR(picture.first, sound.first, 0.05);
+        EXPECT_NEAR(picture.end, sound.end, 0.1);
+        EXPECT_NEAR(mean_luma(output, 40, 30, 80, 60), luma_at(c.start / 1e6), 4);
+        EXPECT_EQ(conversion.job->frames_dropped, 0);
+    }
+    // The tone starts 1.55 s into the source.
+    const long onset = first_loud_sample(first_channel(output));
+    const long expected = std::max<long>(0, std::lround((1.55 - c.start / 1e6) * 44100));
+    EXPECT_NEAR(onset, expected, c.onset_tolerance);
+    EXPECT_TRUE(decodes_cleanly(output));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, StartOffsetOutput,
+    testing::Values(StartCase{timed_source, "AVI - Audio-Video Interleaved", "avi", 1500000},
+                    StartCase{timed_program_stream, "AVI - Audio-Video Interleaved", "avi",
+                              2000000}, // key
+                    StartCase{timed_source, "WMV Windows Media Video", "wmv", 1500000},
+                    StartCase{timed_source, "MPEG-1 Video Format", "mpg", 1500000},
+                    StartCase{timed_program_stream, "MPEG-2 Video Format", "vob", 1500000},
+                    StartCase{timed_source, "RealPlay Video Format", "rm", 1500000},
+                    StartCase{timed_source, "MPEG-4 Video Format", "mp4", 1500000},
+                    StartCase{timed_source, "PSP Video Format", "mp4", 1500000},
+                    StartCase{timed_source, "MP3 - MPEG Layer-3 Audio", "mp3", 1500000},
+                    StartCase{timed_source, "WAV Format", "wav", 1500000, 3},
+                    StartCase{timed_source, "WAV Format", "wav", 1510000, 3},
+                    StartCase{timed_program_stream, "WAV Format", "wav", 2000000}),
+    [](const auto& info) {
+        return std::string(info.param.extension) + "_" + std::to_string(info.index);
+    });
+
+} // namespace
+} // namespace kivo::test
