@@ -108,6 +108,41 @@ TEST(Volume, SixteenBitSamplesFollowTheOldRule) {
     EXPECT_EQ(samples[5], -3); // (-6 * 128 + 128) >> 8
 }
 
+// (s * volume + 128) >> 8 rounds to the nearest step, halves upward; a plain shift would
+// round toward minus infinity and give every value below one step lower.
+TEST(Volume, IntegerSamplesRoundToTheNearestStep) {
+    struct Case {
+        int volume;
+        int sample;
+        int expected;
+    };
+    const Case cases[] = {
+        {128, 1, 1},        {128, 3, 2},   {128, -1, 0},      {128, -3, -1},
+        {384, 1, 2},        {384, -1, -1}, {384, 3, 5},       {100, 1000, 391},
+        {100, -1001, -391}, {255, 1, 1},   {255, -128, -127},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sample << " at volume " << c.volume);
+        int16_t s16 = static_cast<int16_t>(c.sample);
+        uint8_t* s16_plane[] = {reinterpret_cast<uint8_t*>(&s16)};
+        apply_volume(s16_plane, 1, 1, AV_SAMPLE_FMT_S16, c.volume);
+        EXPECT_EQ(s16, c.expected);
+
+        int32_t s32 = c.sample;
+        uint8_t* s32_plane[] = {reinterpret_cast<uint8_t*>(&s32)};
+        apply_volume(s32_plane, 1, 1, AV_SAMPLE_FMT_S32P, c.volume);
+        EXPECT_EQ(s32, c.expected);
+
+        // Unsigned 8-bit sound is centred on 128.
+        if (c.sample < -128 || c.sample > 127)
+            continue;
+        uint8_t u8 = static_cast<uint8_t>(c.sample + 128);
+        uint8_t* u8_plane[] = {&u8};
+        apply_volume(u8_plane, 1, 1, AV_SAMPLE_FMT_U8, c.volume);
+        EXPECT_EQ(u8, c.expected + 128);
+    }
+}
+
 TEST(Volume, FloatPlanesClipAtFullScale) {
     std::vector<float> left = {0.25f, 0.75f};
     std::vector<float> right = {-0.25f, -0.75f};
