@@ -7,14 +7,15 @@ cd "$(dirname "$0")"
 scripts/install_deps.sh --tests
 jobs=$(nproc)
 
-cmake -S . -B build-asan -G Ninja -DKIVO_SANITIZE=ON -DKIVO_GUI=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build-asan -G Ninja -DKIVO_SANITIZE=ON -DKIVO_GUI=OFF -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" --timeout 600
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
-cmake -S . -B build -G Ninja >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" --timeout 600

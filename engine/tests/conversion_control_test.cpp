@@ -216,8 +216,11 @@ TEST(ResultCodes, APipeAsOutputIsWrittenToNotReplaced) {
 
 TEST(EncoderOptions, MatricesOnlyWhereTheStreamCarriesThem) {
     std::string matrix;
-    for (int i = 0; i < 64; ++i)
-        matrix += (i ? "," : "") + std::to_string(8 + i);
+    for (int i = 0; i < 64; ++i) {
+        if (i)
+            matrix += ',';
+        matrix += std::to_string(8 + i);
+    }
     const auto run_with_matrix = [&](const char* profile, const char* extension, bool& logged) {
         ConversionJob conversion;
         const std::string output = output_folder("engine-options") + "/out." + extension;
