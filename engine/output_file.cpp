@@ -1,5 +1,7 @@
 #include "output_file.h"
 
+#include "file_url.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -40,7 +42,8 @@ bool open_output_file(_OUTPUT_FILE& file, const char* final_name) {
     if (fs::is_directory(final_name, error))
         return false;
     const auto open_as = [&file](const char* name) {
-        return avio_open2(&file.container->pb, name, AVIO_FLAG_WRITE, nullptr, nullptr) >= 0;
+        return avio_open2(&file.container->pb, file_url(name).c_str(), AVIO_FLAG_WRITE, nullptr,
+                          nullptr) >= 0;
     };
     // A device or a pipe is written to, never replaced.
     const fs::file_status status = fs::symlink_status(final_name, error);

@@ -1,5 +1,7 @@
 #include "media_probe.h"
 
+#include "file_url.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -52,10 +54,14 @@ kivo::InputContextPtr open_source(const char* source_path, const _JOB_BLOCK* job
     kivo::DictionaryPtr parameters = open_parameters(job);
     AVDictionary* options = parameters.release();
     // On failure the library frees the context itself.
-    const int result = avformat_open_input(&context, source_path, job->input_format, &options);
+    const int result =
+        avformat_open_input(&context, file_url(source_path).c_str(), job->input_format, &options);
     parameters.reset(options);
     if (result < 0)
         return nullptr;
+    // The job names its source as the user did: that name is shown and compared with files.
+    av_free(context->url);
+    context->url = av_strdup(source_path);
     return kivo::InputContextPtr(context);
 }
 

@@ -1,5 +1,6 @@
 #include "player_input.h"
 
+#include "file_url.h"
 #include "player_audio.h"
 #include "player_host_link.h"
 #include "player_video.h"
@@ -43,7 +44,7 @@ bool open_input(PlayerState& state) {
     // The source may have gone since the job was made (a stick pulled, a file moved): say so
     // rather than let Play do nothing.
     char text[FILE_NAME_LIMIT + 64];
-    if (avformat_open_input(&container, state.file_name.c_str(), nullptr, nullptr) < 0) {
+    if (avformat_open_input(&container, file_url(state.file_name).c_str(), nullptr, nullptr) < 0) {
         std::snprintf(text, sizeof text, "%s: could not open the file\n", state.file_name.c_str());
         show_player_error(text);
         return false;

@@ -1,6 +1,7 @@
 #include "psp_thumbnails.h"
 
 #include "ffmpeg_ptr.h"
+#include "file_url.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -230,7 +231,7 @@ std::optional<_BGR_IMAGE> grab_key_frame(int width, int height, const std::strin
     if (!opened)
         return std::nullopt;
     opened->flags |= AVFMT_FLAG_GENPTS;
-    if (avformat_open_input(&opened, video_file_name.c_str(), nullptr, nullptr) < 0)
+    if (avformat_open_input(&opened, file_url(video_file_name).c_str(), nullptr, nullptr) < 0)
         return std::nullopt; // the library freed the context
     kivo::InputContextPtr input(opened);
     if (avformat_find_stream_info(input.get(), nullptr) < 0)

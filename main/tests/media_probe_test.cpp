@@ -2,12 +2,15 @@
 #include "media_probe.h"
 #include "media_test_fixtures.h"
 #include "output_profiles.h"
+#include "protocol_like_names.h"
 
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
 using namespace kivo::test;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -194,6 +197,22 @@ TEST(CreateJob, AppliesTheProfileAndNamesTheOutput) {
     EXPECT_STREQ(job.output_file_name, "/videos/av_clip.mp4");
     EXPECT_EQ(job.make_psp_thumbnail, 1);
     EXPECT_EQ(job.audio_sample_rate, 24000);
+}
+
+// Relative names as the command line gives them: each names the file, never a protocol.
+TEST(CreateJob, NamesThatLookLikeProtocolsAreFiles) {
+    const std::string folder = make_temp_dir("probe-names");
+    make_protocol_like_files(folder, video_only_clip());
+    const CurrentFolder inside(folder);
+    for (const std::string& name : protocol_like_names()) {
+        _PROBE_RESULT created = create_job(name.c_str(), profile_named("WAV Format"), "/videos");
+        ASSERT_TRUE(created.job) << name << ": " << created.message;
+        EXPECT_EQ(created.job->frame_width, 320) << name;
+        EXPECT_STREQ(created.job->input_files[0]->url, name.c_str());
+        EXPECT_EQ(std::string(created.job->output_file_name),
+                  "/videos/" + name.substr(0, name.rfind('.')) + ".wav");
+    }
+    fs::remove_all(folder);
 }
 
 TEST(CreateJob, FailsWithTheProbeMessage) {

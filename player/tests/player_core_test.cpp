@@ -3,9 +3,11 @@
 #include "media_fixtures.h"
 #include "player_fixtures.h"
 #include "player_snapshot.h"
+#include "protocol_like_names.h"
 #include "test_host.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -158,6 +160,19 @@ TEST_F(PlayerCore, UndecodableFileReportsAndLeavesNoPlayer) {
     EXPECT_FALSE(player_is_open());
     ASSERT_EQ(host.errors().size(), 2u);
     EXPECT_EQ(host.errors()[1].rfind(not_media + ": could not ", 0), 0u) << host.errors()[1];
+}
+
+// Relative names as a job from the command line carries them: each names the file.
+TEST_F(PlayerCore, NamesThatLookLikeProtocolsAreFiles) {
+    const std::string folder = kivo::test::make_temp_dir("player-names");
+    kivo::test::make_protocol_like_files(folder, kivo::test::video_only_clip());
+    const kivo::test::CurrentFolder inside(folder);
+    for (const std::string& name : kivo::test::protocol_like_names()) {
+        ASSERT_TRUE(player_open(name, 0, 0)) << name;
+        EXPECT_TRUE(player_snapshot().video_open) << name;
+        player_close();
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(PlayerCore, OneSideWithoutDecoderLeavesTheOtherPlaying) {

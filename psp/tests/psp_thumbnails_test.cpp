@@ -1,4 +1,5 @@
 #include "media_fixtures.h"
+#include "protocol_like_names.h"
 #include "psp_thumbnails.h"
 
 #include <filesystem>
@@ -95,6 +96,19 @@ TEST(MakeThumbnail, StaysInAFolderWithADotWhenTheVideoHasNoExtension) {
     EXPECT_EQ(probe_value(folder + "/clip.thm", "stream=height", "v:0"), "120");
     EXPECT_FALSE(fs::exists(root + "/my.thm"));
     fs::remove_all(root);
+}
+
+// Relative names as kivo-convert gives its outputs: each names the file, never a protocol.
+TEST(MakeThumbnail, NamesThatLookLikeProtocolsAreFiles) {
+    const std::string folder = make_temp_dir("psp-thm");
+    make_protocol_like_files(folder, av_clip());
+    const CurrentFolder inside(folder);
+    for (const std::string& name : protocol_like_names()) {
+        ASSERT_TRUE(make_thumbnail(name, std::nullopt, 160, nullptr, 120)) << name;
+        EXPECT_EQ(probe_value(folder + "/" + thumbnail_file_name(name), "stream=width", "v:0"),
+                  "160");
+    }
+    fs::remove_all(folder);
 }
 
 TEST(GrabKeyFrame, TakesTheFirstKeyFrameAfterNonKeyFrames) {

@@ -2,6 +2,7 @@
 
 #include "command.h"
 #include "media_fixtures.h"
+#include "protocol_like_names.h"
 
 #include <chrono>
 #include <csignal>
@@ -37,6 +38,17 @@ protected:
 
     run_result run(std::vector<std::string> arguments) const {
         arguments.insert(arguments.begin(), KIVO_CONVERT_PATH);
+        return run_command_line(std::move(arguments));
+    }
+
+    // The same from `current_folder`, where relative names are taken from.
+    run_result run_in(const std::string& current_folder, std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"",
+                                             current_folder, KIVO_CONVERT_PATH});
+        return run_command_line(std::move(arguments));
+    }
+
+    run_result run_command_line(std::vector<std::string> arguments) const {
         const std::string errors_file = folder + "/.stderr";
         CommandResult result = run_command(arguments, errors_file);
         std::ifstream in(errors_file);
@@ -147,6 +159,46 @@ TEST_F(KivoConvert, ANonMediaFileFailsButTheOthersConvert) {
     EXPECT_NE(result.output.find(audio_only_clip() + ": Success"), std::string::npos)
         << result.output;
     EXPECT_TRUE(decodes_cleanly(folder + "/audio_only.wav"));
+}
+
+std::string contents_of(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(KivoConvert, NamesAreFilesNeverProtocols) {
+    make_protocol_like_files(folder, av_clip());
+    for (const std::string& name : protocol_like_names()) {
+        const run_result info = run_in(folder, {"--info", name});
+        EXPECT_EQ(info.exit_status, 0) << name << ": " << info.output;
+        EXPECT_NE(info.output.find("\nVideo:\n"), std::string::npos) << name << ": " << info.output;
+    }
+    const run_result converted =
+        run_in(folder, {"--profile", "WAV Format", "--output", "10:30.wav", "concat:clip.avi"});
+    EXPECT_EQ(converted.exit_status, 0) << converted.output << converted.errors;
+    EXPECT_TRUE(decodes_cleanly(folder + "/10:30.wav"));
+}
+
+// The library would write "file:<path>" to <path>; and read a source of that name from
+// <path> while the check that the output is no source found no file of that name.
+TEST_F(KivoConvert, AFileUrlNeverReachesTheSource) {
+    const std::string source = folder + "/source.avi";
+    fs::copy_file(av_clip(), source);
+    const struct {
+        std::string output;
+        std::string source;
+        const char* message;
+    } cases[] = {
+        {"file:" + source, source, "Fail: Could not open output file."},
+        {source, "file:" + source, "Fail: Failed to open video file!"},
+    };
+    for (const auto& c : cases) {
+        const run_result result =
+            run({"--profile", "AVI - Audio-Video Interleaved", "--output", c.output, c.source});
+        EXPECT_EQ(result.exit_status, 1) << c.output << " from " << c.source;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+        EXPECT_EQ(contents_of(source), contents_of(av_clip())) << c.output << " from " << c.source;
+    }
 }
 
 TEST_F(KivoConvert, RefusedSettingsExitWithTwoAndConvertNothing) {
