@@ -44,6 +44,7 @@ constexpr ResultCodeText result_code_texts[] = {
     {RESULT_OUTPUT_IS_SOURCE, "The output file can't be the source file!"},
     {RESULT_START_PAST_END, "The start time is after the end of the source file!"},
     {RESULT_OUTPUT_WRITTEN, "An earlier job of the list has written this output file!"},
+    {RESULT_NO_SCALER, "Can't crop, pad or scale the picture."},
 };
 
 } // namespace

@@ -49,6 +49,9 @@ enum : int {
     RESULT_START_PAST_END = 35,
     // Not in the old table: an earlier job of the same run has written this output file.
     RESULT_OUTPUT_WRITTEN = 36,
+    // Not in the old table: the crop and pad bands leave no picture, or the scaler cannot
+    // convert it (code 33 speaks of sound).
+    RESULT_NO_SCALER = 55,
 };
 
 // One named codec option {name, value}; a flag's value is the empty string.

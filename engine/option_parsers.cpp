@@ -138,6 +138,7 @@ struct TargetPreset {
     std::optional<float> mux_preload;
 };
 
+// A VideoCD's sound is always stereo, so its target fixes the channels too.
 const TargetPreset target_presets[] = {
     {"vcd",
      "mpeg1video",
@@ -154,7 +155,7 @@ const TargetPreset target_presets[] = {
      false,
      224000,
      44100,
-     {},
+     {2},
      2324,
      1411200,
      0.44f},

@@ -397,7 +397,7 @@ bool prepare_paths(TranscodeRun& run) {
         InputStreamState& ist = run.input_streams[ost.source];
         const bool video = ost.encoder()->codec_type == AVMEDIA_TYPE_VIDEO;
         if (video && !picture_bands_fit(run.job, ost.encoder(), ist.decoder.get())) {
-            run.job->error_code = RESULT_NO_RESAMPLER;
+            run.job->error_code = RESULT_NO_SCALER;
             return false;
         }
         if (video)

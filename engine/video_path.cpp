@@ -286,7 +286,7 @@ bool prepare_video_stream(TranscodeRun& run, OutputStreamState& ost, InputStream
     ost.scaler.reset(sws_getContext(width, height, format, inner_width, inner_height,
                                     AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!ost.scaler) {
-        run.job->error_code = RESULT_NO_RESAMPLER;
+        run.job->error_code = RESULT_NO_SCALER;
         return false;
     }
     // Only a check that the conversion is possible: the first picture makes the scaler

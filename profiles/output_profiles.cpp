@@ -38,6 +38,7 @@ const PresetRow vcd_preset{.name = "VCD",
                            .rc_buffer_size = 40 * 1024 * 8,
                            .audio_bitrate = 224000,
                            .audio_sample_rate = 44100,
+                           .audio_channels = 2, // a VideoCD has no mono sound
                            .mux_packet_size = 2324,
                            .mux_rate = 1411200,
                            .mux_preload = 0.44f};
@@ -320,6 +321,7 @@ void run_preset(const OutputProfile* profile, _JOB_BLOCK* job) {
     store_if_set(job->rc_buffer_size, row.rc_buffer_size);
     store_if_set(job->audio_bitrate, row.audio_bitrate);
     store_if_set(job->audio_sample_rate, row.audio_sample_rate);
+    store_if_set(job->audio_channels, row.audio_channels);
     store_if_set(job->mux_packet_size, row.mux_packet_size);
     store_if_set(job->mux_rate, row.mux_rate);
     store_if_set(job->mux_preload, row.mux_preload);

@@ -28,6 +28,7 @@ struct PresetRow {
     std::optional<int> rc_buffer_size = std::nullopt;
     std::optional<int> audio_bitrate = std::nullopt;
     std::optional<int> audio_sample_rate = std::nullopt;
+    std::optional<int> audio_channels = std::nullopt;
     std::optional<int> mux_packet_size = std::nullopt;
     std::optional<int> mux_rate = std::nullopt;
     std::optional<float> mux_preload = std::nullopt;

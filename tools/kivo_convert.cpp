@@ -83,6 +83,8 @@ std::string parse_command_line(int argc, char** argv, command_line& line) {
         } else if (argument == "--output") {
             if (!value(line.output))
                 return "--output needs a file name";
+            if (line.output.empty())
+                return "--output: the file name is empty";
         } else if (argument == "--outdir") {
             if (!value(line.outdir))
                 return "--outdir needs a folder";

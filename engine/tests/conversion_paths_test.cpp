@@ -251,7 +251,7 @@ TEST(PicturePath, BandsThatLeaveThePictureAreRefused) {
             job->pad_top = c.pad_top;
             job->pad_left = c.pad_left;
         });
-        EXPECT_EQ(converted.result, RESULT_NO_RESAMPLER) << c.what;
+        EXPECT_EQ(converted.result, RESULT_NO_SCALER) << c.what;
     }
 }
 

@@ -105,6 +105,7 @@ TEST(ResultText, KnownAndUnknownCodes) {
     EXPECT_STREQ(result_code_text(1), "The output filename can't be empty!");
     EXPECT_STREQ(result_code_text(30), "The video converting was cancelled by the user");
     EXPECT_STREQ(result_code_text(33), "Can't resample.");
+    EXPECT_STREQ(result_code_text(55), "Can't crop, pad or scale the picture.");
     EXPECT_STREQ(result_code_text(0), "Unknown Error.");
     EXPECT_STREQ(result_code_text(6), "Unknown Error.");
     EXPECT_STREQ(result_code_text(99), "Unknown Error.");

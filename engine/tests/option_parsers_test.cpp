@@ -364,6 +364,7 @@ TEST_F(OptionParsers, NormFromTheOpenedInput) {
 }
 
 TEST_F(OptionParsers, OtherTargets) {
+    job.audio_channels = 1;
     parse(apply_target, "ntsc-vcd");
     EXPECT_EQ(job.parse_error, 0) << job.error_text;
     EXPECT_EQ(job.frame_width, 352);
@@ -376,6 +377,7 @@ TEST_F(OptionParsers, OtherTargets) {
     EXPECT_EQ(job.mux_rate, 1411200);
     EXPECT_EQ(job.mux_packet_size, 2324);
     EXPECT_FLOAT_EQ(job.mux_preload, 0.44f);
+    EXPECT_EQ(job.audio_channels, 2);
 
     reset_job_block(&job);
     parse(apply_target, "svcd"); // the fresh block's 25 frames per second: PAL

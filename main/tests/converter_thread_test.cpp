@@ -282,7 +282,7 @@ TEST_F(ConverterThread, AJobThatFailsBeforeItsHeaderLeavesTheOutputNameAsItWas) 
         {"header refused", [](_JOB_BLOCK* job) { job->audio_codec_id = AV_CODEC_ID_PCM_S16LE; },
          RESULT_WRITE_HEADER},
         {"crop wider than the picture",
-         [](_JOB_BLOCK* job) { job->crop_left = job->crop_right = 400; }, RESULT_NO_RESAMPLER},
+         [](_JOB_BLOCK* job) { job->crop_left = job->crop_right = 400; }, RESULT_NO_SCALER},
     };
     for (const failure& failure : failures) {
         jobs.clear();

@@ -30,6 +30,7 @@ struct Expected {
     int rc_buffer_size = 0;
     int audio_bitrate = same;
     int audio_sample_rate = same;
+    int audio_channels = same;
     int mux_packet_size = same;
     int mux_rate = same;
     float mux_preload = 0.5f;
@@ -187,6 +188,7 @@ const Expected expected_profiles[] = {
      .rc_buffer_size = 327680,
      .audio_bitrate = 224000,
      .audio_sample_rate = 44100,
+     .audio_channels = 2,
      .mux_packet_size = 2324,
      .mux_rate = 1411200,
      .mux_preload = 0.44f},
@@ -366,6 +368,7 @@ void make_source_job(_JOB_BLOCK* job) {
     job->rc_buffer_size = 111;
     job->audio_bitrate = 65000;
     job->audio_sample_rate = 22050;
+    job->audio_channels = 1;
     job->mux_packet_size = 7;
     job->mux_rate = 9;
 }
@@ -428,6 +431,7 @@ TEST(OutputProfiles, EveryPresetWritesItsRow) {
         EXPECT_EQ(job.rc_buffer_size, e.rc_buffer_size);
         EXPECT_EQ(job.audio_bitrate, or_before(e.audio_bitrate, 65000));
         EXPECT_EQ(job.audio_sample_rate, or_before(e.audio_sample_rate, 22050));
+        EXPECT_EQ(job.audio_channels, or_before(e.audio_channels, 1));
         EXPECT_EQ(job.mux_packet_size, or_before(e.mux_packet_size, 7));
         EXPECT_EQ(job.mux_rate, or_before(e.mux_rate, 9));
         EXPECT_FLOAT_EQ(job.mux_preload, e.mux_preload);
@@ -439,7 +443,6 @@ TEST(OutputProfiles, EveryPresetWritesItsRow) {
             EXPECT_EQ(job.private_codec_options[0].first, "scan_offset");
         }
         // Fields no preset names stay as they were.
-        EXPECT_EQ(job.audio_channels, before.audio_channels);
         EXPECT_EQ(job.frame_aspect, before.frame_aspect);
         EXPECT_EQ(job.mux_max_delay, before.mux_max_delay);
     }

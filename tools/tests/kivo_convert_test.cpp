@@ -247,6 +247,11 @@ TEST_F(KivoConvert, UsageErrors) {
     EXPECT_EQ(run({}).exit_status, 2);
     EXPECT_EQ(run({"--output", "a.wma", av_clip(), audio_only_clip()}).exit_status, 2);
     EXPECT_EQ(run({"--output", "a.wma", "--outdir", folder, av_clip()}).exit_status, 2);
+    // An empty name is no name: refused, not taken as "no --output".
+    const run_result empty_name = run({"--outdir", folder, "--output", "", av_clip()});
+    EXPECT_EQ(empty_name.exit_status, 2);
+    EXPECT_NE(empty_name.errors.find("empty"), std::string::npos) << empty_name.errors;
+    EXPECT_TRUE(outputs().empty());
     const run_result help = run({"--help"});
     EXPECT_EQ(help.exit_status, 0);
     for (const char* option : {"--list-profiles", "--info", "--profile", "--output", "--outdir",
