@@ -1,5 +1,5 @@
-// The way back from the pages into the job: every control's store handler with its
-// conversion, its check and its refusal message.
+// The way back from the pages into the job: every control hands its value to the rule of
+// its setting (settings_rules.h), which checks and stores it; the pages show the refusal.
 
 #include "KIVOVideoRectForm.h"
 #include "option_parsers.h"
@@ -15,34 +15,27 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-#include <algorithm>
-#include <climits>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-constexpr int max_b_frames_limit = 8;
-constexpr int max_macroblock_quantiser = 32767 / FF_QP2LAMBDA; // 277
-
-// The decimal integer at the start of the text (blanks and a sign allowed); 0 without
-// digits, saturated when it does not fit.
-long long leading_integer(const QString& text) {
-    const QByteArray bytes = text.toLatin1();
-    return std::strtoll(bytes.constData(), nullptr, 10);
+SettingValue text_of(const QString& text, bool on = true) {
+    return {on, text.toStdString(), 0.0};
 }
 
-int clamp_to_int(long long value) {
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+SettingValue number_of(double number, bool on = true) {
+    return {on, {}, number};
 }
 
-std::string format_option_value(double value) {
-    const int length = std::snprintf(nullptr, 0, "%f", value);
-    std::string text(static_cast<std::size_t>(length), '\0');
-    std::snprintf(text.data(), text.size() + 1, "%f", value);
-    return text;
+// What a list-only combo box holds: the selected line's text, or none.
+SettingValue line_of(const QComboBox* combo, bool on = true) {
+    return text_of(combo->currentIndex() >= 0 ? combo->currentText() : QString(), on);
+}
+
+double spin_number(const QAbstractSpinBox* spin) {
+    if (const auto* float_spin = qobject_cast<const TKIVOFloatSpinEdit*>(spin))
+        return float_spin->value();
+    return qobject_cast<const TKIVOSpinEdit*>(spin)->value();
 }
 
 } // namespace
@@ -60,27 +53,22 @@ void TOutputPageControl::connect_handlers() {
     add_box(InterMatrixCheckBox, InterMatrixEdit, [this] { InterMatrixEditExit(); });
     add_box(BFramesCheckBox, BFramesSpinEdit, [this] { BFramesSpinEditEditExit(); });
 
-    add_boxed_int(FSCheckBox, FSSpinEdit, &_JOB_BLOCK::file_size_limit, 1, 0, true);
-    add_boxed_int(MBCheckBox, MBSpinEdit, &_JOB_BLOCK::rc_min_rate, 1000, 0, true);
-    add_boxed_int(MaxbrCheckBox, MaxbrSpinEdit, &_JOB_BLOCK::rc_max_rate, 1000, 0, true);
-    add_boxed_int(ToleranceCheckBox, ToleranceSpinEdit, &_JOB_BLOCK::video_bitrate_tolerance, 1000,
-                  0, true);
-    add_boxed_int(BufSizeCheckBox, BufSizeSpinEdit, &_JOB_BLOCK::rc_buffer_size, 1024, 0, false);
-    add_boxed_int(GOPCheckBox, GOPSpinEdit, &_JOB_BLOCK::gop_size, 1, 0, false);
-    add_boxed_int(IBiasCheckBox, IBiasSpinEdit, &_JOB_BLOCK::intra_quant_bias, 1,
-                  QUANT_BIAS_DEFAULT, false);
-    add_boxed_int(PBiasCheckBox, PBiasSpinEdit, &_JOB_BLOCK::inter_quant_bias, 1,
-                  QUANT_BIAS_DEFAULT, false);
-    add_boxed_int(METhresholdCheckBox, METhresholdSpinEdit, &_JOB_BLOCK::me_threshold, 1, 0, false);
-    add_boxed_int(MBThresholdCheckBox, MBThresholdSpinEdit, &_JOB_BLOCK::mb_threshold, 1, 0, false);
-    add_boxed_int(PreMECheckBox, PreMESpinEdit, &_JOB_BLOCK::pre_me, 1, 0, false);
-    add_boxed_int(SCThresholdCheckBox, SCThresholdSpinEdit, &_JOB_BLOCK::sc_threshold, 1, 0, false);
-    add_boxed_int(MERangeCheckBox, MERangeSpinEdit, &_JOB_BLOCK::me_range, 1, 0, false);
-    add_boxed_int(SkipThresholdCheckBox, SkipThresholdSpinEdit, &_JOB_BLOCK::frame_skip_threshold,
-                  1, 0, false);
-    add_boxed_int(SkipFactorCheckBox, SkipFactorSpinEdit, &_JOB_BLOCK::frame_skip_factor, 1, 0,
-                  false);
-    add_boxed_int(SkipExpCheckBox, SkipExpSpinEdit, &_JOB_BLOCK::frame_skip_exp, 1, 0, false);
+    add_boxed_int(FSCheckBox, FSSpinEdit, "fs");
+    add_boxed_int(MBCheckBox, MBSpinEdit, "minrate");
+    add_boxed_int(MaxbrCheckBox, MaxbrSpinEdit, "maxrate");
+    add_boxed_int(ToleranceCheckBox, ToleranceSpinEdit, "tolerance");
+    add_boxed_int(BufSizeCheckBox, BufSizeSpinEdit, "bufsize");
+    add_boxed_int(GOPCheckBox, GOPSpinEdit, "gop");
+    add_boxed_int(IBiasCheckBox, IBiasSpinEdit, "ibias");
+    add_boxed_int(PBiasCheckBox, PBiasSpinEdit, "pbias");
+    add_boxed_int(METhresholdCheckBox, METhresholdSpinEdit, "me-threshold");
+    add_boxed_int(MBThresholdCheckBox, MBThresholdSpinEdit, "mb-threshold");
+    add_boxed_int(PreMECheckBox, PreMESpinEdit, "preme");
+    add_boxed_int(SCThresholdCheckBox, SCThresholdSpinEdit, "sc-threshold");
+    add_boxed_int(MERangeCheckBox, MERangeSpinEdit, "me-range");
+    add_boxed_int(SkipThresholdCheckBox, SkipThresholdSpinEdit, "skip-threshold");
+    add_boxed_int(SkipFactorCheckBox, SkipFactorSpinEdit, "skip-factor");
+    add_boxed_int(SkipExpCheckBox, SkipExpSpinEdit, "skip-exp");
     for (std::size_t i = 0; i < boxed_ints_.size(); ++i) {
         add_box(boxed_ints_[i].box, boxed_ints_[i].spin,
                 [this, i] { store_boxed_int(boxed_ints_[i]); });
@@ -221,136 +209,31 @@ void TOutputPageControl::box_click(const BoxPartner& entry) {
     entry.store();
 }
 
-void TOutputPageControl::store_boxed_int(const BoxedIntSetting& setting) {
-    _JOB_BLOCK* job = job_for_store(setting.spin);
+TOutputPageControl::Stored TOutputPageControl::store_setting(QWidget* control,
+                                                             std::string_view rule,
+                                                             const SettingValue& value) {
+    _JOB_BLOCK* job = job_for_store(control);
     if (!job)
-        return;
-    const int value =
-        setting.box->isChecked() ? setting.spin->value() * setting.scale : setting.off_value;
-    if (setting.when_different && job->*setting.field == value)
-        return;
-    job->*setting.field = value;
+        return Stored::no_job;
+    const std::string refusal = setting_rule(rule).kind.store(*job, value);
+    if (refusal.empty())
+        return Stored::stored;
+    refuse(control, QString::fromStdString(refusal));
+    return Stored::refused;
+}
+
+void TOutputPageControl::store_boxed_int(const BoxedIntSetting& setting) {
+    store_setting(setting.spin, setting.rule->name,
+                  number_of(setting.spin->value(), setting.box->isChecked()));
 }
 
 void TOutputPageControl::store_flag_option(const FlagOption& option) {
-    _JOB_BLOCK* job = job_for_store(option.box);
-    if (!job)
-        return;
-    if (option.box->isChecked())
-        add_or_replace_option(job->named_options, option.name, "");
-    else
-        remove_option(job->named_options, option.name);
+    store_setting(option.box, option.rule->name, number_of(0.0, option.box->isChecked()));
 }
 
 void TOutputPageControl::store_valued_option(const ValuedOption& option) {
-    _JOB_BLOCK* job = job_for_store(option.spin);
-    if (!job)
-        return;
-    if (!option.box->isChecked()) {
-        remove_option(job->named_options, option.name);
-        return;
-    }
-    std::string value;
-    if (auto* float_spin = qobject_cast<TKIVOFloatSpinEdit*>(option.spin))
-        value = format_option_value(float_spin->value());
-    else if (auto* spin = qobject_cast<TKIVOSpinEdit*>(option.spin))
-        value = std::to_string(spin->value());
-    if (value.size() >= OPT_TEXT_SIZE) {
-        refuse(option.spin, QStringLiteral("The value of the option \"%1\" can't be longer than "
-                                           "%2 characters.")
-                                .arg(QString::fromLatin1(option.name))
-                                .arg(OPT_TEXT_SIZE - 1));
-        return;
-    }
-    add_or_replace_option(job->named_options, option.name, value.c_str());
-}
-
-void TOutputPageControl::store_float(TKIVOFloatSpinEdit* spin, float _JOB_BLOCK::*field) {
-    if (_JOB_BLOCK* job = job_for_store(spin))
-        job->*field = static_cast<float>(spin->value());
-}
-
-void TOutputPageControl::store_trunc(TKIVOSpinEdit* spin, int _JOB_BLOCK::*field) {
-    if (_JOB_BLOCK* job = job_for_store(spin))
-        job->*field = spin->value();
-}
-
-void TOutputPageControl::store_scale_limit(TKIVOSpinEdit* spin, int _JOB_BLOCK::*field,
-                                           const char* message) {
-    _JOB_BLOCK* job = job_for_store(spin);
-    if (!job)
-        return;
-    const int value = spin->value();
-    if (value < 1 || value > 31) {
-        refuse(spin, QString::fromLatin1(message));
-        return;
-    }
-    job->*field = value;
-}
-
-void TOutputPageControl::store_macroblock_limit(TKIVOSpinEdit* spin, int _JOB_BLOCK::*field,
-                                                const char* message) {
-    _JOB_BLOCK* job = job_for_store(spin);
-    if (!job)
-        return;
-    const double lagrange = spin->value() * static_cast<double>(FF_QP2LAMBDA);
-    if (lagrange < 1 || lagrange > 32767) {
-        refuse(spin, QString::asprintf(message, max_macroblock_quantiser));
-        return;
-    }
-    job->*field = static_cast<int>(lagrange);
-}
-
-void TOutputPageControl::store_bitrate(QComboBox* combo, int _JOB_BLOCK::*field,
-                                       const char* message) {
-    _JOB_BLOCK* job = job_for_store(combo);
-    if (!job)
-        return;
-    // The rate must fit the field: a larger number would wrap into a wrong rate.
-    const long long kilobits = leading_integer(combo->currentText());
-    if (kilobits == 0 || kilobits > INT_MAX / 1000 || kilobits < INT_MIN / 1000) {
-        refuse(combo, QString::fromLatin1(message));
-        return;
-    }
-    job->*field = static_cast<int>(kilobits * 1000);
-}
-
-void TOutputPageControl::store_text(QLineEdit* edit, std::string _JOB_BLOCK::*field) {
-    if (_JOB_BLOCK* job = job_for_store(edit))
-        job->*field = edit->text().toStdString();
-}
-
-void TOutputPageControl::store_boxed_text(QCheckBox* box, QLineEdit* edit,
-                                          std::string _JOB_BLOCK::*field) {
-    _JOB_BLOCK* job = job_for_store(edit);
-    if (!job)
-        return;
-    (job->*field).clear();
-    if (box->isChecked() && !edit->text().isEmpty())
-        job->*field = edit->text().toStdString();
-}
-
-void TOutputPageControl::store_after_parse(QWidget* control) {
-    if (current_job_ && current_job_->parse_error)
-        refuse(control, QString::fromLocal8Bit(current_job_->error_text));
-}
-
-void TOutputPageControl::store_rectangle(QLineEdit* edit, int _JOB_BLOCK::*left,
-                                         int _JOB_BLOCK::*top, int _JOB_BLOCK::*right,
-                                         int _JOB_BLOCK::*bottom, const char* message) {
-    _JOB_BLOCK* job = job_for_store(edit);
-    if (!job)
-        return;
-    const QByteArray text = edit->text().toLocal8Bit();
-    const std::optional<FrameRectangle> rectangle = parse_rectangle(text.constData());
-    if (!rectangle) {
-        refuse(edit, QString::fromLatin1(message));
-        return;
-    }
-    job->*left = rectangle->left;
-    job->*top = rectangle->top;
-    job->*right = rectangle->right;
-    job->*bottom = rectangle->bottom;
+    store_setting(option.spin, option.rule->name,
+                  number_of(spin_number(option.spin), option.box->isChecked()));
 }
 
 void TOutputPageControl::edit_rectangle(QLineEdit* edit) {
@@ -409,12 +292,8 @@ void TOutputPageControl::VideoFormatComboBoxExit() {
 }
 
 void TOutputPageControl::StartTimeEditExit() {
-    _JOB_BLOCK* job = job_for_store(StartTimeEdit);
-    if (!job)
-        return;
-    const QByteArray text =
-        StartTimeCheckBox->isChecked() ? StartTimeEdit->text().toLatin1() : QByteArray("00:00:00");
-    set_start_offset(job, text.constData());
+    store_setting(StartTimeEdit, "start",
+                  text_of(StartTimeEdit->text(), StartTimeCheckBox->isChecked()));
 }
 
 void TOutputPageControl::DurationCheckBoxClick() {
@@ -423,33 +302,25 @@ void TOutputPageControl::DurationCheckBoxClick() {
 }
 
 void TOutputPageControl::DurationTimeEditExit() {
-    _JOB_BLOCK* job = job_for_store(DurationTimeEdit);
-    if (!job)
-        return;
-    const QByteArray text = DurationCheckBox->isChecked() ? DurationTimeEdit->text().toLatin1()
-                                                          : QByteArray("00:00:00");
-    set_duration_limit(job, text.constData());
+    store_setting(DurationTimeEdit, "duration",
+                  text_of(DurationTimeEdit->text(), DurationCheckBox->isChecked()));
 }
 
 void TOutputPageControl::TimeStampTimeEditExit() {
-    _JOB_BLOCK* job = job_for_store(TimeStampTimeEdit);
-    if (!job)
-        return;
-    const QByteArray text = TimeStampTimeEdit->text().toLatin1();
-    set_output_timestamp(job, text.constData());
+    store_setting(TimeStampTimeEdit, "timestamp", text_of(TimeStampTimeEdit->text()));
 }
 
 void TOutputPageControl::TitileEditExit() {
-    store_text(TitileEdit, &_JOB_BLOCK::title);
+    store_setting(TitileEdit, "title", text_of(TitileEdit->text()));
 }
 void TOutputPageControl::AuthorEditExit() {
-    store_text(AuthorEdit, &_JOB_BLOCK::author);
+    store_setting(AuthorEdit, "author", text_of(AuthorEdit->text()));
 }
 void TOutputPageControl::CopyrightEditExit() {
-    store_text(CopyrightEdit, &_JOB_BLOCK::copyright);
+    store_setting(CopyrightEdit, "copyright", text_of(CopyrightEdit->text()));
 }
 void TOutputPageControl::CommentEditExit() {
-    store_text(CommentEdit, &_JOB_BLOCK::comment);
+    store_setting(CommentEdit, "comment", text_of(CommentEdit->text()));
 }
 
 // Page "Video".
@@ -464,52 +335,31 @@ void TOutputPageControl::VideoCodecComboBoxChange() {
 }
 
 void TOutputPageControl::DVCheckBoxClick() {
-    if (_JOB_BLOCK* job = job_for_store(DVCheckBox))
-        job->video_disable = DVCheckBox->isChecked() ? 1 : 0;
+    store_setting(DVCheckBox, "vn", number_of(0.0, DVCheckBox->isChecked()));
 }
 
 void TOutputPageControl::BitrateComboBoxExit() {
-    store_bitrate(BitrateComboBox, &_JOB_BLOCK::video_bitrate, "Invalid Video Bitrate!");
+    store_setting(BitrateComboBox, "vbitrate", text_of(BitrateComboBox->currentText()));
 }
 
 void TOutputPageControl::FrameRateComboBoxExit() {
-    _JOB_BLOCK* job = job_for_store(FrameRateComboBox);
-    if (!job)
-        return;
-    clear_parse_error(job);
-    set_frame_rate(job, FrameRateComboBox->currentText().toLatin1().constData());
-    store_after_parse(FrameRateComboBox);
+    store_setting(FrameRateComboBox, "rate", text_of(FrameRateComboBox->currentText()));
 }
 
 void TOutputPageControl::FrameSizeComboBoxExit() {
-    _JOB_BLOCK* job = job_for_store(FrameSizeComboBox);
-    if (!job)
-        return;
-    clear_parse_error(job);
-    set_frame_size(job, FrameSizeComboBox->currentText().toLatin1().constData());
-    store_after_parse(FrameSizeComboBox);
+    store_setting(FrameSizeComboBox, "size", text_of(FrameSizeComboBox->currentText()));
 }
 
 void TOutputPageControl::AspectEditExit() {
-    _JOB_BLOCK* job = job_for_store(AspectEdit);
-    if (!job)
-        return;
-    if (!AspectCheckBox->isChecked()) {
-        job->frame_aspect = 0.0f;
-        return;
-    }
-    clear_parse_error(job);
-    set_frame_aspect(job, AspectEdit->text().toLatin1().constData());
-    if (job->parse_error) {
-        store_after_parse(AspectEdit);
-        return;
-    }
-    AspectEdit->setText(QString::asprintf("%.2f", static_cast<double>(job->frame_aspect)));
+    const bool on = AspectCheckBox->isChecked();
+    if (store_setting(AspectEdit, "aspect", text_of(AspectEdit->text(), on)) == Stored::stored &&
+        on)
+        AspectEdit->setText(
+            QString::asprintf("%.2f", static_cast<double>(current_job_->frame_aspect)));
 }
 
 void TOutputPageControl::SQCheckBoxClick() {
-    if (_JOB_BLOCK* job = job_for_store(SQCheckBox))
-        job->keep_source_quality = SQCheckBox->isChecked() ? 1 : 0;
+    store_setting(SQCheckBox, "sameq", number_of(0.0, SQCheckBox->isChecked()));
 }
 
 void TOutputPageControl::PadEditButtonClick() {
@@ -517,8 +367,7 @@ void TOutputPageControl::PadEditButtonClick() {
 }
 
 void TOutputPageControl::PadEditExit() {
-    store_rectangle(PadEdit, &_JOB_BLOCK::pad_left, &_JOB_BLOCK::pad_top, &_JOB_BLOCK::pad_right,
-                    &_JOB_BLOCK::pad_bottom, "Invalidate Pad value!");
+    store_setting(PadEdit, "pad", text_of(PadEdit->text()));
 }
 
 void TOutputPageControl::CropEditButtonClick() {
@@ -526,8 +375,7 @@ void TOutputPageControl::CropEditButtonClick() {
 }
 
 void TOutputPageControl::CropEditExit() {
-    store_rectangle(CropEdit, &_JOB_BLOCK::crop_left, &_JOB_BLOCK::crop_top,
-                    &_JOB_BLOCK::crop_right, &_JOB_BLOCK::crop_bottom, "Invalidate Crop value!");
+    store_setting(CropEdit, "crop", text_of(CropEdit->text()));
 }
 
 void TOutputPageControl::PadColorComboBoxChange() {
@@ -536,30 +384,17 @@ void TOutputPageControl::PadColorComboBoxChange() {
 }
 
 void TOutputPageControl::PassSpinEditEditExit() {
-    _JOB_BLOCK* job = job_for_store(PassSpinEdit);
-    if (!job)
-        return;
-    const int pass = PassSpinEdit->value();
-    // A single-pass job shows 0: passing through the spin without changing it is no error.
-    if (pass == job->pass)
-        return;
-    if (pass == 1 || pass == 2) {
-        job->pass = pass;
-        return;
-    }
-    show_settings_error(window(), QStringLiteral("pass number can be only 1 or 2."));
-    PassSpinEdit->setValue(1);
-    return_focus(PassSpinEdit);
+    // The spin shows 1 again before the focus comes back to it.
+    if (store_setting(PassSpinEdit, "pass", number_of(PassSpinEdit->value())) == Stored::refused)
+        PassSpinEdit->setValue(1);
 }
 
 void TOutputPageControl::TargetComboBoxChange() {
-    _JOB_BLOCK* job = job_for_store(TargetComboBox);
-    if (!job || TargetComboBox->currentIndex() < 0)
+    if (TargetComboBox->currentIndex() < 0 ||
+        store_setting(TargetComboBox, "target", line_of(TargetComboBox)) != Stored::stored)
         return;
-    clear_parse_error(job);
-    apply_target(job, TargetComboBox->currentText().toLatin1().constData());
-    emit job_row_changed(job);
-    show_job_settings(job);
+    emit job_row_changed(current_job_);
+    show_job_settings(current_job_);
 }
 
 // Page "Audio".
@@ -574,211 +409,159 @@ void TOutputPageControl::AudioComboBoxChange() {
 }
 
 void TOutputPageControl::DACheckBoxClick() {
-    if (_JOB_BLOCK* job = job_for_store(DACheckBox))
-        job->audio_disable = DACheckBox->isChecked() ? 1 : 0;
+    store_setting(DACheckBox, "an", number_of(0.0, DACheckBox->isChecked()));
 }
 
 void TOutputPageControl::AudioBitrateComboBoxExit() {
-    store_bitrate(AudioBitrateComboBox, &_JOB_BLOCK::audio_bitrate, "Invalid Audio Bitrate!");
+    store_setting(AudioBitrateComboBox, "abitrate", text_of(AudioBitrateComboBox->currentText()));
 }
 
 void TOutputPageControl::QualitySpinEditEditExit() {
-    if (_JOB_BLOCK* job = job_for_store(QualitySpinEdit))
-        job->audio_qscale = QualityCheckBox->isChecked()
-                                ? static_cast<float>(QualitySpinEdit->value())
-                                : AUDIO_QSCALE_UNSET;
+    store_setting(QualitySpinEdit, "aquality",
+                  number_of(QualitySpinEdit->value(), QualityCheckBox->isChecked()));
 }
 
+// The two combo boxes then show the number that was stored.
 void TOutputPageControl::SampleRateComboBoxExit() {
-    _JOB_BLOCK* job = job_for_store(SampleRateComboBox);
-    if (!job)
+    if (store_setting(SampleRateComboBox, "ar", text_of(SampleRateComboBox->currentText())) !=
+        Stored::stored)
         return;
-    job->audio_sample_rate = clamp_to_int(leading_integer(SampleRateComboBox->currentText()));
     SampleRateComboBox->setCurrentIndex(-1);
-    SampleRateComboBox->setEditText(QString::number(job->audio_sample_rate));
+    SampleRateComboBox->setEditText(QString::number(current_job_->audio_sample_rate));
 }
 
 void TOutputPageControl::ChannelComboBoxExit() {
-    _JOB_BLOCK* job = job_for_store(ChannelComboBox);
-    if (!job)
+    if (store_setting(ChannelComboBox, "ac", text_of(ChannelComboBox->currentText())) !=
+        Stored::stored)
         return;
-    job->audio_channels = clamp_to_int(leading_integer(ChannelComboBox->currentText()));
     ChannelComboBox->setCurrentIndex(-1);
-    ChannelComboBox->setEditText(QString::number(job->audio_channels));
+    ChannelComboBox->setEditText(QString::number(current_job_->audio_channels));
 }
 
 void TOutputPageControl::VolumeSpinEditEditExit() {
-    store_trunc(VolumeSpinEdit, &_JOB_BLOCK::audio_volume);
+    store_setting(VolumeSpinEdit, "volume", number_of(VolumeSpinEdit->value()));
 }
 
 // Page "Advance Video".
 
 void TOutputPageControl::IntraFrameCheckBoxClick() {
-    if (_JOB_BLOCK* job = job_for_store(IntraFrameCheckBox))
-        job->intra_only = IntraFrameCheckBox->isChecked() ? 1 : 0;
+    store_setting(IntraFrameCheckBox, "intra", number_of(0.0, IntraFrameCheckBox->isChecked()));
 }
 
 void TOutputPageControl::PFComboBoxChange() {
-    _JOB_BLOCK* job = job_for_store(PFComboBox);
-    if (!job)
-        return;
-    job->pixel_format = PFCheckBox->isChecked() && PFComboBox->currentIndex() >= 0
-                            ? PFComboBox->currentData().toInt()
-                            : -1;
+    store_setting(PFComboBox, "pix-fmt", line_of(PFComboBox, PFCheckBox->isChecked()));
 }
 
 void TOutputPageControl::SquishSpinEditEditExit() {
-    _JOB_BLOCK* job = job_for_store(SquishSpinEdit);
-    if (!job)
-        return;
-    if (!SquishCheckBox->isChecked()) {
-        job->video_qsquish = 0.0f;
-        return;
-    }
-    const double value = SquishSpinEdit->value();
-    if (value < 0.0 || value > 99.0) {
-        refuse(SquishSpinEdit, QStringLiteral("quantiser must be >= 0.0 and <= 99.0\n"));
-        return;
-    }
-    job->video_qsquish = static_cast<float>(value);
+    store_setting(SquishSpinEdit, "squish",
+                  number_of(SquishSpinEdit->value(), SquishCheckBox->isChecked()));
 }
 
 void TOutputPageControl::MaxScaleSpinEditEditExit() {
-    store_scale_limit(MaxScaleSpinEdit, &_JOB_BLOCK::video_qmax,
-                      "Max Quantiser Scale must be >= 1 and <= 31");
+    store_setting(MaxScaleSpinEdit, "qmax", number_of(MaxScaleSpinEdit->value()));
 }
 
 void TOutputPageControl::MinScaleSpinEditEditExit() {
-    store_scale_limit(MinScaleSpinEdit, &_JOB_BLOCK::video_qmin,
-                      "Min Quantiser Scale must be >= 1 and <= 31");
+    store_setting(MinScaleSpinEdit, "qmin", number_of(MinScaleSpinEdit->value()));
 }
 
 void TOutputPageControl::ScaleSpinEditEditExit() {
-    _JOB_BLOCK* job = job_for_store(ScaleSpinEdit);
-    if (!job)
-        return;
-    const double value = ScaleSpinEdit->value();
-    if (value < 0.01 || value > 255.0) {
-        refuse(ScaleSpinEdit, QStringLiteral("Quantiser Scale must be >= 0.01 and <= 255"));
-        return;
-    }
-    job->video_qscale = static_cast<float>(value);
+    store_setting(ScaleSpinEdit, "qscale", number_of(ScaleSpinEdit->value()));
 }
 
 void TOutputPageControl::MaxDiffSpinEditEditExit() {
-    store_scale_limit(MaxDiffSpinEdit, &_JOB_BLOCK::video_max_qdiff,
-                      "Max difference between the quantiser scale must be >= 1 and <= 31");
+    store_setting(MaxDiffSpinEdit, "qdiff", number_of(MaxDiffSpinEdit->value()));
 }
 
 void TOutputPageControl::BlurSpinEditEditExit() {
-    store_float(BlurSpinEdit, &_JOB_BLOCK::video_qblur);
+    store_setting(BlurSpinEdit, "qblur", number_of(BlurSpinEdit->value()));
 }
 
 void TOutputPageControl::CompressionSpinEditEditExit() {
-    store_float(CompressionSpinEdit, &_JOB_BLOCK::video_qcompress);
+    store_setting(CompressionSpinEdit, "qcomp", number_of(CompressionSpinEdit->value()));
 }
 
 void TOutputPageControl::MaxLFSpinEditEditExit() {
-    if (_JOB_BLOCK* job = job_for_store(MaxLFSpinEdit))
-        job->video_lmax = MaxLFSpinEdit->value() * FF_QP2LAMBDA;
+    store_setting(MaxLFSpinEdit, "lmax", number_of(MaxLFSpinEdit->value()));
 }
 
 void TOutputPageControl::MinLFSpinEditEditExit() {
-    if (_JOB_BLOCK* job = job_for_store(MinLFSpinEdit))
-        job->video_lmin = MinLFSpinEdit->value() * FF_QP2LAMBDA;
+    store_setting(MinLFSpinEdit, "lmin", number_of(MinLFSpinEdit->value()));
 }
 
 void TOutputPageControl::MaxMQSSpinEditEditExit() {
-    store_macroblock_limit(MaxMQSSpinEdit, &_JOB_BLOCK::mb_lmax,
-                           "Max macroblock quantiser scale must be >= 1 and <= %d");
+    store_setting(MaxMQSSpinEdit, "mblmax", number_of(MaxMQSSpinEdit->value()));
 }
 
 void TOutputPageControl::MinMQSSpinEditEditExit() {
-    store_macroblock_limit(MinMQSSpinEdit, &_JOB_BLOCK::mb_lmin,
-                           "Min macroblock quantiser scale must be >= 1 and <= %d");
+    store_setting(MinMQSSpinEdit, "mblmin", number_of(MinMQSSpinEdit->value()));
 }
 
 // Page "Codec 1".
 
 void TOutputPageControl::ComplexitySpinEditEditExit() {
-    store_float(ComplexitySpinEdit, &_JOB_BLOCK::rc_initial_cplx);
+    store_setting(ComplexitySpinEdit, "complexity", number_of(ComplexitySpinEdit->value()));
 }
 void TOutputPageControl::BQFactorSpinEditEditExit() {
-    store_float(BQFactorSpinEdit, &_JOB_BLOCK::b_qfactor);
+    store_setting(BQFactorSpinEdit, "b-qfactor", number_of(BQFactorSpinEdit->value()));
 }
 void TOutputPageControl::IQFactorSpinEditEditExit() {
-    store_float(IQFactorSpinEdit, &_JOB_BLOCK::i_qfactor);
+    store_setting(IQFactorSpinEdit, "i-qfactor", number_of(IQFactorSpinEdit->value()));
 }
 void TOutputPageControl::BQOffsetSpinEditEditExit() {
-    store_float(BQOffsetSpinEdit, &_JOB_BLOCK::b_qoffset);
+    store_setting(BQOffsetSpinEdit, "b-qoffset", number_of(BQOffsetSpinEdit->value()));
 }
 void TOutputPageControl::IQOffsetSpinEditEditExit() {
-    store_float(IQOffsetSpinEdit, &_JOB_BLOCK::i_qoffset);
+    store_setting(IQOffsetSpinEdit, "i-qoffset", number_of(IQOffsetSpinEdit->value()));
 }
 
 void TOutputPageControl::RCEQEditExit() {
-    if (_JOB_BLOCK* job = job_for_store(RCEQEdit))
-        job->rc_equation = RCEQEdit->text().toStdString();
+    store_setting(RCEQEdit, "rc-eq", text_of(RCEQEdit->text()));
 }
 
 void TOutputPageControl::RCOverrideEditExit() {
-    store_boxed_text(RCOverrideCheckBox, RCOverrideEdit, &_JOB_BLOCK::rc_override_text);
+    store_setting(RCOverrideEdit, "rc-override",
+                  text_of(RCOverrideEdit->text(), RCOverrideCheckBox->isChecked()));
 }
 
 void TOutputPageControl::IntrMaxtrixEditExit() {
-    store_boxed_text(IntrMaxtrixCheckBox, IntrMaxtrixEdit, &_JOB_BLOCK::intra_matrix_text);
+    store_setting(IntrMaxtrixEdit, "intra-matrix",
+                  text_of(IntrMaxtrixEdit->text(), IntrMaxtrixCheckBox->isChecked()));
 }
 
 void TOutputPageControl::InterMatrixEditExit() {
-    store_boxed_text(InterMatrixCheckBox, InterMatrixEdit, &_JOB_BLOCK::inter_matrix_text);
+    store_setting(InterMatrixEdit, "inter-matrix",
+                  text_of(InterMatrixEdit->text(), InterMatrixCheckBox->isChecked()));
 }
 
 void TOutputPageControl::MEComboBoxExit() {
-    if (_JOB_BLOCK* job = job_for_store(MEComboBox))
-        job->me_method = MEComboBox->currentIndex() >= 0 ? MEComboBox->currentIndex() + 1 : 5;
+    store_setting(MEComboBox, "me", line_of(MEComboBox));
 }
 
 void TOutputPageControl::BFramesSpinEditEditExit() {
-    _JOB_BLOCK* job = job_for_store(BFramesSpinEdit);
-    if (!job)
-        return;
-    if (!BFramesCheckBox->isChecked()) {
-        job->max_b_frames = 0;
-        return;
-    }
-    const int frames = BFramesSpinEdit->value();
-    if (frames >= 1 && frames <= max_b_frames_limit) {
-        job->max_b_frames = frames;
-        return;
-    }
-    // 0 is stored and still refused: it turns B frames off although the box is checked.
-    if (frames == 0)
-        job->max_b_frames = 0;
-    refuse(BFramesSpinEdit,
-           QString::asprintf("Number of B frames must be >= 1 and <= %d", max_b_frames_limit));
+    store_setting(BFramesSpinEdit, "bframes",
+                  number_of(BFramesSpinEdit->value(), BFramesCheckBox->isChecked()));
 }
 
 void TOutputPageControl::DeinterlaceCheckBoxClick() {
-    if (_JOB_BLOCK* job = job_for_store(DeinterlaceCheckBox))
-        job->deinterlace = DeinterlaceCheckBox->isChecked() ? 1 : 0;
+    store_setting(DeinterlaceCheckBox, "deinterlace",
+                  number_of(0.0, DeinterlaceCheckBox->isChecked()));
 }
 
 void TOutputPageControl::CalcPSNRCheckBoxClick() {
-    if (_JOB_BLOCK* job = job_for_store(CalcPSNRCheckBox))
-        job->compute_psnr = CalcPSNRCheckBox->isChecked() ? 1 : 0;
+    store_setting(CalcPSNRCheckBox, "psnr", number_of(0.0, CalcPSNRCheckBox->isChecked()));
 }
 
 // Page "Codec 2".
 
 void TOutputPageControl::DCSpinEditEditExit() {
-    store_trunc(DCSpinEdit, &_JOB_BLOCK::intra_dc_precision);
+    store_setting(DCSpinEdit, "dc-precision", number_of(DCSpinEdit->value()));
 }
 
 void TOutputPageControl::MEPCSpinEditEditExit() {
-    store_trunc(MEPCSpinEdit, &_JOB_BLOCK::me_penalty_compensation);
+    store_setting(MEPCSpinEdit, "mepc", number_of(MEPCSpinEdit->value()));
 }
 
 void TOutputPageControl::GPTSCheckBoxClick() {
-    if (_JOB_BLOCK* job = job_for_store(GPTSCheckBox))
-        job->generate_pts = GPTSCheckBox->isChecked() ? 1 : 0;
+    store_setting(GPTSCheckBox, "gen-pts", number_of(0.0, GPTSCheckBox->isChecked()));
 }

@@ -303,10 +303,9 @@ void TOutputPageControl::show_advanced_video_page(const _JOB_BLOCK& job) {
 
 void TOutputPageControl::show_codec_pages(const _JOB_BLOCK& job) {
     for (const BoxedIntSetting& setting : boxed_ints_) {
-        const int value = job.*setting.field;
-        const bool on = value != setting.off_value;
-        setting.box->setChecked(on);
-        setting.spin->setValue(on ? value / setting.scale : 0);
+        const SettingValue shown = setting.rule->kind.show(job);
+        setting.box->setChecked(shown.on);
+        setting.spin->setValue(static_cast<int>(shown.number));
     }
 
     BFramesCheckBox->setChecked(job.max_b_frames != 0);
@@ -336,15 +335,14 @@ void TOutputPageControl::show_codec_pages(const _JOB_BLOCK& job) {
     GPTSCheckBox->setChecked(job.generate_pts != 0);
 
     for (const FlagOption& option : flag_options_)
-        option.box->setChecked(contains_option(job.named_options, option.name));
+        option.box->setChecked(option.rule->kind.show(job).on);
     for (const ValuedOption& option : valued_options_) {
-        char value[OPT_TEXT_SIZE] = {};
-        const bool present = get_option(job.named_options, option.name, value);
-        option.box->setChecked(present);
+        const SettingValue shown = option.rule->kind.show(job);
+        option.box->setChecked(shown.on);
         if (auto* spin = qobject_cast<TKIVOFloatSpinEdit*>(option.spin))
-            spin->setValue(present ? std::atof(value) : 0.0);
+            spin->setValue(shown.number);
         else if (auto* integer_spin = qobject_cast<TKIVOSpinEdit*>(option.spin))
-            integer_spin->setValue(present ? std::atoi(value) : 0);
+            integer_spin->setValue(static_cast<int>(shown.number));
     }
 }
 
@@ -381,7 +379,6 @@ void TOutputPageControl::add_box(QAbstractButton* box, QWidget* partner,
     box_partners_.push_back({box, partner, std::move(store)});
 }
 
-void TOutputPageControl::add_boxed_int(QCheckBox* box, TKIVOSpinEdit* spin, int _JOB_BLOCK::*field,
-                                       int scale, int off_value, bool when_different) {
-    boxed_ints_.push_back({box, spin, field, scale, off_value, when_different});
+void TOutputPageControl::add_boxed_int(QCheckBox* box, TKIVOSpinEdit* spin, std::string_view rule) {
+    boxed_ints_.push_back({box, spin, &setting_rule(rule)});
 }

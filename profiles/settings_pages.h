@@ -10,10 +10,12 @@
 
 #include "opt_block.h"
 #include "output_profiles.h"
+#include "settings_rules.h"
 
 #include <QTabWidget>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -317,28 +319,23 @@ private:
         QWidget* partner;
         std::function<void()> store;
     };
-    // An integer setting behind a box: shown as field / scale, off when the field holds
-    // `off_value`.
+    // Settings that the pages show and store by their rule alone: an integer spin behind a
+    // box, a flag of `named_options`, a valued option of `named_options` behind a box.
     struct BoxedIntSetting {
         QCheckBox* box;
         TKIVOSpinEdit* spin;
-        int _JOB_BLOCK::*field;
-        int scale;
-        int off_value;
-        bool when_different;
+        const SettingRule* rule;
     };
-    // A flag of `named_options`: checked when the list holds an entry of that name.
     struct FlagOption {
         QCheckBox* box;
-        const char* name;
+        const SettingRule* rule;
     };
-    // A valued option of `named_options` behind a box.
     struct ValuedOption {
         QCheckBox* box;
         QAbstractSpinBox* spin;
-        const char* name;
-        bool is_float;
+        const SettingRule* rule;
     };
+    enum class Stored { no_job, stored, refused };
 
     void build_general_page();
     void build_video_page();
@@ -362,8 +359,7 @@ private:
     void on_exit(QWidget* control, std::function<void()> store);
     void on_spin_exit(QAbstractSpinBox* spin, std::function<void()> store);
     void add_box(QAbstractButton* box, QWidget* partner, std::function<void()> store);
-    void add_boxed_int(QCheckBox* box, TKIVOSpinEdit* spin, int _JOB_BLOCK::*field, int scale,
-                       int off_value, bool when_different);
+    void add_boxed_int(QCheckBox* box, TKIVOSpinEdit* spin, std::string_view rule);
 
     void apply_box_partner_rule();
     void show_general_page(const _JOB_BLOCK& job);
@@ -379,20 +375,13 @@ private:
     void refuse(QWidget* control, const QString& text);
     void return_focus(QWidget* control);
     void box_click(const BoxPartner& entry);
+    // Stores the value through the setting's rule; a refusal is shown and the focus goes
+    // back to `control`.
+    Stored store_setting(QWidget* control, std::string_view rule, const SettingValue& value);
     void store_boxed_int(const BoxedIntSetting& setting);
     void store_flag_option(const FlagOption& option);
     void store_valued_option(const ValuedOption& option);
-    void store_rectangle(QLineEdit* edit, int _JOB_BLOCK::*left, int _JOB_BLOCK::*top,
-                         int _JOB_BLOCK::*right, int _JOB_BLOCK::*bottom, const char* message);
     void edit_rectangle(QLineEdit* edit);
-    void store_float(TKIVOFloatSpinEdit* spin, float _JOB_BLOCK::*field);
-    void store_trunc(TKIVOSpinEdit* spin, int _JOB_BLOCK::*field);
-    void store_scale_limit(TKIVOSpinEdit* spin, int _JOB_BLOCK::*field, const char* message);
-    void store_macroblock_limit(TKIVOSpinEdit* spin, int _JOB_BLOCK::*field, const char* message);
-    void store_bitrate(QComboBox* combo, int _JOB_BLOCK::*field, const char* message);
-    void store_text(QLineEdit* edit, std::string _JOB_BLOCK::*field);
-    void store_boxed_text(QCheckBox* box, QLineEdit* edit, std::string _JOB_BLOCK::*field);
-    void store_after_parse(QWidget* control);
 
     _JOB_BLOCK* current_job_ = nullptr;
     std::vector<QWidget*> controls_;

@@ -595,7 +595,7 @@ void TOutputPageControl::build_codec2_page() {
         QCheckBox*& box;
         const char* box_name;
         const char* caption;
-        const char* option;
+        const char* rule;
         const char* hint;
     };
     const FlagRow flag_rows[] = {
@@ -622,7 +622,7 @@ void TOutputPageControl::build_codec2_page() {
         {GMCCheckBox, "GMCCheckBox", "Enable GMC", "gmc", "Enable GMC."},
         {PARTCheckBox, "PARTCheckBox", "Enable PART", "part", "Enable data partitioning"},
         {MV0CheckBox, "MV0CheckBox", "Enable MV0", "mv0", "Always try a mb with mv=<0,0>"},
-        {ScanOffsetCheckBox, "ScanOffsetCheckBox", "Enable Scan Offset", "scan_offset",
+        {ScanOffsetCheckBox, "ScanOffsetCheckBox", "Enable Scan Offset", "scan-offset",
          "Will reserve space for svcd scan offset user data."},
         {CGOPCheckBox, "CGOPCheckBox", "Enable CGOP", "cgop", "Closed GOP."},
         {TRELLCheckBox, "TRELLCheckBox", "Enable TRELL", "trell", "Use trellis quantization"},
@@ -633,7 +633,7 @@ void TOutputPageControl::build_codec2_page() {
     int index = 0;
     for (const FlagRow& entry : flag_rows) {
         entry.box = make_check(entry.box_name, entry.caption, entry.hint);
-        flag_options_.push_back({entry.box, entry.option});
+        flag_options_.push_back({entry.box, &setting_rule(entry.rule)});
         flag_grid->addWidget(entry.box, index / flag_columns, index % flag_columns);
         ++index;
     }
@@ -650,7 +650,7 @@ void TOutputPageControl::build_codec3_page() {
         TKIVOFloatSpinEdit** float_spin;
         const char* spin_name;
         const char* caption;
-        const char* option;
+        const char* rule;
         const char* hint;
     };
     const OptionRow option_rows[] = {
@@ -667,23 +667,24 @@ void TOutputPageControl::build_codec3_page() {
         {PRECMPCheckBox, "PRECMPCheckBox", &PRECMPSpinEdit, nullptr, "PRECMPSpinEdit",
          "PRECMP:", "precmp", "pre motion estimation compare function"},
         {LUMIMaskCheckBox, "LUMIMaskCheckBox", nullptr, &LUMIMaskSpinEdit, "LUMIMaskSpinEdit",
-         "lumi_mask:", "lumi_mask", "lumimasking"},
+         "lumi_mask:", "lumi-mask", "lumimasking"},
         {TCPLXMaskCheckBox, "TCPLXMaskCheckBox", nullptr, &TCPLXMaskSpinEdit, "TCPLXMaskSpinEdit",
-         "tcplx_mask:", "tcplx_mask", "temporal complexity masking"},
+         "tcplx_mask:", "tcplx-mask", "temporal complexity masking"},
         {SCPLXMaskCheckBox, "SCPLXMaskCheckBox", nullptr, &SCPLXMaskSpinEdit, "SCPLXMaskSpinEdit",
-         "scplx_mask:", "scplx_mask", "spatial complexity masking"},
+         "scplx_mask:", "scplx-mask", "spatial complexity masking"},
         {PMaskCheckBox, "PMaskCheckBox", nullptr, &PMaskSpinEdit, "PMaskSpinEdit",
-         "p_mask:", "p_mask", "inter masking"},
+         "p_mask:", "p-mask", "inter masking"},
         {DarkMaskCheckBox, "DarkMaskCheckBox", nullptr, &DarkMaskSpinEdit, "DarkMaskSpinEdit",
-         "dark_mask:", "dark_mask", "darkness masking"},
+         "dark_mask:", "dark-mask", "darkness masking"},
         {ErrorRateCheckBox, "ErrorRateCheckBox", &ErrorRateSpinEdit, nullptr, "ErrorRateSpinEdit",
-         "Error rate:", "error_rate", "Error rate"},
+         "Error rate:", "error-rate", "Error rate"},
         {QNSCheckBox, "QNSCheckBox", &QNSSpinEdit, nullptr, "QNSSpinEdit", "QNS:", "qns",
          "Quantizer noise shaping"},
         {ErrorResilienceCheckBox, "ErrorResilienceCheckBox", &ErrorResilienceSpinEdit, nullptr,
-         "ErrorResilienceSpinEdit", "Error resilience:", "er", "Error resilience"},
+         "ErrorResilienceSpinEdit", "Error resilience:", "error-resilience", "Error resilience"},
         {ErrorConcealmentCheckBox, "ErrorConcealmentCheckBox", &ErrorConcealmentSpinEdit, nullptr,
-         "ErrorConcealmentSpinEdit", "Error concealment:", "ec", "Error concealment"},
+         "ErrorConcealmentSpinEdit", "Error concealment:", "error-concealment",
+         "Error concealment"},
         {DCTALGOCheckBox, "DCTALGOCheckBox", &DCTALGOSpinEdit, nullptr, "DCTALGOSpinEdit",
          "DCT algo:", "dct", "DCT algo"},
         {IDCTALGOCheckBox, "IDCTALGOCheckBox", &IDCTALGOSpinEdit, nullptr, "IDCTALGOSpinEdit",
@@ -698,7 +699,7 @@ void TOutputPageControl::build_codec3_page() {
             spin = *entry.spin = make_spin(entry.spin_name, entry.hint);
         else
             spin = *entry.float_spin = make_float_spin(entry.spin_name, entry.hint);
-        valued_options_.push_back({entry.box, spin, entry.option, entry.float_spin != nullptr});
+        valued_options_.push_back({entry.box, spin, &setting_rule(entry.rule)});
         const int column = (index / rows_per_column) * 3;
         grid->addWidget(entry.box, index % rows_per_column, column);
         grid->addWidget(spin, index % rows_per_column, column + 1);
@@ -709,8 +710,8 @@ void TOutputPageControl::build_codec3_page() {
     VLCCheckBox =
         make_check("VLCCheckBox", "Enable VLC", "Enable variable length coder / huffman coder.");
     ACCheckBox = make_check("ACCheckBox", "Enable arithmetic coder", "Enable arithmetic coder.");
-    flag_options_.push_back({VLCCheckBox, "vlc"});
-    flag_options_.push_back({ACCheckBox, "ac"});
+    flag_options_.push_back({VLCCheckBox, &setting_rule("vlc")});
+    flag_options_.push_back({ACCheckBox, &setting_rule("arithmetic-coder")});
     grid->addWidget(VLCCheckBox, rows_per_column, 0, 1, 2);
     grid->addWidget(ACCheckBox, rows_per_column, 3, 1, 2);
 }

@@ -1,5 +1,7 @@
 #include "settings_pages_controls.h"
 
+#include "settings_rules.h"
+
 #include <QAction>
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -21,24 +23,6 @@ QSize spin_size_hint(const QAbstractSpinBox* spin, QSize hint, const QString& sa
     hint.setWidth(text_width + 40);
     return hint;
 }
-
-struct NamedColor {
-    const char* name;
-    int color;
-};
-
-constexpr int rgb(int r, int g, int b) {
-    return r | (g << 8) | (b << 16);
-}
-
-constexpr NamedColor standard_colors[] = {
-    {"Black", rgb(0, 0, 0)},       {"Maroon", rgb(128, 0, 0)},    {"Green", rgb(0, 128, 0)},
-    {"Olive", rgb(128, 128, 0)},   {"Navy", rgb(0, 0, 128)},      {"Purple", rgb(128, 0, 128)},
-    {"Teal", rgb(0, 128, 128)},    {"Gray", rgb(128, 128, 128)},  {"Silver", rgb(192, 192, 192)},
-    {"Red", rgb(255, 0, 0)},       {"Lime", rgb(0, 255, 0)},      {"Yellow", rgb(255, 255, 0)},
-    {"Blue", rgb(0, 0, 255)},      {"Fuchsia", rgb(255, 0, 255)}, {"Aqua", rgb(0, 255, 255)},
-    {"White", rgb(255, 255, 255)},
-};
 
 QColor to_qcolor(int color) {
     return QColor(color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff);
@@ -188,8 +172,8 @@ QSize TKIVOGroupBox::minimumSizeHint() const {
 }
 
 TKIVOColorComboBox::TKIVOColorComboBox(QWidget* parent) : QComboBox(parent) {
-    for (const auto& entry : standard_colors)
-        add_color_line(QString::fromLatin1(entry.name), entry.color);
+    for (const NamedColour& entry : standard_colours())
+        add_color_line(QString::fromLatin1(entry.name), entry.colour);
     setCurrentIndex(0);
 }
 

@@ -149,6 +149,77 @@ TEST_F(KivoConvert, TimesAndTheStreamChoiceReachTheEngine) {
     }
 }
 
+namespace {
+
+// The picture types of the output's video, in order: "I", "P", "B".
+std::string picture_types(const std::string& file) {
+    const CommandResult probe =
+        run_command({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                     "frame=pict_type", "-of", "csv=p=0", file});
+    std::string types;
+    for (const std::string& line : lines_of(probe.output))
+        types += line;
+    return types;
+}
+
+std::string file_bytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+// The controls of the "Advance Video" and "Codec 1" pages that reach the encoder.
+TEST_F(KivoConvert, PageControlsOfTheEncoderHaveSettings) {
+    const auto convert = [&](const std::string& name, std::vector<std::string> settings) {
+        const std::string output = folder + "/" + name + ".avi";
+        std::vector<std::string> arguments = {"--profile", "AVI - Audio-Video Interleaved", "--an",
+                                              "--output", output};
+        arguments.insert(arguments.end(), settings.begin(), settings.end());
+        arguments.push_back(video_only_clip());
+        const run_result result = run(arguments);
+        EXPECT_EQ(result.exit_status, 0) << name << result.output << result.errors;
+        return output;
+    };
+    const std::string plain = convert("plain", {});
+    EXPECT_EQ(picture_types(convert("gop", {"--gop", "5"})).substr(0, 11), "IPPPPIPPPPI");
+    const std::string intra = picture_types(convert("intra", {"--intra"}));
+    EXPECT_GE(intra.size(), 50u);
+    EXPECT_EQ(intra.find_first_not_of('I'), std::string::npos) << intra;
+    EXPECT_NE(
+        picture_types(convert("bframes", {"--vcodec", "mpeg4", "--bframes", "2"})).find("PBB"),
+        std::string::npos);
+    const std::string coarse = convert("coarse", {"--qscale", "31"});
+    const std::string fine = convert("fine", {"--qscale", "2"});
+    EXPECT_LT(fs::file_size(coarse) * 2, fs::file_size(fine));
+    EXPECT_NE(file_bytes(convert("deinterlaced", {"--deinterlace"})), file_bytes(plain));
+    // A switch turned off again: as if never given.
+    EXPECT_EQ(file_bytes(convert("undone", {"--deinterlace", "--no-deinterlace"})),
+              file_bytes(plain));
+}
+
+// A named option the conversion would overwrite with a setting of its own.
+TEST_F(KivoConvert, NamedOptionsThatASettingCoversAreRefused) {
+    const struct {
+        const char* option;
+        const char* message;
+    } cases[] = {
+        {"g=5", "--opt g=5: the conversion sets 'g' itself: use --gop instead"},
+        {"bf=2", "use --bframes instead"},
+        {"ab=64000", "use --abitrate instead"},
+        {"maxrate=1000000", "use --maxrate instead"},
+        {"lmin=200", "use --lmin instead"},
+        {"strict=-2", "--opt strict=-2: the conversion sets 'strict' itself"},
+    };
+    for (const auto& c : cases) {
+        const run_result result = run({"--outdir", folder, "--opt", c.option, av_clip()});
+        EXPECT_EQ(result.exit_status, 2) << c.option;
+        EXPECT_NE(result.errors.find(c.message), std::string::npos)
+            << "expected: " << c.message << "\ngot: " << result.errors;
+    }
+    EXPECT_TRUE(outputs().empty());
+}
+
 TEST_F(KivoConvert, ANonMediaFileFailsButTheOthersConvert) {
     const run_result result =
         run({"--profile", "8", "--outdir", folder, not_media_file(), audio_only_clip()});
@@ -217,8 +288,8 @@ TEST_F(KivoConvert, RefusedSettingsExitWithTwoAndConvertNothing) {
         {{"--pad", "0;-6;0;0"}, "Invalidate Pad value!"},
         {{"--start", "-00:00:05"}, "--start -00:00:05: a start time can't be negative"},
         {{"--duration", "-00:00:01"}, "a duration can't be negative"},
-        {{"--fs", "-1"}, "--fs -1: not a size in KiB"},
-        {{"--fs", "10MB"}, "not a size in KiB"},
+        {{"--fs", "-1"}, "--fs -1: The file size limit can't be negative."},
+        {{"--fs", "10MB"}, "--fs 10MB: not a whole number"},
         {{"--vcodec", "nosuchcodec"}, "Unknown codec 'nosuchcodec'"},
         {{"--format", "nosuchformat"}, "Unknown output format: nosuchformat"},
         {{"--target", "pal-laserdisc"}, "Unknown target: laserdisc"},

@@ -1,0 +1,222 @@
+// The same text typed into a control of the settings pages and given to kivo-convert after
+// the option of that control: both front ends store the same value or give the same refusal.
+
+#include "convert_settings.h"
+#include "output_profiles.h"
+#include "settings_pages.h"
+#include "settings_pages_controls.h"
+#include "settings_pages_driving.h"
+#include "settings_pages_message.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <string>
+
+using namespace kivo::test;
+
+namespace {
+
+QStringList messages;
+
+std::unique_ptr<_JOB_BLOCK> make_job() {
+    auto job = std::make_unique<_JOB_BLOCK>();
+    run_preset(find_profile_by_name("AVI - Audio-Video Interleaved"), job.get());
+    copy_text(job->output_file_name, "/tmp/out/clip.avi");
+    return job;
+}
+
+std::string without_line_feeds(std::string text) {
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+std::string named_option(const _JOB_BLOCK& job, const char* name) {
+    char value[OPT_TEXT_SIZE] = {};
+    return get_option(job.named_options, name, value) ? value : "(none)";
+}
+
+using Pages = TOutputPageControl;
+
+// Types the text into the control and leaves it; `box`, when given, is checked first.
+std::function<void(Pages&, const QString&)> typed(QComboBox* Pages::*combo) {
+    return [combo](Pages& pages, const QString& text) {
+        type_into(pages.*combo, text);
+        leave(pages.*combo);
+    };
+}
+
+std::function<void(Pages&, const QString&)> typed(QLineEdit* Pages::*edit,
+                                                  QCheckBox* Pages::*box = nullptr) {
+    return [edit, box](Pages& pages, const QString& text) {
+        if (box)
+            (pages.*box)->setChecked(true);
+        messages.clear();
+        type_into(pages.*edit, text);
+        leave(pages.*edit);
+    };
+}
+
+template <typename Spin>
+std::function<void(Pages&, const QString&)> typed(Spin* Pages::*spin,
+                                                  QCheckBox* Pages::*box = nullptr) {
+    return [spin, box](Pages& pages, const QString& text) {
+        // Checking the box stores the spin's old value and may refuse it: only the typed
+        // value counts here.
+        if (box)
+            (pages.*box)->setChecked(true);
+        messages.clear();
+        type_into(pages.*spin, text);
+        leave(pages.*spin);
+    };
+}
+
+} // namespace
+
+class SettingsFrontEndsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        set_settings_message_function([](QWidget*, const QString& text) { messages.append(text); });
+    }
+
+    void same_text_same_result() {
+        struct Case {
+            const char* option;
+            const char* text;
+            std::function<void(Pages&, const QString&)> enter;
+            std::function<std::string(const _JOB_BLOCK&)> stored;
+            const char* refusal; // empty: accepted
+        };
+        const auto video_bitrate = [](const _JOB_BLOCK& job) {
+            return std::to_string(job.video_bitrate);
+        };
+        const auto channels = [](const _JOB_BLOCK& job) {
+            return std::to_string(job.audio_channels);
+        };
+        const auto sample_rate = [](const _JOB_BLOCK& job) {
+            return std::to_string(job.audio_sample_rate);
+        };
+        const auto size = [](const _JOB_BLOCK& job) {
+            return std::to_string(job.frame_width) + "x" + std::to_string(job.frame_height);
+        };
+        const auto pads = [](const _JOB_BLOCK& job) {
+            return std::to_string(job.pad_left) + ";" + std::to_string(job.pad_top) + ";" +
+                   std::to_string(job.pad_right) + ";" + std::to_string(job.pad_bottom);
+        };
+        const auto b_frames = [](const _JOB_BLOCK& job) {
+            return std::to_string(job.max_b_frames);
+        };
+        const Case cases[] = {
+            {"--vbitrate", "5000000", typed(&Pages::BitrateComboBox), video_bitrate,
+             "Invalid Video Bitrate!"},
+            {"--vbitrate", "-2147484", typed(&Pages::BitrateComboBox), video_bitrate,
+             "Invalid Video Bitrate!"},
+            {"--vbitrate", "1150 kbit/s", typed(&Pages::BitrateComboBox), video_bitrate, ""},
+            {"--vbitrate", "-5", typed(&Pages::BitrateComboBox), video_bitrate, ""},
+            {"--abitrate", "abc", typed(&Pages::AudioBitrateComboBox),
+             [](const _JOB_BLOCK& job) { return std::to_string(job.audio_bitrate); },
+             "Invalid Audio Bitrate!"},
+            {"--ac", "4294967297", typed(&Pages::ChannelComboBox), channels, ""},
+            {"--ac", "5.1 (5.1)", typed(&Pages::ChannelComboBox), channels, ""},
+            {"--ar", "2147483648", typed(&Pages::SampleRateComboBox), sample_rate, ""},
+            {"--ar", "-99999999999", typed(&Pages::SampleRateComboBox), sample_rate, ""},
+            {"--ar", "22050 Hz", typed(&Pages::SampleRateComboBox), sample_rate, ""},
+            {"--size", "721x480", typed(&Pages::FrameSizeComboBox), size,
+             "Frame size must be a multiple of 2(721x480)."},
+            {"--size", "0x240", typed(&Pages::FrameSizeComboBox), size,
+             "Incorrect frame size(0x240)."},
+            {"--rate", "cif", typed(&Pages::FrameRateComboBox),
+             [](const _JOB_BLOCK& job) {
+                 return std::to_string(job.frame_rate_num) + "/" +
+                        std::to_string(job.frame_rate_den);
+             },
+             "Incorrect frame rate(cif)."},
+            {"--aspect", "16:0", typed(&Pages::AspectEdit, &Pages::AspectCheckBox),
+             [](const _JOB_BLOCK& job) { return std::to_string(job.frame_aspect); },
+             "Incorrect aspect ratio specification."},
+            {"--pad", "10;20", typed(&Pages::PadEdit), pads, "Invalidate Pad value!"},
+            {"--pad", "4;8;4;8", typed(&Pages::PadEdit), pads, ""},
+            {"--crop", "1;2;x", typed(&Pages::CropEdit),
+             [](const _JOB_BLOCK& job) { return std::to_string(job.crop_left); },
+             "Invalidate Crop value!"},
+            {"--pass", "3", typed(&Pages::PassSpinEdit),
+             [](const _JOB_BLOCK& job) { return std::to_string(job.pass); },
+             "pass number can be only 1 or 2."},
+            {"--gop", "25", typed(&Pages::GOPSpinEdit, &Pages::GOPCheckBox),
+             [](const _JOB_BLOCK& job) { return std::to_string(job.gop_size); }, ""},
+            {"--minrate", "500", typed(&Pages::MBSpinEdit, &Pages::MBCheckBox),
+             [](const _JOB_BLOCK& job) { return std::to_string(job.rc_min_rate); }, ""},
+            {"--fs", "-1", typed(&Pages::FSSpinEdit, &Pages::FSCheckBox),
+             [](const _JOB_BLOCK& job) { return std::to_string(job.file_size_limit); },
+             "The file size limit can't be negative."},
+            {"--bframes", "9", typed(&Pages::BFramesSpinEdit, &Pages::BFramesCheckBox), b_frames,
+             "Number of B frames must be >= 1 and <= 8"},
+            {"--bframes", "3", typed(&Pages::BFramesSpinEdit, &Pages::BFramesCheckBox), b_frames,
+             ""},
+            {"--qmax", "32", typed(&Pages::MaxScaleSpinEdit),
+             [](const _JOB_BLOCK& job) { return std::to_string(job.video_qmax); },
+             "Max Quantiser Scale must be >= 1 and <= 31"},
+            {"--qscale", "0.005", typed(&Pages::ScaleSpinEdit),
+             [](const _JOB_BLOCK& job) { return std::to_string(job.video_qscale); },
+             "Quantiser Scale must be >= 0.01 and <= 255"},
+            {"--mblmax", "278", typed(&Pages::MaxMQSSpinEdit),
+             [](const _JOB_BLOCK& job) { return std::to_string(job.mb_lmax); },
+             "Max macroblock quantiser scale must be >= 1 and <= 277"},
+            {"--lmax", "20", typed(&Pages::MaxLFSpinEdit),
+             [](const _JOB_BLOCK& job) { return std::to_string(job.video_lmax); }, ""},
+            {"--squish", "100", typed(&Pages::SquishSpinEdit, &Pages::SquishCheckBox),
+             [](const _JOB_BLOCK& job) { return std::to_string(job.video_qsquish); },
+             "quantiser must be >= 0.0 and <= 99.0"},
+            {"--lumi-mask", "0.25", typed(&Pages::LUMIMaskSpinEdit, &Pages::LUMIMaskCheckBox),
+             [](const _JOB_BLOCK& job) { return named_option(job, "lumi_mask"); }, ""},
+            {"--cmp", "2.7", typed(&Pages::CMPSpinEdit, &Pages::CMPCheckBox),
+             [](const _JOB_BLOCK& job) { return named_option(job, "cmp"); }, ""},
+            {"--title", "Holiday", typed(&Pages::TitileEdit),
+             [](const _JOB_BLOCK& job) { return job.title; }, ""},
+        };
+        QStringList failures;
+        for (const Case& entry : cases) {
+            const QString name = QString("%1 %2").arg(entry.option, entry.text);
+
+            auto window_job = make_job();
+            Pages pages;
+            pages.fill_initial_lists();
+            pages.set_pages_enabled(true);
+            pages.show_job_settings(window_job.get());
+            messages.clear();
+            entry.enter(pages, QString::fromUtf8(entry.text));
+            QVERIFY2(messages.size() <= 1, qPrintable(name + ": " + messages.join('|')));
+            const std::string window_refusal =
+                messages.isEmpty() ? "" : without_line_feeds(messages.first().toStdString());
+
+            auto line_job = make_job();
+            std::string line_message;
+            const bool accepted =
+                apply_convert_settings(line_job.get(), {{entry.option, entry.text}}, line_message);
+            const std::string prefix = std::string(entry.option) + " " + entry.text + ": ";
+            if (!accepted && !line_message.starts_with(prefix)) {
+                failures << name + ": " + line_message.c_str();
+                continue;
+            }
+            const std::string line_refusal = accepted ? "" : line_message.substr(prefix.size());
+
+            if (window_refusal != entry.refusal)
+                failures << name + ": the window says \"" + window_refusal.c_str() + "\"";
+            if (line_refusal != entry.refusal)
+                failures << name + ": the command line says \"" + line_refusal.c_str() + "\"";
+            if (entry.stored(*window_job) != entry.stored(*line_job))
+                failures << name + ": the window stores " + entry.stored(*window_job).c_str() +
+                                ", the command line " + entry.stored(*line_job).c_str();
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable("\n" + failures.join('\n')));
+    }
+};
+
+QTEST_MAIN(SettingsFrontEndsTest)
+#include "settings_front_ends_test.moc"
