@@ -279,6 +279,13 @@ void fit_picture_size(AVCodecContext* encoder) {
     encoder->height = height;
 }
 
+// Interlaced coding keeps the source's fields, so the stream says the source's field order.
+void keep_field_order(AVCodecContext* encoder, const InputStreamState& ist) {
+    const AVFieldOrder order = ist.stream->codecpar->field_order;
+    if (codes_interlaced(encoder) && order != AV_FIELD_UNKNOWN && order != AV_FIELD_PROGRESSIVE)
+        encoder->field_order = order;
+}
+
 bool open_encoders(TranscodeRun& run) {
     for (OutputStreamState& ost : run.output_streams) {
         if (!ost.encoding_needed)
@@ -291,8 +298,10 @@ bool open_encoders(TranscodeRun& run) {
         AVCodecContext* encoder = output->encoder_context.get();
         encoder->debug = FF_DEBUG_PICT_INFO;
         apply_signalled_options(run.job, encoder);
-        if (encoder->codec_type == AVMEDIA_TYPE_VIDEO)
+        if (encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
             fit_picture_size(encoder);
+            keep_field_order(encoder, run.input_streams[ost.source]);
+        }
         if (open_encoder(output) < 0) {
             run.job->error_code = RESULT_ENCODER_OPEN;
             return false;

@@ -121,6 +121,8 @@ int encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* f
 
 // Picture path (video_path.cpp) and sound path (audio_path.cpp).
 bool prepare_video_stream(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist);
+// Whether the job asked for interlaced coding (interlaced DCT or motion estimation).
+bool codes_interlaced(const AVCodecContext* encoder);
 int encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
                        AVFrame* picture);
 AVFrame* deinterlace_picture(InputStreamState& ist, AVFrame* picture);

@@ -271,6 +271,10 @@ AVFrame* deinterlace_picture(InputStreamState& ist, AVFrame* picture) {
     return output;
 }
 
+bool codes_interlaced(const AVCodecContext* encoder) {
+    return encoder->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME);
+}
+
 bool prepare_video_stream(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist) {
     const AVCodecContext* encoder = ost.encoder();
     if (!ost.video_resample)
@@ -333,8 +337,9 @@ int encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSta
     AVFrame* frame = encoder_picture(run, ost, picture);
     if (!frame)
         return 0;
+    // A scaled or padded picture is a new one: its field order must come from the source.
     frame->interlaced_frame = picture->interlaced_frame;
-    if (encoder->flags & AV_CODEC_FLAG_INTERLACED_DCT)
+    if (codes_interlaced(encoder))
         frame->top_field_first = picture->top_field_first;
     const int source_quality = ist.quality > 0 ? ist.quality : ost.output->frame_quality;
     frame->quality = job->keep_source_quality ? source_quality : ost.output->frame_quality;

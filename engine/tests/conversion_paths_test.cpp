@@ -1,3 +1,4 @@
+#include "command.h"
 #include "conversion_job.h"
 #include "media_fixtures.h"
 #include "option_parsers.h"
@@ -554,6 +555,53 @@ TEST(Deinterlace, ConvertsAndDecodes) {
         convert_with(av_source_1s(), AVI, "avi", [](_JOB_BLOCK* job) { job->deinterlace = 1; });
     ASSERT_EQ(converted.result, RESULT_SUCCESS);
     EXPECT_TRUE(decodes_cleanly(converted.output));
+}
+
+// The "top field first" marks of every decoded picture of the file, one character each.
+std::string field_marks(const std::string& file) {
+    const CommandResult result =
+        run_command({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                     "frame=top_field_first", "-of", "csv=p=0", file});
+    std::string marks;
+    for (const char c : result.output)
+        if (c == '0' || c == '1')
+            marks += c;
+    return marks;
+}
+
+// A scaled or padded picture is made anew; with interlaced motion estimation alone it
+// used to lose the source's field order and come out bottom field first.
+TEST(Interlaced, ScalingOrPaddingKeepsTheSourcesFieldOrder) {
+    for (const bool top_first : {true, false}) {
+        const std::string source =
+            make_fixture(top_first ? "engine_interlaced_tff.avi" : "engine_interlaced_bff.avi",
+                         {"-f", "lavfi", "-i", "testsrc=size=352x288:rate=25:duration=0.4", "-vf",
+                          top_first ? "setfield=tff" : "setfield=bff", "-flags", "+ildct+ilme",
+                          "-top", top_first ? "1" : "0", "-c:v", "mpeg2video", "-b:v", "3M"});
+        const struct {
+            const char* what;
+            void (*change)(_JOB_BLOCK*);
+        } changes[] = {
+            {"scaled",
+             [](_JOB_BLOCK* job) {
+                 job->frame_width = 320;
+                 job->frame_height = 240;
+             }},
+            {"padded", [](_JOB_BLOCK* job) { job->pad_top = job->pad_bottom = 16; }},
+        };
+        for (const auto& [what, change] : changes) {
+            SCOPED_TRACE(std::string(what) + (top_first ? ", top field first" : ", bottom first"));
+            const Converted converted =
+                convert_with(source, "MPEG-2 Video Format", "vob", [&](_JOB_BLOCK* job) {
+                    add_or_replace_option(job->named_options, "ilme", "");
+                    change(job);
+                });
+            ASSERT_EQ(converted.result, RESULT_SUCCESS);
+            EXPECT_EQ(field_marks(converted.output), std::string(10, top_first ? '1' : '0'));
+            EXPECT_EQ(probe_value(converted.output, "stream=field_order", "v:0"),
+                      top_first ? "tt" : "bb");
+        }
+    }
 }
 
 } // namespace
