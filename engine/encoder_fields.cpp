@@ -2,6 +2,7 @@
 
 #include "named_option.h"
 #include "option_parsers.h"
+#include "video_encoder_settings.h"
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -90,15 +91,30 @@ void copy_job_decoder_options(const _JOB_BLOCK* job, AVCodecContext* decoder, in
 }
 
 bool apply_video_encoder_fields(const _JOB_BLOCK* job, AVCodecContext* encoder) {
-    encoder->qmin = job->video_qmin;
-    encoder->qmax = job->video_qmax;
-    encoder->max_qdiff = job->video_max_qdiff;
-    encoder->qblur = job->video_qblur;
-    encoder->qcompress = job->video_qcompress;
+    // Today's encoders (x264, VP9...) keep their own defaults for the old rate-control
+    // fields; the block's defaults would override them (a quantiser range of 2 to 31 holds
+    // x264 and VP9 far from their own), so they get only the fields a user changed.
+    static const _JOB_BLOCK reset_values;
+    const bool old_encoder = video_encoder_rules(encoder->codec) == nullptr;
+    const auto changed = [job, old_encoder](auto member) {
+        return old_encoder || job->*member != reset_values.*member;
+    };
+    if (changed(&_JOB_BLOCK::video_qmin))
+        encoder->qmin = job->video_qmin;
+    if (changed(&_JOB_BLOCK::video_qmax))
+        encoder->qmax = job->video_qmax;
+    if (changed(&_JOB_BLOCK::video_max_qdiff))
+        encoder->max_qdiff = job->video_max_qdiff;
+    if (changed(&_JOB_BLOCK::video_qblur))
+        encoder->qblur = job->video_qblur;
+    if (changed(&_JOB_BLOCK::video_qcompress))
+        encoder->qcompress = job->video_qcompress;
     encoder->workaround_bugs = job->workaround_bugs; // no effect on today's encoders
     encoder->thread_count = job->thread_count;
-    av_opt_set_int(encoder, "mblmin", job->mb_lmin, 0);
-    av_opt_set_int(encoder, "mblmax", job->mb_lmax, 0);
+    if (changed(&_JOB_BLOCK::mb_lmin))
+        av_opt_set_int(encoder, "mblmin", job->mb_lmin, 0);
+    if (changed(&_JOB_BLOCK::mb_lmax))
+        av_opt_set_int(encoder, "mblmax", job->mb_lmax, 0);
 
     // Fields that became private options are written only when the block differs from
     // the library's own default, so a named option of the same name prevails.
@@ -133,10 +149,14 @@ bool apply_video_encoder_fields(const _JOB_BLOCK* job, AVCodecContext* encoder) 
         set_private_double(encoder, "rc_buf_aggressivity", job->rc_buffer_aggressivity);
     if (job->rc_initial_cplx != 0.0f)
         set_private_double(encoder, "rc_init_cplx", job->rc_initial_cplx);
-    encoder->i_quant_factor = job->i_qfactor;
-    encoder->b_quant_factor = job->b_qfactor;
-    encoder->i_quant_offset = job->i_qoffset;
-    encoder->b_quant_offset = job->b_qoffset;
+    if (changed(&_JOB_BLOCK::i_qfactor))
+        encoder->i_quant_factor = job->i_qfactor;
+    if (changed(&_JOB_BLOCK::b_qfactor))
+        encoder->b_quant_factor = job->b_qfactor;
+    if (changed(&_JOB_BLOCK::i_qoffset))
+        encoder->i_quant_offset = job->i_qoffset;
+    if (changed(&_JOB_BLOCK::b_qoffset))
+        encoder->b_quant_offset = job->b_qoffset;
     // intra_quant_bias, inter_quant_bias, me_threshold and mb_threshold have no
     // counterpart any more: the mpegvideo encoders fix the biases internally and always
     // run motion estimation, so those block fields are not written anywhere.
@@ -146,7 +166,8 @@ bool apply_video_encoder_fields(const _JOB_BLOCK* job, AVCodecContext* encoder) 
         set_private_int(encoder, "error_rate", job->error_rate);
     if (job->sc_threshold != 0)
         set_private_int(encoder, "sc_threshold", job->sc_threshold);
-    encoder->me_range = job->me_range;
+    if (changed(&_JOB_BLOCK::me_range))
+        encoder->me_range = job->me_range;
     if (job->me_penalty_compensation != 256)
         set_private_int(encoder, "mepc", job->me_penalty_compensation);
     if (job->pre_me != 0)

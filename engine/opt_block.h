@@ -20,7 +20,8 @@ constexpr int TEXT_SIZE = 1024;     // the three fixed text areas of a block
 constexpr int OPT_TEXT_SIZE = 50;   // name and value of one named option, with the NUL
 constexpr int OPT_GROWTH_STEP = 20; // entries added whenever the named-option list is full
 constexpr float AUDIO_QSCALE_UNSET = -99999.0f;
-constexpr int QUANT_BIAS_DEFAULT = 999999; // the codec's own default bias
+constexpr int QUANT_BIAS_DEFAULT = 999999;   // the codec's own default bias
+constexpr float VIDEO_QUALITY_UNSET = -1.0f; // rate control by bit rate
 
 // Result codes of a run (`error_code`).
 enum : int {
@@ -52,6 +53,12 @@ enum : int {
     // Not in the old table: the crop and pad bands leave no picture, or the scaler cannot
     // convert it (code 33 speaks of sound).
     RESULT_NO_SCALER = 55,
+    // Not in the old table: settings the video encoder does not take (nothing is converted).
+    RESULT_VIDEO_QUALITY = 70,
+    RESULT_VIDEO_SPEED = 71,
+    RESULT_VIDEO_PROFILE = 72,
+    RESULT_VIDEO_LEVEL = 73,
+    RESULT_VIDEO_BIT_DEPTH = 74,
 };
 
 // One named codec option {name, value}; a flag's value is the empty string.
@@ -189,6 +196,18 @@ struct _JOB_BLOCK {
     int audio_disable = 0;
     int audio_channels = 2;
     int audio_codec_id = 0;
+
+    // Settings of today's encoders (x264, x265, libvpx, SVT-AV1, libaom) and containers.
+    // An empty text leaves the encoder's own default.
+    std::string video_encoder_name;            // used when it is an encoder of `video_codec_id`
+    float video_quality = VIDEO_QUALITY_UNSET; // CRF / CQ level; set: quality-based rate control
+    std::string video_speed;      // x264/x265 preset name, VP9/libaom cpu-used, SVT-AV1 preset
+    std::string video_deadline;   // VP9: "good", "best" or "realtime"
+    std::string video_profile;    // "high", "main10", VP9 "0"...
+    std::string video_level;      // "4.1"
+    int all_audio_tracks = 0;     // one output track per audio track of the source
+    int faststart = 0;            // MP4/MOV: the index before the media data
+    int keep_source_metadata = 0; // the source's tags, cover art and chapters go along
 
     // Muxing, time limits, output file and other settings.
     int mux_rate = 0;

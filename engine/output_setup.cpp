@@ -3,6 +3,7 @@
 #include "encoder_fields.h"
 #include "start_seek.h"
 #include "transcoder.h"
+#include "video_encoder_settings.h"
 
 extern "C" {
 #include <libavutil/avstring.h>
@@ -10,6 +11,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <ctime>
@@ -19,6 +21,11 @@ extern "C" {
 namespace fs = std::filesystem;
 
 namespace {
+
+bool is_mp4_family(const AVOutputFormat* format) {
+    const std::string_view name = format->name;
+    return name == "mp4" || name == "mov" || name == "ipod";
+}
 
 bool wants_global_header(const AVFormatContext* container) {
     return container->oformat->flags & AVFMT_GLOBALHEADER;
@@ -74,7 +81,7 @@ void choose_channel_layout(AVCodecContext* context, int channels, const AVCodec*
 }
 
 _OUTPUT_STREAM* new_output_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file, AVCodecID codec_id,
-                                  AVMediaType type) {
+                                  const AVCodec* encoder, AVMediaType type) {
     AVStream* stream = avformat_new_stream(file->container.get(), nullptr);
     if (!stream) {
         job->error_code = RESULT_STREAM_ALLOC;
@@ -83,7 +90,7 @@ _OUTPUT_STREAM* new_output_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file, AVCodecID
     stream->id = static_cast<int>(file->container->nb_streams) - 1;
     _OUTPUT_STREAM& output = file->streams.emplace_back();
     output.stream = stream;
-    output.encoder = avcodec_find_encoder(codec_id);
+    output.encoder = encoder;
     output.encoder_context.reset(avcodec_alloc_context3(output.encoder));
     if (!output.encoder_context) {
         file->streams.pop_back();
@@ -131,6 +138,22 @@ void apply_muxer_settings(const _JOB_BLOCK* job, AVFormatContext* container) {
     container->max_delay = static_cast<int>(job->mux_max_delay * 1000000);
     if (std::string_view(container->oformat->name) == "gif")
         set_if_known("loop", job->loop_output);
+    // The index before the media data: a browser starts playing before the download ends.
+    if (job->faststart && is_mp4_family(container->oformat))
+        av_opt_set(container, "movflags", "+faststart", AV_OPT_SEARCH_CHILDREN);
+}
+
+// The source's audio tracks, each of which becomes one output track; the transcoding set-up
+// gives the chosen one the first.
+int source_audio_tracks(const _JOB_BLOCK* job) {
+    int tracks = 0;
+    for (int i = 0; i < job->input_file_count; ++i) {
+        const AVFormatContext* input = job->input_files[i].get();
+        for (unsigned s = 0; input && s < input->nb_streams; ++s)
+            tracks += input->streams[s]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
+                      input->streams[s]->discard != AVDISCARD_ALL;
+    }
+    return tracks;
 }
 
 // A seek there would "succeed" at the last seek point, which may be the first picture, and
@@ -176,7 +199,13 @@ void add_video_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
                                         AVMEDIA_TYPE_VIDEO);
     if (job->video_codec_id)
         codec_id = static_cast<AVCodecID>(job->video_codec_id);
-    _OUTPUT_STREAM* output = new_output_stream(job, file, codec_id, AVMEDIA_TYPE_VIDEO);
+    const AVCodec* video_encoder = job_video_encoder(job, codec_id);
+    if (const int refused = check_video_encoder_settings(job, video_encoder)) {
+        job->error_code = refused;
+        return;
+    }
+    _OUTPUT_STREAM* output =
+        new_output_stream(job, file, codec_id, video_encoder, AVMEDIA_TYPE_VIDEO);
     if (!output)
         return;
     AVCodecContext* encoder = output->encoder_context.get();
@@ -213,8 +242,14 @@ void add_video_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
     }
     if (job->max_b_frames)
         encoder->max_b_frames = job->max_b_frames;
-    if (!apply_video_encoder_fields(job, encoder))
+    if (!apply_video_encoder_fields(job, encoder)) {
         job->error_code = RESULT_RC_OVERRIDE;
+        return;
+    }
+    apply_video_encoder_settings(job, encoder);
+    // Phones and Apple's players take HEVC in MP4 only under this tag.
+    if (codec_id == AV_CODEC_ID_HEVC && is_mp4_family(container->oformat))
+        encoder->codec_tag = MKTAG('h', 'v', 'c', '1');
 }
 
 void add_audio_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
@@ -223,7 +258,8 @@ void add_audio_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
                                         AVMEDIA_TYPE_AUDIO);
     if (job->audio_codec_id)
         codec_id = static_cast<AVCodecID>(job->audio_codec_id);
-    _OUTPUT_STREAM* output = new_output_stream(job, file, codec_id, AVMEDIA_TYPE_AUDIO);
+    _OUTPUT_STREAM* output =
+        new_output_stream(job, file, codec_id, avcodec_find_encoder(codec_id), AVMEDIA_TYPE_AUDIO);
     if (!output)
         return;
     AVCodecContext* encoder = output->encoder_context.get();
@@ -306,8 +342,11 @@ void open_job_output(_JOB_BLOCK* job, const std::vector<std::string>& protected_
         if (job->error_code != RESULT_SUCCESS)
             return;
     }
-    if (audio_wanted)
-        add_audio_stream(job, file.get());
+    if (audio_wanted) {
+        const int tracks = job->all_audio_tracks ? source_audio_tracks(job) : 1;
+        for (int track = 0; track < std::max(tracks, 1); ++track)
+            add_audio_stream(job, file.get());
+    }
     if (container->nb_streams == 0) {
         job->error_code = RESULT_NO_STREAMS;
         return;

@@ -195,8 +195,7 @@ _PROBE_RESULT probe_source(const char* source_path) {
 namespace {
 
 bool is_sound_only(const OutputProfile* profile) {
-    return profile &&
-           (profile->page_family == PageFamily::audio || profile->page_family == PageFamily::wav);
+    return profile && is_sound_only_family(profile->page_family);
 }
 
 } // namespace

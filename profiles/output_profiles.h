@@ -8,7 +8,24 @@
 #include <optional>
 
 // Which choice lists the settings pages offer for a profile's jobs.
-enum class PageFamily { audio, wav, mpeg1, mpeg2, mpeg4, avi, real };
+enum class PageFamily {
+    audio,
+    wav,
+    mpeg1,
+    mpeg2,
+    mpeg4,
+    avi,
+    real,
+    // The families of today's formats, after the old seven.
+    modern_mp4,
+    webm,
+    matroska,
+    modern_audio,
+};
+constexpr int PAGE_FAMILY_COUNT = 11;
+
+// The families whose profiles make sound-only files.
+bool is_sound_only_family(PageFamily family);
 
 // The values one preset fixes; an unset member leaves the job's field as it was. Texts go
 // through the option parsers, so a codec or container the library lacks is skipped.
@@ -34,6 +51,20 @@ struct PresetRow {
     std::optional<float> mux_preload = std::nullopt;
     std::optional<int> make_psp_thumbnail = std::nullopt;
     bool scan_offset = false; // applied to the job's codec options, not listed as named
+    // Today's formats. The encoder's own quality, speed and deadline defaults are stored
+    // when `encoder_defaults` is set.
+    bool encoder_defaults = false;
+    const char* video_profile = nullptr;
+    // A key frame at least this often: the group size in frames at the job's frame rate.
+    std::optional<int> key_frame_seconds = std::nullopt;
+    // Device limits: a larger picture is scaled down keeping its shape, a faster rate divided.
+    std::optional<int> max_frame_width = std::nullopt;
+    std::optional<int> max_frame_height = std::nullopt;
+    std::optional<int> max_frame_rate = std::nullopt;
+    // Container behaviour, stored by every preset (the old ones clear it).
+    int all_audio_tracks = 0;
+    int faststart = 0;
+    int keep_source_metadata = 0;
 };
 
 struct OutputProfile {
@@ -43,9 +74,11 @@ struct OutputProfile {
     PageFamily page_family;
 };
 
-constexpr int OUTPUT_PROFILE_COUNT = 28;
+// The 28 profiles of the old list keep their numbers; today's formats follow them.
+constexpr int OLD_OUTPUT_PROFILE_COUNT = 28;
+constexpr int OUTPUT_PROFILE_COUNT = 36;
 
-// The 28 profiles in the order of the profile list, then the entry with a null name.
+// The profiles in the order of the profile list, then the entry with a null name.
 extern const OutputProfile output_profiles[OUTPUT_PROFILE_COUNT + 1];
 
 // Writes the profile's preset into the job: the parser error cleared; codecs and format;

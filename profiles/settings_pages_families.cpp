@@ -1,6 +1,7 @@
 #include "settings_pages_families.h"
 
 #include "settings_pages_lists.h"
+#include "video_encoder_settings.h"
 
 #include <algorithm>
 #include <array>
@@ -36,7 +37,7 @@ std::vector<const AVOutputFormat*> containers_of(std::initializer_list<const cha
 std::vector<const AVCodec*> encoders_of(const std::vector<AVCodecID>& ids) {
     std::vector<const AVCodec*> encoders;
     for (AVCodecID id : ids)
-        if (const AVCodec* encoder = avcodec_find_encoder(id))
+        if (const AVCodec* encoder = preferred_encoder(id))
             encoders.push_back(encoder);
     return encoders;
 }
@@ -97,6 +98,29 @@ PageFamilyLists build_lists(PageFamily family) {
         lists.targets = mpeg1_target_lines;
         lists.short_audio_bitrates = true;
         break;
+    case PageFamily::modern_mp4:
+        lists.containers = containers_of({"mp4", "mov"});
+        lists.video_encoders = encoders_of({AV_CODEC_ID_H264, AV_CODEC_ID_HEVC});
+        lists.audio_encoders = encoders_of({AV_CODEC_ID_AAC, AV_CODEC_ID_AC3, AV_CODEC_ID_MP3});
+        break;
+    case PageFamily::webm:
+        lists.containers = containers_of({"webm", "matroska"});
+        lists.video_encoders = encoders_of({AV_CODEC_ID_VP9, AV_CODEC_ID_AV1});
+        lists.audio_encoders = encoders_of({AV_CODEC_ID_OPUS, AV_CODEC_ID_VORBIS});
+        break;
+    case PageFamily::matroska:
+        lists.containers = containers_of({"matroska", "webm"});
+        lists.video_encoders =
+            encoders_of({AV_CODEC_ID_H264, AV_CODEC_ID_HEVC, AV_CODEC_ID_VP9, AV_CODEC_ID_AV1});
+        lists.audio_encoders = encoders_of({AV_CODEC_ID_AAC, AV_CODEC_ID_OPUS, AV_CODEC_ID_FLAC,
+                                            AV_CODEC_ID_AC3, AV_CODEC_ID_MP3, AV_CODEC_ID_VORBIS});
+        break;
+    case PageFamily::modern_audio:
+        lists.containers = containers_of({"flac", "opus", "ogg", "matroska"});
+        lists.audio_encoders =
+            encoders_of({AV_CODEC_ID_FLAC, AV_CODEC_ID_OPUS, AV_CODEC_ID_VORBIS});
+        lists.audio_only = true;
+        break;
     }
     return lists;
 }
@@ -105,7 +129,7 @@ PageFamilyLists build_lists(PageFamily family) {
 
 const PageFamilyLists& page_family_lists(PageFamily family) {
     // Built the first time a family is asked for, then kept; only the UI thread asks.
-    static std::array<std::optional<PageFamilyLists>, 7> cache;
+    static std::array<std::optional<PageFamilyLists>, PAGE_FAMILY_COUNT> cache;
     auto& lists = cache.at(static_cast<std::size_t>(family));
     if (!lists)
         lists = build_lists(family);

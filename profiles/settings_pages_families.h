@@ -1,6 +1,6 @@
 #pragma once
 
-// The seven page families: which containers, video encoders and audio encoders the settings
+// The page families: which containers, video encoders and audio encoders the settings
 // pages offer for a profile, taken from what the media library registers. Each family's
 // lists are built at its first use and kept for the life of the program.
 

@@ -10,7 +10,10 @@ packages=(
   ffmpeg
 )
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(googletest libgtest-dev xvfb)
+  # GStreamer plays the new profiles' files as a second player with its own demuxers.
+  packages+=(googletest libgtest-dev xvfb
+             gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+             gstreamer1.0-plugins-bad gstreamer1.0-libav)
 fi
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(time)

@@ -276,7 +276,7 @@ ProbedFile probe_file(const std::string& file) {
     const CommandResult result = run_command(
         {"ffprobe", "-v", "error", "-count_packets", "-show_entries",
          "format=format_name:stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,"
-         "channels,duration,nb_read_packets",
+         "channels,duration,nb_read_packets,pix_fmt,codec_tag_string,profile",
          file});
     ProbedFile probed;
     std::istringstream lines(result.output);

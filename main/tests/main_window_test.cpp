@@ -208,12 +208,14 @@ private slots:
 
     void start_up_state() {
         QCOMPARE(form->windowTitle(), QStringLiteral("KIVO AVI WMV MOV VOB to WMA Converter"));
-        QCOMPARE(form->OutputProfileComboBox->count(), 28);
+        QCOMPARE(form->OutputProfileComboBox->count(), OUTPUT_PROFILE_COUNT);
         QCOMPARE(form->OutputProfileComboBox->currentIndex(), 0);
         QCOMPARE(form->OutputProfileComboBox->currentText(),
                  QStringLiteral("WMA - Windows Media Audio (*.wma)"));
         QCOMPARE(form->OutputProfileComboBox->itemText(27),
                  QStringLiteral("MOV - QuickTime (*.mov)"));
+        QCOMPARE(form->OutputProfileComboBox->itemText(28),
+                 QStringLiteral("MP4 - H.264/AVC Video (*.mp4)"));
         QCOMPARE(form->current_profile(), &output_profiles[0]);
         QVERIFY(form->VideoInfoRichEdit->toPlainText().isEmpty());
         QVERIFY(form->current_job == nullptr);

@@ -351,6 +351,84 @@ const Expected expected_profiles[] = {
      .pixel_format = 0,
      .audio_bitrate = 128000,
      .audio_sample_rate = 44100},
+    // Today's formats; the source job's 7/3 frames per second give 23 frames in 10 seconds.
+    {.name = "MP4 - H.264/AVC Video",
+     .extension = "mp4",
+     .family = PageFamily::modern_mp4,
+     .video_codec = AV_CODEC_ID_H264,
+     .audio_codec = AV_CODEC_ID_AAC,
+     .format = "mp4",
+     .gop = 23,
+     .pixel_format = 0,
+     .audio_bitrate = 128000,
+     .audio_channels = 2},
+    {.name = "MP4 - H.265/HEVC Video",
+     .extension = "mp4",
+     .family = PageFamily::modern_mp4,
+     .video_codec = AV_CODEC_ID_HEVC,
+     .audio_codec = AV_CODEC_ID_AAC,
+     .format = "mp4",
+     .gop = 23,
+     .pixel_format = 0,
+     .audio_bitrate = 128000,
+     .audio_channels = 2},
+    {.name = "WebM - VP9 Video",
+     .extension = "webm",
+     .family = PageFamily::webm,
+     .video_codec = AV_CODEC_ID_VP9,
+     .audio_codec = AV_CODEC_ID_OPUS,
+     .format = "webm",
+     .gop = 23,
+     .pixel_format = 0,
+     .audio_bitrate = 128000,
+     .audio_sample_rate = 48000,
+     .audio_channels = 2},
+    {.name = "WebM - AV1 Video",
+     .extension = "webm",
+     .family = PageFamily::webm,
+     .video_codec = AV_CODEC_ID_AV1,
+     .audio_codec = AV_CODEC_ID_OPUS,
+     .format = "webm",
+     .gop = 23,
+     .pixel_format = 0,
+     .audio_bitrate = 128000,
+     .audio_sample_rate = 48000,
+     .audio_channels = 2},
+    {.name = "MKV - Matroska H.264 Video",
+     .extension = "mkv",
+     .family = PageFamily::matroska,
+     .video_codec = AV_CODEC_ID_H264,
+     .audio_codec = AV_CODEC_ID_AAC,
+     .format = "matroska",
+     .gop = 23,
+     .pixel_format = 0,
+     .audio_bitrate = 160000},
+    {.name = "FLAC - Free Lossless Audio",
+     .extension = "flac",
+     .family = PageFamily::modern_audio,
+     .video_codec = AV_CODEC_ID_MPEG4,
+     .audio_codec = AV_CODEC_ID_FLAC,
+     .format = "flac",
+     .video_disable = 1},
+    {.name = "Opus - Opus Audio",
+     .extension = "opus",
+     .family = PageFamily::modern_audio,
+     .video_codec = AV_CODEC_ID_MPEG4,
+     .audio_codec = AV_CODEC_ID_OPUS,
+     .format = "opus",
+     .video_disable = 1,
+     .audio_bitrate = 128000,
+     .audio_sample_rate = 48000},
+    {.name = "MP4 for the Web (720p)",
+     .extension = "mp4",
+     .family = PageFamily::modern_mp4,
+     .video_codec = AV_CODEC_ID_H264,
+     .audio_codec = AV_CODEC_ID_AAC,
+     .format = "mp4",
+     .gop = 23,
+     .pixel_format = 0,
+     .audio_bitrate = 128000,
+     .audio_channels = 2},
 };
 
 // A job as job creation leaves it: the source's geometry and rates, and values a preset
@@ -511,6 +589,87 @@ TEST_F(ProfileSwitch, PresetClearsAnEarlierParserError) {
     EXPECT_EQ(job.parse_error, 0);
     EXPECT_STREQ(job.error_text, "");
 }
+
+TEST(OutputProfiles, OldProfilesKeepTheirNumbers) {
+    EXPECT_STREQ(output_profiles[OLD_OUTPUT_PROFILE_COUNT - 1].name, "MOV - QuickTime");
+    EXPECT_STREQ(output_profiles[OLD_OUTPUT_PROFILE_COUNT].name, "MP4 - H.264/AVC Video");
+}
+
+TEST(OutputProfiles, SoundOnlyFamilies) {
+    EXPECT_TRUE(is_sound_only_family(PageFamily::audio));
+    EXPECT_TRUE(is_sound_only_family(PageFamily::wav));
+    EXPECT_TRUE(is_sound_only_family(PageFamily::modern_audio));
+    EXPECT_FALSE(is_sound_only_family(PageFamily::webm));
+    EXPECT_FALSE(is_sound_only_family(PageFamily::mpeg4));
+}
+
+TEST_F(ProfileSwitch, TodaysPresetsStoreTheEncodersOwnDefaults) {
+    apply("MP4 - H.264/AVC Video");
+    EXPECT_EQ(job.video_encoder_name, "libx264");
+    EXPECT_FLOAT_EQ(job.video_quality, 23);
+    EXPECT_EQ(job.video_speed, "medium");
+    EXPECT_EQ(job.video_profile, "high");
+    EXPECT_EQ(job.faststart, 1);
+    apply("WebM - VP9 Video");
+    EXPECT_FLOAT_EQ(job.video_quality, 31);
+    EXPECT_EQ(job.video_speed, "4");
+    EXPECT_EQ(job.video_deadline, "good");
+    // A profile of the earlier encoder would be refused by this one.
+    EXPECT_EQ(job.video_profile, "");
+    EXPECT_EQ(job.faststart, 0);
+    apply("WebM - AV1 Video");
+    EXPECT_EQ(job.video_encoder_name, "libsvtav1");
+    EXPECT_EQ(job.video_deadline, "");
+}
+
+TEST_F(ProfileSwitch, OldPresetsClearTheContainerBehaviourOfTodaysOnes) {
+    apply("MKV - Matroska H.264 Video");
+    EXPECT_EQ(job.all_audio_tracks, 1);
+    EXPECT_EQ(job.keep_source_metadata, 1);
+    apply("AVI - Audio-Video Interleaved");
+    EXPECT_EQ(job.all_audio_tracks, 0);
+    EXPECT_EQ(job.keep_source_metadata, 0);
+}
+
+// The web profile: pictures larger than 1280x720 shrink keeping their shape (the display
+// aspect stays in `frame_aspect`), rates above 30 are divided by a whole number.
+struct WebLimit {
+    int width, height, rate_num, rate_den;
+    int want_width, want_height, want_num, want_den, want_gop;
+};
+
+void PrintTo(const WebLimit& limit, std::ostream* out) {
+    *out << limit.width << "x" << limit.height << " " << limit.rate_num << "/" << limit.rate_den;
+}
+
+class WebProfileLimits : public ::testing::TestWithParam<WebLimit> {};
+
+TEST_P(WebProfileLimits, FitTheSource) {
+    const WebLimit& limit = GetParam();
+    _JOB_BLOCK job;
+    make_source_job(&job);
+    job.frame_width = limit.width;
+    job.frame_height = limit.height;
+    job.frame_rate_num = limit.rate_num;
+    job.frame_rate_den = limit.rate_den;
+    job.frame_aspect = 1.5f;
+    run_preset(find_profile_by_name("MP4 for the Web (720p)"), &job);
+    EXPECT_EQ(job.frame_width, limit.want_width);
+    EXPECT_EQ(job.frame_height, limit.want_height);
+    EXPECT_EQ(job.frame_rate_num, limit.want_num);
+    EXPECT_EQ(job.frame_rate_den, limit.want_den);
+    EXPECT_EQ(job.gop_size, limit.want_gop);
+    EXPECT_FLOAT_EQ(job.frame_aspect, 1.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, WebProfileLimits,
+    ::testing::Values(WebLimit{1920, 1080, 60, 1, 1280, 720, 30, 1, 300},
+                      WebLimit{1440, 1080, 50, 1, 960, 720, 25, 1, 250},
+                      WebLimit{3840, 1600, 60000, 1001, 1280, 534, 30000, 1001, 299},
+                      WebLimit{640, 480, 30000, 1001, 640, 480, 30000, 1001, 299},
+                      WebLimit{1281, 721, 24, 1, 1280, 720, 24, 1, 240},
+                      WebLimit{720, 1280, 120, 1, 406, 720, 30, 1, 300}));
 
 TEST(OutputProfiles, ProfileWithoutPresetChangesNothing) {
     const OutputProfile bare{"Bare", "bin", nullptr, PageFamily::avi};

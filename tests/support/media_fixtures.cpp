@@ -2,6 +2,7 @@
 
 #include "command.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -112,6 +113,42 @@ bool decodes_cleanly(const std::string& file) {
     std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     fs::remove(log);
     return result.exit_status == 0 && errors.empty();
+}
+
+bool plays_in_gstreamer(const std::string& file) {
+    const std::string uri = "file://" + fs::absolute(file).string();
+    const CommandResult result = run_command(
+        {"gst-launch-1.0", "playbin", "uri=" + uri, "video-sink=fakesink", "audio-sink=fakesink"},
+        file + ".gstreamer-log");
+    std::error_code error;
+    fs::remove(file + ".gstreamer-log", error);
+    return result.exit_status == 0 && result.output.find("EOS") != std::string::npos;
+}
+
+std::vector<std::string> mp4_top_level_boxes(const std::string& file) {
+    std::vector<std::string> boxes;
+    std::ifstream in(file, std::ios::binary);
+    for (;;) {
+        unsigned char header[16];
+        if (!in.read(reinterpret_cast<char*>(header), 8))
+            break;
+        uint64_t size =
+            (uint64_t{header[0]} << 24) | (header[1] << 16) | (header[2] << 8) | header[3];
+        boxes.emplace_back(reinterpret_cast<const char*>(header + 4), 4);
+        uint64_t header_size = 8;
+        if (size == 1) {
+            if (!in.read(reinterpret_cast<char*>(header + 8), 8))
+                break;
+            size = 0;
+            for (int i = 8; i < 16; ++i)
+                size = (size << 8) | header[i];
+            header_size = 16;
+        }
+        if (size == 0 || size < header_size)
+            break; // the box runs to the end of the file
+        in.seekg(static_cast<std::streamoff>(size - header_size), std::ios::cur);
+    }
+    return boxes;
 }
 
 } // namespace kivo::test

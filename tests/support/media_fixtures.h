@@ -33,4 +33,11 @@ int probe_stream_count(const std::string& file, const std::string& kind);
 // Decodes the whole file with the ffmpeg tool; true when it decodes without error.
 bool decodes_cleanly(const std::string& file);
 
+// Plays the file to its end in GStreamer's playbin with fake sinks: demuxers and decoders
+// that are not the media library's. True when it reached the end without an error.
+bool plays_in_gstreamer(const std::string& file);
+
+// The types of the top-level boxes of an MP4 or MOV file in file order ("ftyp", "moov", ...).
+std::vector<std::string> mp4_top_level_boxes(const std::string& file);
+
 } // namespace kivo::test

@@ -81,10 +81,12 @@ TEST_F(KivoConvert, ListsTheProfilesInTableOrder) {
     const run_result result = run({"--list-profiles"});
     EXPECT_EQ(result.exit_status, 0);
     const std::vector<std::string> lines = lines_of(result.output);
-    ASSERT_EQ(lines.size(), 28u);
+    ASSERT_EQ(lines.size(), 36u);
     EXPECT_EQ(lines[0], "1\tWMA - Windows Media Audio\twma");
     EXPECT_EQ(lines[17], "18\tPSP Video Format\tmp4");
     EXPECT_EQ(lines[27], "28\tMOV - QuickTime\tmov");
+    EXPECT_EQ(lines[28], "29\tMP4 - H.264/AVC Video\tmp4");
+    EXPECT_EQ(lines[35], "36\tMP4 for the Web (720p)\tmp4");
 }
 
 TEST_F(KivoConvert, InfoPrintsTheSummary) {

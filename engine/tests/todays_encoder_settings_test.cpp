@@ -1,0 +1,270 @@
+// The settings of today's encoders reaching them through the job block: quality, speed,
+// profile, level and bit depth; refused values; the audio tracks of the Matroska profile and
+// the key-frame interval.
+
+#include "command.h"
+#include "conversion_job.h"
+#include "media_fixtures.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+namespace kivo::test {
+namespace {
+
+constexpr const char* H264_MP4 = "MP4 - H.264/AVC Video";
+constexpr const char* HEVC_MP4 = "MP4 - H.265/HEVC Video";
+constexpr const char* VP9_WEBM = "WebM - VP9 Video";
+constexpr const char* AV1_WEBM = "WebM - AV1 Video";
+constexpr const char* H264_MATROSKA = "MKV - Matroska H.264 Video";
+
+// 1 s of moving test pattern at 160x120 without sound: small enough for the slow encoders.
+std::string small_video_source() {
+    return make_fixture("engine_small_video.avi",
+                        {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v",
+                         "mpeg4", "-q:v", "2"});
+}
+
+std::string ten_bit_source() {
+    return make_fixture("engine_10bit.mkv",
+                        {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=0.4",
+                         "-pix_fmt", "yuv420p10le", "-c:v", "ffv1"});
+}
+
+using JobChange = std::function<void(_JOB_BLOCK*)>;
+
+struct Converted {
+    int result = -1;
+    std::string output;
+};
+
+Converted convert_with(const char* profile, const std::string& source, const char* extension,
+                       const JobChange& change) {
+    Converted converted;
+    converted.output = output_folder("engine-todays-settings") + "/out." + extension;
+    ConversionJob conversion;
+    if (!open_source(conversion.job.get(), source))
+        return converted;
+    apply_profile(conversion.job.get(), profile, converted.output);
+    if (change)
+        change(conversion.job.get());
+    converted.result = convert(conversion);
+    return converted;
+}
+
+const char* extension_of(const char* profile) {
+    return std::string_view(profile).starts_with("WebM")  ? "webm"
+           : std::string_view(profile).starts_with("MKV") ? "mkv"
+                                                          : "mp4";
+}
+
+// A lower quality value spends more bits on the same pictures, in each encoder's own scale.
+struct QualityPair {
+    const char* profile;
+    float finer;
+    float coarser;
+};
+
+void PrintTo(const QualityPair& pair, std::ostream* out) {
+    *out << pair.profile << " " << pair.finer << "/" << pair.coarser;
+}
+
+class QualityScale : public testing::TestWithParam<QualityPair> {};
+
+TEST_P(QualityScale, LowerValueGivesTheLargerFile) {
+    const QualityPair& pair = GetParam();
+    const auto size_at = [&](float quality) {
+        const Converted converted =
+            convert_with(pair.profile, small_video_source(), extension_of(pair.profile),
+                         [quality](_JOB_BLOCK* job) { job->video_quality = quality; });
+        EXPECT_EQ(converted.result, RESULT_SUCCESS) << pair.profile << " " << quality;
+        return file_size(converted.output);
+    };
+    const long long finer = size_at(pair.finer);
+    const long long coarser = size_at(pair.coarser);
+    EXPECT_GT(finer, coarser * 3 / 2) << pair.profile;
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, QualityScale,
+                         testing::Values(QualityPair{H264_MP4, 18, 40},
+                                         QualityPair{HEVC_MP4, 18, 40},
+                                         QualityPair{VP9_WEBM, 15, 55},
+                                         QualityPair{AV1_WEBM, 15, 55}));
+
+TEST(TodaysEncoderSettings, FasterPresetSpendsMoreBitsAtTheSameQuality) {
+    const auto size_with = [](const char* profile, const char* speed, const char* deadline) {
+        const Converted converted = convert_with(profile, small_video_source(),
+                                                 extension_of(profile), [&](_JOB_BLOCK* job) {
+                                                     job->video_speed = speed;
+                                                     job->video_deadline = deadline;
+                                                 });
+        EXPECT_EQ(converted.result, RESULT_SUCCESS) << profile << " " << speed;
+        return file_size(converted.output);
+    };
+    EXPECT_GT(size_with(H264_MP4, "ultrafast", ""), size_with(H264_MP4, "veryslow", ""));
+    EXPECT_GT(size_with(VP9_WEBM, "8", "realtime"), size_with(VP9_WEBM, "2", "good"));
+}
+
+TEST(TodaysEncoderSettings, BitRateTakesOverWhenNoQualityIsSet) {
+    const auto size_at = [](int bitrate) {
+        const Converted converted =
+            convert_with(H264_MP4, small_video_source(), "mp4", [bitrate](_JOB_BLOCK* job) {
+                job->video_quality = VIDEO_QUALITY_UNSET;
+                job->video_bitrate = bitrate;
+            });
+        EXPECT_EQ(converted.result, RESULT_SUCCESS) << bitrate;
+        return file_size(converted.output);
+    };
+    EXPECT_GT(size_at(800000), size_at(100000) * 3);
+}
+
+// A value the encoder does not take: nothing is converted, and no file is left.
+struct RefusedSetting {
+    const char* name;
+    const char* profile;
+    JobChange change;
+    int result;
+};
+
+void PrintTo(const RefusedSetting& setting, std::ostream* out) {
+    *out << setting.name;
+}
+
+class RefusedValue : public testing::TestWithParam<RefusedSetting> {};
+
+TEST_P(RefusedValue, ConvertsNothing) {
+    const RefusedSetting& setting = GetParam();
+    const Converted converted = convert_with(setting.profile, small_video_source(),
+                                             extension_of(setting.profile), setting.change);
+    EXPECT_EQ(converted.result, setting.result) << setting.name;
+    EXPECT_FALSE(std::filesystem::exists(converted.output)) << setting.name;
+}
+
+const RefusedSetting refused_settings[] = {
+    {"x264 quality above 51", H264_MP4, [](_JOB_BLOCK* job) { job->video_quality = 52; },
+     RESULT_VIDEO_QUALITY},
+    {"negative quality", VP9_WEBM, [](_JOB_BLOCK* job) { job->video_quality = -3; },
+     RESULT_VIDEO_QUALITY},
+    {"SVT-AV1 quality 0", AV1_WEBM, [](_JOB_BLOCK* job) { job->video_quality = 0; },
+     RESULT_VIDEO_QUALITY},
+    {"unknown x264 preset", H264_MP4, [](_JOB_BLOCK* job) { job->video_speed = "turbo"; },
+     RESULT_VIDEO_SPEED},
+    {"VP9 cpu-used beyond 8", VP9_WEBM, [](_JOB_BLOCK* job) { job->video_speed = "9"; },
+     RESULT_VIDEO_SPEED},
+    {"x265 given a number", HEVC_MP4, [](_JOB_BLOCK* job) { job->video_speed = "4"; },
+     RESULT_VIDEO_SPEED},
+    {"deadline for x264", H264_MP4, [](_JOB_BLOCK* job) { job->video_deadline = "realtime"; },
+     RESULT_VIDEO_SPEED},
+    {"x264 profile of HEVC", H264_MP4, [](_JOB_BLOCK* job) { job->video_profile = "main10"; },
+     RESULT_VIDEO_PROFILE},
+    {"profile for VP9", VP9_WEBM, [](_JOB_BLOCK* job) { job->video_profile = "high"; },
+     RESULT_VIDEO_PROFILE},
+    {"unknown H.264 level", H264_MP4, [](_JOB_BLOCK* job) { job->video_level = "4.7"; },
+     RESULT_VIDEO_LEVEL},
+    {"10-bit under the High profile", H264_MP4,
+     [](_JOB_BLOCK* job) { job->pixel_format = AV_PIX_FMT_YUV420P10LE; }, RESULT_VIDEO_PROFILE},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, RefusedValue, testing::ValuesIn(refused_settings),
+                         [](const testing::TestParamInfo<RefusedSetting>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+TEST(TodaysEncoderSettings, TenBitSourceGivesAnEightBitHighProfileFile) {
+    const Converted converted = convert_with(H264_MP4, ten_bit_source(), "mp4", {});
+    ASSERT_EQ(converted.result, RESULT_SUCCESS);
+    auto stream = probe_file(converted.output).first("video");
+    EXPECT_EQ(stream["pix_fmt"], "yuv420p");
+    EXPECT_EQ(stream["profile"], "High");
+    EXPECT_TRUE(plays_in_gstreamer(converted.output));
+}
+
+// Ten-bit output where the codec has it, with the profile that holds it.
+struct TenBitOutput {
+    const char* profile;
+    const char* video_profile; // null: the encoder picks it from the pictures
+    const char* probed_profile;
+};
+
+void PrintTo(const TenBitOutput& output, std::ostream* out) {
+    *out << output.profile;
+}
+
+class TenBitOutputs : public testing::TestWithParam<TenBitOutput> {};
+
+TEST_P(TenBitOutputs, KeepTenBits) {
+    const TenBitOutput& wanted = GetParam();
+    const Converted converted = convert_with(wanted.profile, ten_bit_source(),
+                                             extension_of(wanted.profile), [&](_JOB_BLOCK* job) {
+                                                 job->pixel_format = AV_PIX_FMT_YUV420P10LE;
+                                                 if (wanted.video_profile)
+                                                     job->video_profile = wanted.video_profile;
+                                             });
+    ASSERT_EQ(converted.result, RESULT_SUCCESS) << wanted.profile;
+    auto stream = probe_file(converted.output).first("video");
+    EXPECT_EQ(stream["pix_fmt"], "yuv420p10le") << wanted.profile;
+    EXPECT_EQ(stream["profile"], wanted.probed_profile) << wanted.profile;
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, TenBitOutputs,
+                         testing::Values(TenBitOutput{H264_MP4, "high10", "High 10"},
+                                         TenBitOutput{HEVC_MP4, "main10", "Main 10"},
+                                         TenBitOutput{VP9_WEBM, nullptr, "Profile 2"},
+                                         TenBitOutput{AV1_WEBM, nullptr, "Main"}));
+
+TEST(TodaysEncoderSettings, LevelReachesTheStream) {
+    const Converted converted = convert_with(H264_MP4, small_video_source(), "mp4",
+                                             [](_JOB_BLOCK* job) { job->video_level = "3.1"; });
+    ASSERT_EQ(converted.result, RESULT_SUCCESS);
+    EXPECT_EQ(probe_value(converted.output, "stream=level", "v:0"), "31");
+}
+
+TEST(TodaysEncoderSettings, MatroskaKeepsEveryAudioTrack) {
+    const Converted converted = convert_with(H264_MATROSKA, two_audio_source(), "mkv", {});
+    ASSERT_EQ(converted.result, RESULT_SUCCESS);
+    const ProbedFile probed = probe_file(converted.output);
+    ASSERT_EQ(probed.count("audio"), 2);
+    EXPECT_EQ(probed.streams[0].at("codec_name"), "aac");
+    EXPECT_EQ(probed.streams[1].at("codec_name"), "aac");
+    EXPECT_TRUE(plays_in_gstreamer(converted.output));
+}
+
+// The times of the key frames of the file's video, in seconds.
+std::vector<double> key_frame_times(const std::string& file) {
+    const CommandResult result =
+        run_command({"ffprobe", "-v", "error", "-select_streams", "v:0", "-skip_frame", "nokey",
+                     "-show_entries", "frame=pts_time", "-of", "csv=p=0", file});
+    std::vector<double> times;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            times.push_back(std::atof(line.c_str()));
+    return times;
+}
+
+TEST(TodaysEncoderSettings, KeyFrameAtLeastEveryTenSeconds) {
+    // A still picture gives the encoder no scene change to start a key frame for.
+    const std::string source = make_fixture(
+        "engine_still_25s.avi", {"-f", "lavfi", "-i", "color=c=gray:size=64x64:rate=5:duration=25",
+                                 "-c:v", "mpeg4", "-q:v", "5"});
+    const Converted converted = convert_with(H264_MP4, source, "mp4", {});
+    ASSERT_EQ(converted.result, RESULT_SUCCESS);
+    const std::vector<double> times = key_frame_times(converted.output);
+    ASSERT_GE(times.size(), 3u);
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_LE(times[i] - times[i - 1], 10.01);
+    EXPECT_GE(times.back(), 15.0);
+}
+
+} // namespace
+} // namespace kivo::test
