@@ -95,20 +95,26 @@ bool has_local_files(const QMimeData* data) {
             return true;
     return false;
 }
+
+bool accept_as_copy(QDropEvent* event) {
+    if (!has_local_files(event->mimeData()) || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
 } // namespace
 
+// The files stay where they are: a drop is always taken as a copy, never as the move a file
+// manager may propose, after which it would delete the sources.
 void TVideoListView::dragEnterEvent(QDragEnterEvent* event) {
-    if (has_local_files(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    accept_as_copy(event);
 }
 
 void TVideoListView::dragMoveEvent(QDragMoveEvent* event) {
-    if (has_local_files(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    accept_as_copy(event);
 }
 
 void TVideoListView::dropEvent(QDropEvent* event) {
@@ -120,7 +126,8 @@ void TVideoListView::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    if (!accept_as_copy(event))
+        return;
     emit files_dropped(paths);
 }
 

@@ -387,6 +387,35 @@ private slots:
         QCOMPARE(form->VideoListView->row_count(), 2);
     }
 
+    // A file manager proposes a move when the user drags with Shift held: the list takes the
+    // files as a copy, so that the file manager keeps them.
+    void a_drop_is_taken_as_a_copy() {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(sound_only()))});
+        QWidget* target = form->VideoListView->viewport();
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(QPoint(10, 10), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(enter.proposedAction(), Qt::MoveAction);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDragMoveEvent move(QPoint(12, 12), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(target, &move);
+        QVERIFY(move.isAccepted());
+        QCOMPARE(move.dropAction(), Qt::CopyAction);
+        QDropEvent drop(QPointF(12, 12), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+        QCOMPARE(form->VideoListView->row_count(), 1);
+
+        // A drag that can only be moved is not taken.
+        QDragEnterEvent move_only(QPoint(10, 10), Qt::MoveAction, &data, Qt::LeftButton,
+                                  Qt::NoModifier);
+        QApplication::sendEvent(target, &move_only);
+        QVERIFY(!move_only.isAccepted());
+    }
+
     // A real box for a bad file among many, still up when the progress dialog's delay has
     // passed: it takes the user's click (through the window system, where a window blocked by
     // a later modal one gets none), and the files after it are added.
