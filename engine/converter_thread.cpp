@@ -4,7 +4,7 @@
 #include "psp_thumbnails.h"
 #include "transcoder.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -31,16 +31,65 @@ bool duration_known(const _JOB_BLOCK* job) {
            job->input_files[0]->duration != AV_NOPTS_VALUE;
 }
 
+// The media time the job converts: its source from the start offset, up to its duration
+// limit; 0 when the source does not know its duration.
+double media_seconds(const _JOB_BLOCK* job) {
+    if (!duration_known(job))
+        return 0;
+    double seconds = static_cast<double>(job->input_files[0]->duration - job->start_offset);
+    if (job->duration_limit > 0)
+        seconds = std::min(seconds, static_cast<double>(job->duration_limit));
+    return std::max(0.0, seconds / AV_TIME_BASE);
+}
+
+// The gauge of one job: against its source's duration, or its elapsed time as text.
+_GAUGE_STATE job_gauge(const _JOB_BLOCK* job) {
+    _GAUGE_STATE gauge;
+    gauge.show_percent = true;
+    if (!duration_known(job)) {
+        const int seconds = job->progress_seconds;
+        gauge.show_text = true;
+        gauge.show_percent = false;
+        std::snprintf(gauge.text, sizeof gauge.text, "%02d:%02d:%02d", seconds / 3600,
+                      (seconds / 60) % 60, seconds % 60);
+    } else {
+        gauge.maximum = static_cast<int>(job->input_files[0]->duration / AV_TIME_BASE);
+        gauge.value = job->progress_seconds;
+    }
+    return gauge;
+}
+
 // What tags the job's lines in the codec log: its source's file name.
 std::string job_name(const _JOB_BLOCK* job) {
     const std::vector<std::string> sources = job_sources(job);
     return sources.empty() ? std::string() : std::filesystem::path(sources[0]).filename().string();
 }
 
+// Two names of one file, whether or not it exists yet (a running job's output may still be
+// under its temporary name).
+bool same_file_name(const std::string& one, const std::string& other) {
+    std::error_code error;
+    if (std::filesystem::equivalent(one, other, error))
+        return true;
+    const auto normal = [](const std::string& name) {
+        std::error_code ignored;
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(name, ignored), ignored);
+    };
+    return normal(one) == normal(other);
+}
+
+bool names_one_of(const std::string& name, const std::vector<std::string>& names) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& other) { return same_file_name(name, other); });
+}
+
+constexpr int QUEUE_GAUGE_MAXIMUM = 1000;
+
 } // namespace
 
 TVideoConverterThread::TVideoConverterThread(const _CONVERTER_OWNER& owner)
-    : owner_form(owner), worker([this] { Execute(); }) {}
+    : owner_form(owner), one_at_a_time(owner.jobs_at_once == 1), cores(usable_cores()),
+      admission(owner.jobs_at_once, cores), worker([this] { Execute(); }) {}
 
 TVideoConverterThread::~TVideoConverterThread() {
     stop_request = 1;
@@ -52,84 +101,195 @@ void TVideoConverterThread::wait() {
         worker.join();
 }
 
-void TVideoConverterThread::synchronise(void (TVideoConverterThread::*step)()) {
-    owner_form.dispatcher->run_synchronised([this, step] { (this->*step)(); });
+void TVideoConverterThread::synchronise(const std::function<void()>& step) {
+    owner_form.dispatcher->run_synchronised(step);
 }
 
 void TVideoConverterThread::Execute() {
     if (owner_form.job_list && owner_form.dispatcher) {
         next_index = 0;
+        std::unique_lock lock(queue_lock);
         while (stop_request == 0) {
+            join_finished_jobs(lock);
             if (pause_request == 1) {
-                std::this_thread::sleep_for(pause_step);
+                job_finished.wait_for(lock, pause_step);
                 continue;
             }
-            synchronise(&TVideoConverterThread::pick_next_job);
-            if (!active_job)
+            const auto now = std::chrono::steady_clock::now();
+            const int young = static_cast<int>(
+                std::count_if(running.begin(), running.end(), [&](const auto& slot) {
+                    return now - slot->started < TJobAdmission::SETTLE_TIME;
+                }));
+            if (!admission.may_start(static_cast<int>(running.size()), young)) {
+                job_finished.wait_for(lock, pause_step);
+                continue;
+            }
+            lock.unlock();
+            synchronise([this] { pick_next_job(); });
+            if (!active_job) {
+                lock.lock();
                 break;
-            synchronise(&TVideoConverterThread::prepare_job);
-            run_job();
-            synchronise(&TVideoConverterThread::finish_job);
+            }
+            if (active_job_waits) {
+                // Picked again once the running job it clashes with has finished.
+                lock.lock();
+                job_finished.wait_for(lock, pause_step);
+                continue;
+            }
+            synchronise([this] { prepare_job(); });
+            running_job& slot = *last_started;
+            slot.thread = std::thread([this, &slot] {
+                run_job(slot);
+                synchronise([this, &slot] { finish_job(slot); });
+                std::lock_guard guard(queue_lock);
+                slot.finished = true;
+                job_finished.notify_all();
+            });
             ++next_index;
+            lock.lock();
         }
+        // A stop, or no further job: the running jobs end on their own (a stop reaches them
+        // through the same request).
+        job_finished.wait(lock, [this] {
+            return std::all_of(running.begin(), running.end(), [](const auto& slot) {
+                return slot->finished || !slot->thread.joinable();
+            });
+        });
+        join_finished_jobs(lock);
     }
     if (owner_form.on_finished)
         owner_form.on_finished();
 }
 
-void TVideoConverterThread::run_job() {
+void TVideoConverterThread::join_finished_jobs(std::unique_lock<std::mutex>& lock) {
+    for (auto slot = running.begin(); slot != running.end();) {
+        if (!(*slot)->finished) {
+            ++slot;
+            continue;
+        }
+        std::thread ended = std::move((*slot)->thread);
+        lock.unlock();
+        if (ended.joinable())
+            ended.join();
+        lock.lock();
+        slot = running.erase(slot);
+    }
+}
+
+void TVideoConverterThread::run_job(running_job& slot) {
+    _JOB_BLOCK* job = slot.job;
     // Two jobs of one list may be given the same output name (sources of the same name in
     // different folders): the later one would replace a file the list has just reported done.
-    if (names_a_file_of(active_job->output_file_name, written_outputs)) {
-        active_job->error_code = RESULT_OUTPUT_WRITTEN;
+    if (slot.output_written) {
+        job->error_code = RESULT_OUTPUT_WRITTEN;
         return;
     }
-    open_job_output(active_job, other_sources);
-    if (active_job->error_code != RESULT_SUCCESS)
+    open_job_output(job, slot.other_sources);
+    if (job->error_code != RESULT_SUCCESS)
         return;
     _RUN_CONTROL control;
     control.stop_request = &stop_request;
     control.pause_request = &pause_request;
     control.codec_log = owner_form.codec_log;
-    control.codec_log_block = codec_log_block;
+    control.codec_log_block = slot.codec_log_block;
     control.saved_log_handler = owner_form.saved_log_handler;
-    control.show_progress = [this](const char* text) {
-        std::snprintf(status_text, sizeof status_text, "%s", text);
-        synchronise(&TVideoConverterThread::show_progress);
+    control.show_progress = [this, &slot](const char* text) {
+        std::snprintf(slot.status_text, sizeof slot.status_text, "%s", text);
+        synchronise([this, &slot] { show_progress(slot); });
     };
-    run_transcode(active_job, control);
+    if (TConverterProgressView* view = owner_form.progress_view)
+        control.show_statistics = [this, view](const char* line) {
+            synchronise([view, line] { view->show_statistics(line); });
+        };
+    run_transcode(job, control);
 }
 
 void TVideoConverterThread::pick_next_job() {
     active_job = nullptr;
+    active_job_waits = false;
     TConverterJobList& list = *owner_form.job_list;
     for (int row = next_index; row < list.row_count(); ++row) {
         _JOB_BLOCK* job = list.row_job(row);
         if (job && list.row_checked(row)) {
             active_job = job;
             next_index = row;
-            collect_other_sources();
-            return;
+            active_job_waits = clashes_with_running_job();
+            break;
+        }
+    }
+    count_waiting_jobs();
+}
+
+bool TVideoConverterThread::clashes_with_running_job() const {
+    const std::string output = active_job->output_file_name;
+    const std::vector<std::string> sources = job_sources(active_job);
+    std::lock_guard guard(queue_lock);
+    for (const auto& slot : running) {
+        if (slot->finished)
+            continue;
+        if ((!output.empty() &&
+             (same_file_name(output, slot->output) || names_one_of(output, slot->sources))) ||
+            names_one_of(slot->output, sources) || (active_job->pass != 0 && slot->two_pass))
+            return true;
+    }
+    return false;
+}
+
+// The checked rows that the queue has still to reach, and the media time they hold.
+void TVideoConverterThread::count_waiting_jobs() {
+    waiting_jobs = 0;
+    waiting_seconds = 0;
+    if (!active_job)
+        return;
+    const TConverterJobList& list = *owner_form.job_list;
+    if (active_job_waits) {
+        ++waiting_jobs;
+        waiting_seconds += media_seconds(active_job);
+    }
+    for (int row = next_index + 1; row < list.row_count(); ++row) {
+        const _JOB_BLOCK* job = list.row_job(row);
+        if (job && list.row_checked(row)) {
+            ++waiting_jobs;
+            waiting_seconds += media_seconds(job);
         }
     }
 }
 
 // The sources of every other row, whatever its state or check box: each is a user's file,
 // so this job must not write over any of them.
-void TVideoConverterThread::collect_other_sources() {
-    other_sources.clear();
+void TVideoConverterThread::collect_other_sources(running_job& slot) {
+    slot.other_sources.clear();
     const TConverterJobList& list = *owner_form.job_list;
     for (int row = 0; row < list.row_count(); ++row) {
         const _JOB_BLOCK* job = list.row_job(row);
-        if (!job || job == active_job)
+        if (!job || job == slot.job)
             continue;
         for (std::string& source : job_sources(job))
-            other_sources.push_back(std::move(source));
+            slot.other_sources.push_back(std::move(source));
     }
+}
+
+int TVideoConverterThread::thread_share(int running_jobs) const {
+    // The jobs that will run side by side: those running, this one and those still waiting,
+    // as far as the queue lets them start.
+    const int side_by_side = std::min(admission.limit(), running_jobs + 1 + waiting_jobs);
+    if (side_by_side <= 1)
+        return 0; // the library's automatic threads
+    return std::max(1, cores / side_by_side);
 }
 
 void TVideoConverterThread::prepare_job() {
     _JOB_BLOCK* job = active_job;
+    auto slot = std::make_unique<running_job>();
+    slot->job = job;
+    slot->sources = job_sources(job);
+    slot->output = job->output_file_name;
+    slot->output_written = names_a_file_of(job->output_file_name, written_outputs);
+    slot->two_pass = job->pass != 0;
+    slot->media_seconds = media_seconds(job);
+    slot->block_thread_count = job->thread_count;
+    collect_other_sources(*slot);
+
     job->error_code = RESULT_SUCCESS;
     job->pad_yuv = pad_color_to_yuv(job->pad_color);
     load_matrix(job, job->intra_matrix_text, job->intra_matrix);
@@ -143,65 +303,108 @@ void TVideoConverterThread::prepare_job() {
     job->frames_dropped = 0;
     job->progress_seconds = 0;
     job->state = JOB_CONVERTING;
-    status_text[0] = '\0'; // the last line of the job before is not this job's
     if (owner_form.codec_log)
-        codec_log_block = open_codec_log_block(*owner_form.codec_log, job_name(job));
-    show_progress();
+        slot->codec_log_block = open_codec_log_block(*owner_form.codec_log, job_name(job));
+    slot->started = std::chrono::steady_clock::now();
+    {
+        std::lock_guard guard(queue_lock);
+        if (owner_form.share_cores && !one_at_a_time)
+            job->thread_count = thread_share(static_cast<int>(running.size()));
+        running.push_back(std::move(slot));
+        last_started = running.back().get();
+    }
+    show_progress(*last_started);
 }
 
 void TVideoConverterThread::finish_job() {
-    _JOB_BLOCK* job = active_job;
-    if (!job)
-        return;
+    if (last_started && !last_started->finished && last_started->job->state == JOB_CONVERTING)
+        finish_job(*last_started);
+}
+
+void TVideoConverterThread::finish_job(running_job& slot) {
+    _JOB_BLOCK* job = slot.job;
     job->start_cut_time = 0;
+    job->thread_count = slot.block_thread_count;
     // Closing the container writes nothing more: the run has already written the trailer.
     // A file that never got its header is still under its temporary name and goes.
     for (auto& output : job->output_files)
         output.reset();
     job->output_file_count = 0;
     if (job->error_code == RESULT_SUCCESS)
-        written_outputs.emplace_back(job->output_file_name);
+        written_outputs.push_back(slot.output);
     // Whatever the result: the console shows a picture for every file it gets.
     if (job->make_psp_thumbnail)
         make_thumbnail(job->output_file_name, std::nullopt, PSP_THUMBNAIL_WIDTH, nullptr,
                        PSP_THUMBNAIL_HEIGHT);
     job->state = JOB_FINISHED;
+    ++done_jobs;
+    done_seconds += slot.media_seconds;
     owner_form.job_list->set_row_icon(job, ROW_ICON_IDLE);
     owner_form.job_list->redraw_row(job);
-    show_progress();
+    show_progress(slot);
 }
 
 void TVideoConverterThread::show_progress() {
-    TConverterProgressView* view = owner_form.progress_view;
-    _JOB_BLOCK* job = active_job;
-    _GAUGE_STATE gauge;
-    if (job) {
-        gauge.show_percent = true;
-        if (!duration_known(job)) {
-            const int seconds = job->progress_seconds;
-            gauge.show_text = true;
-            gauge.show_percent = false;
-            std::snprintf(gauge.text, sizeof gauge.text, "%02d:%02d:%02d", seconds / 3600,
-                          (seconds / 60) % 60, seconds % 60);
-        } else {
-            gauge.maximum = static_cast<int>(job->input_files[0]->duration / AV_TIME_BASE);
-            gauge.value = job->progress_seconds;
-        }
-    }
-    if (view)
-        view->show_gauge(gauge);
-    if (!job)
+    if (last_started) {
+        show_progress(*last_started);
         return;
+    }
+    if (owner_form.progress_view)
+        owner_form.progress_view->show_gauge(_GAUGE_STATE{});
+}
+
+void TVideoConverterThread::show_progress(running_job& slot) {
+    TConverterProgressView* view = owner_form.progress_view;
+    _JOB_BLOCK* job = slot.job;
+    const _GAUGE_STATE gauge = job_gauge(job);
+    if (one_at_a_time && view)
+        view->show_gauge(gauge);
     if (job->state == JOB_CONVERTING) {
         const int frame = job->animation_counter % ROW_ICON_BUSY_COUNT;
         owner_form.job_list->set_row_icon(job, ROW_ICON_BUSY_FIRST + frame);
         job->animation_counter = job->animation_counter + 1;
         owner_form.job_list->redraw_row(job);
-        if (view)
-            view->show_status(status_text, status_colour::black);
+        if (one_at_a_time && view)
+            view->show_status(slot.status_text, status_colour::black);
     } else {
         owner_form.job_list->set_row_icon(job, ROW_ICON_IDLE);
     }
+    if (!one_at_a_time && view) {
+        view->show_job_progress(job, slot.status_text, gauge);
+        show_queue();
+    }
+}
+
+// The main gauge and the status panel over the whole queue: the jobs done, running and
+// waiting, and the share of the queue's media time converted.
+void TVideoConverterThread::show_queue() {
+    int running_jobs = 0;
+    double running_done = 0;
+    double running_seconds = 0;
+    {
+        std::lock_guard guard(queue_lock);
+        for (const auto& slot : running) {
+            if (slot->job->state != JOB_CONVERTING)
+                continue;
+            ++running_jobs;
+            running_seconds += slot->media_seconds;
+            running_done += std::min(slot->media_seconds, double(slot->job->progress_seconds));
+        }
+    }
+    const double total = done_seconds + running_seconds + waiting_seconds;
+    const int all_jobs = done_jobs + running_jobs + waiting_jobs;
+    const double share = total > 0      ? (done_seconds + running_done) / total
+                         : all_jobs > 0 ? static_cast<double>(done_jobs) / all_jobs
+                                        : 0.0;
+    _GAUGE_STATE gauge;
+    gauge.maximum = QUEUE_GAUGE_MAXIMUM;
+    gauge.value = static_cast<int>(share * QUEUE_GAUGE_MAXIMUM);
+    gauge.show_percent = true;
+    char text[TEXT_SIZE];
+    std::snprintf(text, sizeof text, "%d done, %d running, %d waiting (%d%% of the queue)",
+                  done_jobs, running_jobs, waiting_jobs, static_cast<int>(share * 100));
+    owner_form.progress_view->show_gauge(gauge);
+    owner_form.progress_view->show_status(text, status_colour::black);
 }
 
 void TVideoConverterThread::result_text(const _JOB_BLOCK* job, char* buffer) {

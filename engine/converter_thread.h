@@ -1,14 +1,22 @@
 #pragma once
 
-// The converter thread: converts the checked jobs of the job list one after another. The
-// worker does the media work; every step that touches the list or the progress display
-// runs through the owner's dispatcher, which blocks the worker until the step has run.
+// The converter thread: converts the checked jobs of the job list in list order, one after
+// another or several at once. Its worker starts the jobs; each running job does its media
+// work on a thread of its own, with state that no other job sees. Every step that touches
+// the list or the progress display runs through the owner's dispatcher, which blocks the
+// calling thread until the step has run.
 
 #include "converter_thread_host.h"
+#include "job_admission.h"
 #include "opt_block.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,14 +32,18 @@ public:
     TVideoConverterThread(const TVideoConverterThread&) = delete;
     TVideoConverterThread& operator=(const TVideoConverterThread&) = delete;
 
-    // Waits until the worker has ended (no further checked job, or a stop).
+    // Waits until the worker has ended (no further checked job, or a stop) and with it
+    // every job it started.
     void wait();
 
-    // Requests from the user-interface thread, polled by the worker without a lock.
+    // Requests from the user-interface thread, polled by the worker and by every running
+    // job without a lock.
     std::atomic<uint8_t> stop_request{0};
     std::atomic<uint8_t> pause_request{0};
 
-    // The synchronised steps; they run on the user-interface thread.
+    // The synchronised steps; they run on the user-interface thread. `pick_next_job` and
+    // `prepare_job` work on `active_job`, the job about to start; `finish_job` and
+    // `show_progress` on the job prepared last.
     void pick_next_job();
     void prepare_job();
     void finish_job();
@@ -40,21 +52,60 @@ public:
     // The text of the job's result code, copied into a buffer of TEXT_SIZE.
     static void result_text(const _JOB_BLOCK* job, char* buffer);
 
+    // The job picked or started last; null once the list has no further checked job.
     _JOB_BLOCK* current_job() const { return active_job; }
-    const char* current_status_text() const { return status_text; }
 
 private:
+    // One started job, from its preparation until the worker has seen it end.
+    struct running_job {
+        _JOB_BLOCK* job = nullptr;
+        char status_text[TEXT_SIZE] = {};       // its last progress line
+        std::size_t codec_log_block = 0;        // its lines in the owner's codec log
+        std::vector<std::string> other_sources; // of every row but its own
+        std::vector<std::string> sources;       // as the run reads them
+        std::string output;                     // as the run writes it
+        bool output_written = false;            // an earlier job of the run has written that output
+        bool two_pass = false;                  // reads or writes the two-pass statistics files
+        int block_thread_count = 1; // the block's own figure, back when the job finishes
+        double media_seconds = 0;   // what the job converts, for the queue's share
+        std::chrono::steady_clock::time_point started;
+        bool finished = false; // `finish_job` has run; guarded by `queue_lock`
+        std::thread thread;
+    };
+
     void Execute();
-    void run_job();
-    void synchronise(void (TVideoConverterThread::*step)());
-    void collect_other_sources();
+    // Whether `active_job` must wait for a running job: it would write what that job writes
+    // or reads, read what it writes, or share its two-pass statistics files.
+    bool clashes_with_running_job() const;
+    void join_finished_jobs(std::unique_lock<std::mutex>& lock);
+    void run_job(running_job& slot);
+    void finish_job(running_job& slot);
+    void show_progress(running_job& slot);
+    void show_queue();
+    void synchronise(const std::function<void()>& step);
+    void collect_other_sources(running_job& slot);
+    void count_waiting_jobs();
+    // The thread count of a job started now beside `running` others.
+    int thread_share(int running_jobs) const;
 
     _CONVERTER_OWNER owner_form;
+    const bool one_at_a_time;
+    const int cores;
+    TJobAdmission admission;
     int next_index = 0;
     _JOB_BLOCK* active_job = nullptr;
-    char status_text[TEXT_SIZE] = {};
-    std::size_t codec_log_block = 0;          // `active_job`'s lines in the owner's codec log
-    std::vector<std::string> other_sources;   // of every row but `active_job`'s
+    bool active_job_waits = false; // `active_job` clashes with a running job
+    running_job* last_started = nullptr;
+
+    mutable std::mutex queue_lock;
+    std::condition_variable job_finished;
+    std::list<std::unique_ptr<running_job>> running; // in start order
+
+    // Figures of the queue, kept by the synchronised steps.
     std::vector<std::string> written_outputs; // by the jobs of this run that succeeded
-    std::thread worker;                       // last: starts once everything above is set
+    int done_jobs = 0;
+    double done_seconds = 0;    // media time of the finished jobs
+    int waiting_jobs = 0;       // checked rows after `next_index`
+    double waiting_seconds = 0; // their media time
+    std::thread worker;         // last: starts once everything above is set
 };

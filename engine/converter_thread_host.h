@@ -9,7 +9,9 @@
 #include "opt_block.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -43,11 +45,17 @@ public:
     virtual void run_synchronised(const std::function<void()>& step) = 0;
 };
 
-// Runs the step at once on the calling thread: for owners without an event loop (the
-// command-line tool, tests).
+// Runs the step at once on the calling thread, one step at a time however many jobs run:
+// for owners without an event loop (the command-line tool, tests).
 class TDirectDispatcher final : public TConverterDispatcher {
 public:
-    void run_synchronised(const std::function<void()>& step) override { step(); }
+    void run_synchronised(const std::function<void()>& step) override {
+        std::lock_guard guard(lock_);
+        step();
+    }
+
+private:
+    std::mutex lock_;
 };
 
 // What the main gauge shows.
@@ -62,12 +70,20 @@ struct _GAUGE_STATE {
 
 enum class status_colour : uint8_t { black, blue, red };
 
-// The main gauge and the status panel (`MainGauge`, `TotalStatusPanel`).
+// The main gauge and the status panel (`MainGauge`, `TotalStatusPanel`). One job at a time,
+// they show that job; while several jobs may run at once they show the whole queue.
 class TConverterProgressView {
 public:
     virtual ~TConverterProgressView() = default;
     virtual void show_gauge(const _GAUGE_STATE& gauge) = 0;
     virtual void show_status(const char* text, status_colour colour) = 0;
+    // While several jobs may run at once: a running job's own progress line and gauge, at
+    // each of its reports, and once with its state finished. Nothing by default (the
+    // window's rows draw their gauges from the job).
+    virtual void show_job_progress(const _JOB_BLOCK* /*job*/, const char* /*text*/,
+                                   const _GAUGE_STATE& /*gauge*/) {}
+    // The engine's final statistics line of a run; standard error by default.
+    virtual void show_statistics(const char* line) { std::fputs(line, stderr); }
 };
 
 // Everything the thread is given when it is created. `job_list` and `dispatcher` are
@@ -76,6 +92,12 @@ struct _CONVERTER_OWNER {
     TConverterJobList* job_list = nullptr;
     TConverterDispatcher* dispatcher = nullptr;
     TConverterProgressView* progress_view = nullptr;
+    // Jobs converted at once: 1 one after another, 0 automatic (as many as keep the cores
+    // busy and fit in memory), or the user's figure.
+    int jobs_at_once = 1;
+    // With more than one job at once: each job's thread count becomes its share of the cores
+    // (the library's automatic threads for a job alone). Off: each keeps its block's figure.
+    bool share_cores = false;
     _CODEC_LOG* codec_log = nullptr; // receives codec messages while a run sets up
     // The library's log handler as the owner found it; it gets the messages that are not
     // captured, and is the handler again whenever no job sets up.

@@ -6,7 +6,6 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -16,9 +15,6 @@ namespace {
 
 constexpr int STATUS_TEXT_SIZE = 1024;
 constexpr int64_t REPORT_INTERVAL = 500000; // us
-
-// Process-wide, not reset between jobs: only one converter runs at a time.
-std::atomic<int64_t> last_report_time{-1};
 
 class StatusText {
 public:
@@ -120,13 +116,13 @@ std::string build_progress_text(const _PROGRESS_FIGURES& figures, bool is_last,
 void report_progress(TranscodeRun& run, bool is_last) {
     if (!is_last) {
         const int64_t now = av_gettime();
-        const int64_t last = last_report_time.load();
+        const int64_t last = run.last_report_time;
         if (last < 0 || now - last < REPORT_INTERVAL) {
             if (last < 0)
-                last_report_time.store(now);
+                run.last_report_time = now;
             return;
         }
-        last_report_time.store(now);
+        run.last_report_time = now;
     }
     const _PROGRESS_FIGURES figures = collect_figures(run, is_last);
     double time = 0;
@@ -140,10 +136,15 @@ void report_progress(TranscodeRun& run, bool is_last) {
         const double raw = static_cast<double>(job->video_size + job->audio_size + job->extra_size);
         const double overhead =
             raw > 0 ? 100.0 * (static_cast<double>(figures.total_size) - raw) / raw : 0.0;
-        std::fprintf(stderr,
-                     "\nvideo:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%\n",
-                     static_cast<double>(job->video_size) / 1024,
-                     static_cast<double>(job->audio_size) / 1024,
-                     static_cast<double>(job->extra_size) / 1024, overhead);
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "\nvideo:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%\n",
+                      static_cast<double>(job->video_size) / 1024,
+                      static_cast<double>(job->audio_size) / 1024,
+                      static_cast<double>(job->extra_size) / 1024, overhead);
+        if (run.control->show_statistics)
+            run.control->show_statistics(line);
+        else
+            std::fputs(line, stderr);
     }
 }

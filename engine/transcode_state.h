@@ -101,6 +101,7 @@ struct TranscodeRun {
     kivo::PacketPtr packet{av_packet_alloc()};  // read from an input
     kivo::PacketPtr encoded{av_packet_alloc()}; // received from an encoder
     kivo::FramePtr decoded{av_frame_alloc()};
+    int64_t last_report_time = -1; // us, of the last progress report; -1 before the first try
 
     AVFormatContext* output_container(const OutputStreamState& ost) const {
         return job->output_files[ost.file_index]->container.get();

@@ -19,6 +19,8 @@ struct _RUN_CONTROL {
     // Receives each progress line after `progress_seconds` is written; shows it on the
     // user-interface thread and returns once it has been shown. May be empty.
     std::function<void(const char* status_text)> show_progress;
+    // Receives the final statistics line of the run; empty: standard error.
+    std::function<void(const char* line)> show_statistics;
     _CODEC_LOG* codec_log = nullptr;         // where codec messages go during set-up; null: none
     std::size_t codec_log_block = 0;         // the job's block of `codec_log`
     log_handler saved_log_handler = nullptr; // gets the messages of threads that do not capture

@@ -8,6 +8,7 @@
 #include "media_summary.h"
 #include "output_profiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -28,16 +29,20 @@ constexpr const char* usage_text =
     "  kivo-convert [--profile N|NAME] [--output FILE | --outdir DIR] [settings...] FILE...\n"
     "  kivo-convert --help\n"
     "\n"
-    "Converts each FILE, one after another, with the output profile (default: profile 1).\n"
-    "Output names are the source's base name with the profile's extension, in DIR (default:\n"
-    "the current folder); --output names the output of a single FILE.\n"
-    "Ctrl-C stops the running job; its output is finished and kept.\n"
+    "Converts each FILE with the output profile (default: profile 1), several at once as the\n"
+    "machine allows; the results come in the order of the FILEs. Output names are the\n"
+    "source's base name with the profile's extension, in DIR (default: the current folder);\n"
+    "--output names the output of a single FILE.\n"
+    "Ctrl-C stops the running jobs; their outputs are finished and kept.\n"
     "\n"
     "  --list-profiles     one line per profile: number, name, extension (tab separated)\n"
     "  --info              the media summary of each FILE\n"
     "  --profile N|NAME    output profile by number (1-28) or exact name\n"
     "  --output FILE       output file name (one source only)\n"
     "  --outdir DIR        folder for the output names\n"
+    "  --jobs N|auto       jobs converted at once: 1 one after another, auto (the default) as\n"
+    "                      many as keep the cores busy and fit in memory; without --threads\n"
+    "                      the jobs share the cores\n"
     "\n";
 
 constexpr const char* exit_text =
@@ -51,9 +56,26 @@ struct command_line {
     std::string profile;
     std::string output;
     std::string outdir;
+    int jobs_at_once = 0; // automatic
     std::vector<_CONVERT_SETTING> settings;
     std::vector<std::string> files;
 };
+
+constexpr int MAX_JOBS_AT_ONCE = 64;
+
+// "auto" is 0.
+bool parse_jobs(const std::string& text, int& jobs) {
+    if (text == "auto") {
+        jobs = 0;
+        return true;
+    }
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || number < 1 || number > MAX_JOBS_AT_ONCE)
+        return false;
+    jobs = static_cast<int>(number);
+    return true;
+}
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "kivo-convert: %s\nTry 'kivo-convert --help'.\n", message.c_str());
@@ -88,6 +110,13 @@ std::string parse_command_line(int argc, char** argv, command_line& line) {
         } else if (argument == "--outdir") {
             if (!value(line.outdir))
                 return "--outdir needs a folder";
+        } else if (argument == "--jobs") {
+            std::string jobs;
+            if (!value(jobs))
+                return "--jobs needs a number or auto";
+            if (!parse_jobs(jobs, line.jobs_at_once))
+                return "--jobs " + jobs + ": give auto or a number from 1 to " +
+                       std::to_string(MAX_JOBS_AT_ONCE);
         } else if (is_convert_setting(argument, takes_value)) {
             _CONVERT_SETTING setting{argument, {}};
             if (takes_value && !value(setting.value))
@@ -195,12 +224,19 @@ int convert(const command_line& line) {
     if (jobs.empty())
         return status;
 
-    TConsoleHost host(jobs);
+    TConsoleHost host(jobs, line.jobs_at_once != 1 && jobs.size() > 1);
     TDirectDispatcher dispatcher;
     _CONVERTER_OWNER owner;
     owner.job_list = &host;
     owner.dispatcher = &dispatcher;
     owner.progress_view = &host;
+    owner.jobs_at_once = line.jobs_at_once;
+    if (host.shows_job_lines())
+        owner.saved_log_handler = host.take_library_messages();
+    // The user's thread count stands; without one the jobs share the cores.
+    owner.share_cores =
+        std::none_of(line.settings.begin(), line.settings.end(),
+                     [](const _CONVERT_SETTING& setting) { return setting.option == "--threads"; });
     struct sigaction action = {};
     action.sa_handler = request_stop;
     action.sa_flags = SA_RESTART; // the worker's file writes go on undisturbed

@@ -480,3 +480,265 @@ TEST_F(ConverterThread, PreparingAJobReadsItsMatricesAndNamedOptions) {
     EXPECT_EQ(job->state, JOB_FINISHED);
     EXPECT_EQ(list.icons.back(), std::make_pair(job, ROW_ICON_IDLE));
 }
+
+// Several jobs at once.
+
+namespace {
+
+// Watches the rows as the steps redraw them: how many jobs were converting at once.
+struct concurrency_watch {
+    explicit concurrency_watch(const std::vector<std::unique_ptr<_JOB_BLOCK>>& watched)
+        : jobs(watched) {}
+    void operator()(_JOB_BLOCK*) {
+        int converting = 0;
+        for (const auto& job : jobs)
+            converting += job->state == JOB_CONVERTING;
+        most = std::max(most, converting);
+    }
+    const std::vector<std::unique_ptr<_JOB_BLOCK>>& jobs;
+    int most = 0;
+};
+
+std::string long_source() {
+    return make_fixture("long_clip.avi",
+                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=60", "-f",
+                         "lavfi", "-i", "sine=sample_rate=44100:duration=60", "-c:v", "mpeg4",
+                         "-q:v", "5", "-c:a", "mp2"});
+}
+
+} // namespace
+
+TEST_F(ConverterThread, JobsAtOnceWriteTheSameFilesAsOneAtATime) {
+    const char* profiles[] = {"AVI - Audio-Video Interleaved", "MPEG-4 Video Format", "WAV Format",
+                              "MPEG-1 Video Format", "PSP Video Format"};
+    std::vector<std::string> one_at_a_time;
+    for (const int jobs_at_once : {1, 3, 0}) {
+        jobs.clear();
+        list.rows.clear();
+        for (const char* profile : profiles)
+            add_job(audio_video_clip(), profile);
+        concurrency_watch watch(jobs);
+        list.on_redraw = std::ref(watch);
+        _CONVERTER_OWNER queue = owner();
+        queue.jobs_at_once = jobs_at_once;
+        {
+            TVideoConverterThread thread(queue);
+            thread.wait();
+        }
+        list.on_redraw = nullptr;
+        std::vector<std::string> files;
+        for (const auto& job : jobs) {
+            EXPECT_EQ(job->error_code, RESULT_SUCCESS) << job->profile_name;
+            files.push_back(read_file(job->output_file_name));
+        }
+        if (jobs_at_once == 1) {
+            EXPECT_EQ(watch.most, 1);
+            one_at_a_time = files;
+            continue;
+        }
+        EXPECT_GT(watch.most, 1) << jobs_at_once;
+        EXPECT_LE(watch.most, jobs_at_once == 0 ? usable_cores() : jobs_at_once);
+        for (size_t i = 0; i < files.size(); ++i)
+            EXPECT_TRUE(files[i] == one_at_a_time[i]) << profiles[i] << ", " << jobs_at_once;
+    }
+}
+
+TEST_F(ConverterThread, PauseAndStopHoldAndEndEveryRunningJob) {
+    for (int i = 0; i < 4; ++i)
+        add_job(long_source(), "MPEG-4 Video Format");
+    _CONVERTER_OWNER queue = owner();
+    queue.jobs_at_once = 3;
+    TVideoConverterThread thread(queue);
+    const auto first_three = [&] {
+        return std::vector<_JOB_BLOCK*>{jobs[0].get(), jobs[1].get(), jobs[2].get()};
+    };
+    wait_for([&] {
+        for (_JOB_BLOCK* job : first_three())
+            if (job->state != JOB_CONVERTING || !larger_than(job->output_file_name, 32 * 1024))
+                return false;
+        return true;
+    });
+    thread.pause_request = 1;
+    std::this_thread::sleep_for(300ms);
+    std::vector<uintmax_t> paused_sizes;
+    for (_JOB_BLOCK* job : first_three())
+        paused_sizes.push_back(fs::file_size(job->output_file_name));
+    std::this_thread::sleep_for(400ms);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(fs::file_size(jobs[i]->output_file_name), paused_sizes[i]) << i;
+        EXPECT_EQ(jobs[i]->state, JOB_CONVERTING) << i;
+    }
+    EXPECT_EQ(jobs[3]->state, JOB_WAITING);
+
+    thread.stop_request = 1;
+    thread.wait();
+    EXPECT_TRUE(finished);
+    for (_JOB_BLOCK* job : first_three()) {
+        EXPECT_EQ(job->state, JOB_FINISHED);
+        EXPECT_EQ(job->error_code, RESULT_CANCELLED);
+        EXPECT_TRUE(decodes_cleanly(job->output_file_name)) << job->output_file_name;
+        EXPECT_GT(duration_of(job->output_file_name), 0.5);
+        EXPECT_LT(duration_of(job->output_file_name), 59.0);
+    }
+    EXPECT_EQ(jobs[3]->state, JOB_WAITING);
+    EXPECT_FALSE(fs::exists(jobs[3]->output_file_name));
+}
+
+TEST_F(ConverterThread, WithJobsAtOnceALaterJobStillMayNotWriteAnEarlierOnesOutput) {
+    // The first job is still being written when the second comes up: the second waits for
+    // it, then is refused as when one job runs after the other.
+    _JOB_BLOCK* first = add_job(long_source(), "MPEG-4 Video Format");
+    first->duration_limit = 20 * AV_TIME_BASE;
+    _JOB_BLOCK* second = add_job(audio_video_clip(), "MPEG-4 Video Format");
+    _JOB_BLOCK* third = add_job(audio_video_clip(), "WAV Format");
+    copy_text(second->output_file_name, (folder + "/sub/../job0.mp4").c_str());
+    fs::create_directory(folder + "/sub");
+    std::string written_first;
+    bool second_started_beside_first = false;
+    list.on_redraw = [&](_JOB_BLOCK* job) {
+        if (job == first && job->state == JOB_FINISHED)
+            written_first = read_file(first->output_file_name);
+        if (second->state == JOB_CONVERTING && first->state == JOB_CONVERTING)
+            second_started_beside_first = true;
+    };
+    _CONVERTER_OWNER queue = owner();
+    queue.jobs_at_once = 3;
+    {
+        TVideoConverterThread thread(queue);
+        thread.wait();
+    }
+    list.on_redraw = nullptr;
+    EXPECT_EQ(first->error_code, RESULT_SUCCESS);
+    EXPECT_EQ(second->error_code, RESULT_OUTPUT_WRITTEN);
+    EXPECT_FALSE(second_started_beside_first);
+    EXPECT_FALSE(written_first.empty());
+    EXPECT_EQ(read_file(first->output_file_name), written_first);
+    EXPECT_NEAR(duration_of(first->output_file_name), 20.0, 0.5);
+    EXPECT_EQ(third->error_code, RESULT_SUCCESS);
+}
+
+TEST_F(ConverterThread, AJobThatFailsBesideOthersLeavesThemAndTheirLogsAlone) {
+    _JOB_BLOCK* first = add_job(long_source(), "MPEG-4 Video Format");
+    first->duration_limit = 10 * AV_TIME_BASE;
+    _JOB_BLOCK* failing = add_job(audio_video_clip(), "MPEG-4 Video Format");
+    failing->audio_codec_id = AV_CODEC_ID_PCM_S16LE; // the muxer refuses the header
+    _JOB_BLOCK* third = add_job(audio_video_clip(), "AVI - Audio-Video Interleaved");
+    concurrency_watch watch(jobs);
+    list.on_redraw = std::ref(watch);
+    _CODEC_LOG log;
+    _CONVERTER_OWNER queue = owner();
+    queue.jobs_at_once = 3;
+    queue.codec_log = &log;
+    {
+        TVideoConverterThread thread(queue);
+        thread.wait();
+    }
+    list.on_redraw = nullptr;
+    EXPECT_EQ(watch.most, 3);
+    EXPECT_EQ(first->error_code, RESULT_SUCCESS);
+    EXPECT_EQ(failing->error_code, RESULT_WRITE_HEADER);
+    EXPECT_EQ(third->error_code, RESULT_SUCCESS);
+    EXPECT_NEAR(duration_of(first->output_file_name), 10.0, 0.5);
+    EXPECT_TRUE(decodes_cleanly(first->output_file_name));
+    EXPECT_TRUE(decodes_cleanly(third->output_file_name));
+
+    // One block per job in list order, each with its own lines only: the muxer's complaint
+    // about the sound codec is the failing job's.
+    std::lock_guard guard(log.lock);
+    ASSERT_EQ(log.blocks.size(), 3u);
+    EXPECT_EQ(log.blocks[0].job_name, "long_clip.avi");
+    EXPECT_EQ(log.blocks[1].job_name, fs::path(audio_video_clip()).filename().string());
+    const auto mentions_pcm = [](const _CODEC_LOG_BLOCK& block) {
+        return std::any_of(block.lines.begin(), block.lines.end(), [](const std::string& line) {
+            return line.find("pcm_s16le") != std::string::npos;
+        });
+    };
+    EXPECT_FALSE(mentions_pcm(log.blocks[0]));
+    EXPECT_TRUE(mentions_pcm(log.blocks[1]));
+    EXPECT_FALSE(mentions_pcm(log.blocks[2]));
+}
+
+TEST_F(ConverterThread, TwoJobsAtOnceNeverRunAThird) {
+    // What a two-core machine is given: two at a time, in list order, every job done.
+    for (int i = 0; i < 5; ++i) {
+        _JOB_BLOCK* job = add_job(i % 2 ? audio_video_clip() : long_source(), "PSP Video Format");
+        job->duration_limit = 4 * AV_TIME_BASE;
+    }
+    concurrency_watch watch(jobs);
+    std::vector<_JOB_BLOCK*> start_order;
+    list.on_redraw = [&](_JOB_BLOCK* job) {
+        watch(job);
+        if (job->state == JOB_CONVERTING &&
+            std::find(start_order.begin(), start_order.end(), job) == start_order.end())
+            start_order.push_back(job);
+    };
+    _CONVERTER_OWNER queue = owner();
+    queue.jobs_at_once = 2;
+    {
+        TVideoConverterThread thread(queue);
+        thread.wait();
+    }
+    list.on_redraw = nullptr;
+    EXPECT_EQ(watch.most, 2);
+    ASSERT_EQ(start_order.size(), jobs.size());
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        EXPECT_EQ(start_order[i], jobs[i].get()) << i;
+        EXPECT_EQ(jobs[i]->error_code, RESULT_SUCCESS) << i;
+        EXPECT_TRUE(decodes_cleanly(jobs[i]->output_file_name)) << i;
+    }
+}
+
+TEST_F(ConverterThread, SharedCoresGiveEachJobItsThreadsAndTheBlockKeepsItsOwn) {
+    struct case_ {
+        int jobs_at_once;
+        int job_count;
+        int expected; // thread count while converting
+    };
+    const int cores = usable_cores();
+    const case_ cases[] = {
+        {0, 1, 0},                      // alone: the library's automatic threads
+        {0, 2, std::max(1, cores / 2)}, // two share the cores
+        {2, 3, std::max(1, cores / 2)}, // no more side by side than may run
+        {1, 2, 1},                      // one after another: the block's own figure
+    };
+    for (const case_& c : cases) {
+        jobs.clear();
+        list.rows.clear();
+        for (int i = 0; i < c.job_count; ++i)
+            add_job(audio_only_clip(), "WAV Format");
+        std::vector<int> seen;
+        list.on_redraw = [&](_JOB_BLOCK* job) {
+            if (job->state == JOB_CONVERTING)
+                seen.push_back(job->thread_count);
+        };
+        _CONVERTER_OWNER queue = owner();
+        queue.jobs_at_once = c.jobs_at_once;
+        queue.share_cores = true;
+        {
+            TVideoConverterThread thread(queue);
+            thread.wait();
+        }
+        list.on_redraw = nullptr;
+        ASSERT_FALSE(seen.empty());
+        // The first job starts with the whole queue still ahead of it.
+        EXPECT_EQ(seen.front(), c.expected) << c.jobs_at_once << " " << c.job_count;
+        for (const auto& job : jobs)
+            EXPECT_EQ(job->thread_count, 1);
+    }
+}
+
+TEST_F(ConverterThread, SeveralAtOnceTheMainGaugeAndStatusShowTheQueue) {
+    for (int i = 0; i < 3; ++i)
+        add_job(audio_video_clip(), "WAV Format");
+    _CONVERTER_OWNER queue = owner();
+    queue.jobs_at_once = 2;
+    {
+        TVideoConverterThread thread(queue);
+        thread.wait();
+    }
+    ASSERT_FALSE(list.statuses.empty());
+    EXPECT_EQ(list.statuses.front(), "0 done, 1 running, 2 waiting (0% of the queue)");
+    EXPECT_EQ(list.statuses.back(), "3 done, 0 running, 0 waiting (100% of the queue)");
+    EXPECT_EQ(list.gauges.back().value, list.gauges.back().maximum);
+    EXPECT_TRUE(list.gauges.back().show_percent);
+}

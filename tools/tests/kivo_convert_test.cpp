@@ -67,6 +67,18 @@ protected:
     std::string folder;
 };
 
+std::string long_source() {
+    return make_fixture("long_clip.avi",
+                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=60", "-f",
+                         "lavfi", "-i", "sine=sample_rate=44100:duration=60", "-c:v", "mpeg4",
+                         "-q:v", "5", "-c:a", "mp2"});
+}
+
+std::string read_file(const std::string& file) {
+    std::ifstream stream(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -302,6 +314,8 @@ TEST_F(KivoConvert, RefusedSettingsExitWithTwoAndConvertNothing) {
         {{"--profile", "No Such Profile"}, "unknown profile"},
         {{"--bogus"}, "unknown option --bogus"},
         {{"--size"}, "--size needs a value"},
+        {{"--jobs", "0", "--size", "160x120"}, "--jobs 0: give auto or a number from 1 to 64"},
+        {{"--jobs", "many"}, "--jobs many: give auto or a number"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"--outdir", folder};
@@ -376,4 +390,109 @@ TEST_F(KivoConvert, InterruptStopsTheJobAndKeepsAFinishedFile) {
         << printed;
     EXPECT_TRUE(decodes_cleanly(output));
     EXPECT_LT(std::stod(probe_value(output, "format=duration")), 59.0);
+}
+
+// Several jobs at once.
+
+class KivoConvertQueue : public KivoConvert {
+protected:
+    // Sources of different lengths under their own names in `sources`: the long one first,
+    // so that the short ones end before it.
+    void SetUp() override {
+        KivoConvert::SetUp();
+        sources = folder + "/sources";
+        fs::create_directory(sources);
+        for (const auto& [name, file] :
+             {std::pair{"long.avi", long_source()}, std::pair{"short1.avi", av_clip()},
+              std::pair{"short2.avi", av_clip()}, std::pair{"sound.wav", audio_only_clip()}})
+            fs::copy_file(file, sources + "/" + name);
+        for (const char* name : {"long.avi", "short1.avi", "short2.avi", "sound.wav"})
+            files.push_back(sources + "/" + name);
+    }
+
+    std::vector<std::string> convert(const std::string& outdir, std::vector<std::string> options) {
+        fs::create_directory(outdir);
+        options.insert(options.end(),
+                       {"--profile", "MPEG-4 Video Format", "--duration", "6", "--outdir", outdir});
+        options.insert(options.end(), files.begin(), files.end());
+        last = run(options);
+        std::vector<std::string> outputs;
+        for (const std::string& file : files)
+            outputs.push_back(read_file(outdir + "/" + fs::path(file).stem().string() + ".mp4"));
+        return outputs;
+    }
+
+    std::string sources;
+    std::vector<std::string> files;
+    run_result last;
+};
+
+TEST_F(KivoConvertQueue, JobsAtOnceGiveTheSameFilesAndResultsInListOrder) {
+    // The user's single thread per job keeps the encoders' output independent of the queue.
+    const std::vector<std::string> one_at_a_time =
+        convert(folder + "/one", {"--jobs", "1", "--threads", "1"});
+    ASSERT_EQ(last.exit_status, 0) << last.output << last.errors;
+    const std::vector<std::string> expected_lines = lines_of(last.output);
+    for (const char* jobs : {"3", "auto"}) {
+        const std::string outdir = folder + "/jobs-" + jobs;
+        const std::vector<std::string> at_once =
+            convert(outdir, {"--jobs", jobs, "--threads", "1"});
+        EXPECT_EQ(last.exit_status, 0) << last.output << last.errors;
+        for (size_t i = 0; i < files.size(); ++i) {
+            EXPECT_FALSE(at_once[i].empty()) << files[i];
+            EXPECT_TRUE(at_once[i] == one_at_a_time[i]) << files[i] << ", --jobs " << jobs;
+        }
+        // The same lines in the same order, but for the folder.
+        std::vector<std::string> lines = lines_of(last.output);
+        ASSERT_EQ(lines.size(), expected_lines.size()) << last.output;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const size_t at = lines[i].find(outdir);
+            ASSERT_NE(at, std::string::npos) << lines[i];
+            lines[i].replace(at, outdir.size(), folder + "/one");
+            EXPECT_EQ(lines[i], expected_lines[i]);
+        }
+    }
+    // One after another, the progress is the job's own line; several at once, a summary
+    // of the queue when standard error is no terminal.
+    EXPECT_NE(last.errors.find("running"), std::string::npos) << last.errors;
+    EXPECT_EQ(last.errors.find("Frame:"), std::string::npos) << last.errors;
+    EXPECT_NE(last.errors.find("4 done, 0 running, 0 waiting (100% of the queue)"),
+              std::string::npos)
+        << last.errors;
+}
+
+TEST_F(KivoConvertQueue, AFailingJobAmongOthersFailsAlone) {
+    fs::copy_file(not_media_file(), sources + "/broken.avi");
+    files.insert(files.begin() + 1, sources + "/broken.avi");
+    convert(folder + "/out", {"--jobs", "3"});
+    EXPECT_EQ(last.exit_status, 1);
+    const std::vector<std::string> lines = lines_of(last.output);
+    ASSERT_EQ(lines.size(), files.size()) << last.output;
+    // The file that is no media fails when its job is made, before the others start.
+    EXPECT_EQ(lines[0], files[1] + ": Fail: Failed to open video file!");
+    EXPECT_EQ(lines[1].rfind(files[0] + ": Success", 0), 0u) << lines[1];
+    for (size_t i = 2; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].rfind(files[i] + ": Success", 0), 0u) << lines[i];
+    EXPECT_TRUE(decodes_cleanly(folder + "/out/long.mp4"));
+    EXPECT_NEAR(std::stod(probe_value(folder + "/out/long.mp4", "format=duration")), 6.0, 0.3);
+}
+
+TEST_F(KivoConvertQueue, OnATerminalEachRunningJobHasItsLine) {
+    // `script` gives the program a terminal and keeps what it wrote there.
+    const std::string typescript = folder + "/typescript";
+    // Two long jobs side by side, long enough for several reports each.
+    fs::copy_file(sources + "/long.avi", sources + "/long2.avi");
+    std::string command =
+        shell_quote(KIVO_CONVERT_PATH) + " --jobs 2 --profile 11 --outdir " + shell_quote(folder);
+    for (const char* name : {"long.avi", "long2.avi", "sound.wav"})
+        command += " " + shell_quote(sources + "/" + name);
+    const CommandResult result =
+        run_command({"script", "-qec", command + " >/dev/null", typescript});
+    EXPECT_EQ(result.exit_status, 0);
+    const std::string screen = read_file(typescript);
+    EXPECT_NE(screen.find("long.avi: Frame:"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("long2.avi: Frame:"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("sound.wav: Size:"), std::string::npos) << screen;
+    // Both lines are redrawn in place: the cursor goes back up over two lines.
+    EXPECT_NE(screen.find("\033[2A"), std::string::npos) << screen;
 }
