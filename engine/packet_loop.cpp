@@ -199,6 +199,8 @@ void flush_encoders(TranscodeRun& run) {
             continue;
         if (ost.encoder()->codec_type == AVMEDIA_TYPE_AUDIO)
             flush_audio_stream(run, ost);
+        else if (ost.encoder()->codec_type == AVMEDIA_TYPE_VIDEO)
+            finish_video_stream(run, ost);
         encode_and_write(run, ost, nullptr);
     }
 }

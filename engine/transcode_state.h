@@ -68,6 +68,8 @@ struct OutputStreamState {
     kivo::FramePtr inner_view;                  // temp_picture inside its pad bands
     kivo::FramePtr cropped_view;                // a reference moved to the crop origin
     std::array<uint64_t, 3> picture_error = {}; // squared error of the last coded picture
+    kivo::FramePtr last_picture;                // as last given to the encoder, for repeats
+    double last_picture_end = -1;               // output clock s, -1 unknown
 
     // Sound path.
     bool audio_resample = false; // rate or channels change in the resampler
@@ -126,6 +128,9 @@ bool prepare_video_stream(TranscodeRun& run, OutputStreamState& ost, InputStream
 bool codes_interlaced(const AVCodecContext* encoder);
 int encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
                        AVFrame* picture);
+// Repeats the last picture until the end of the last source picture (within the duration
+// limit), so that it is shown for its whole duration.
+void finish_video_stream(TranscodeRun& run, OutputStreamState& ost);
 AVFrame* deinterlace_picture(InputStreamState& ist, AVFrame* picture);
 // The quality a decoded picture was coded at (lambda units), 0 when unknown.
 int picture_quality(const AVFrame* picture);

@@ -22,9 +22,11 @@ bool ensure_picture(kivo::FramePtr& picture, AVPixelFormat format, int width, in
     if (!picture)
         return false;
     AVFrame* frame = picture.get();
+    // Every user writes the whole picture: a buffer still held elsewhere (the encoder, the
+    // picture kept for repeating) is left to its holders rather than copied.
     if (frame->buf[0] && frame->format == format && frame->width == width &&
-        frame->height == height)
-        return av_frame_make_writable(frame) >= 0;
+        frame->height == height && av_frame_is_writable(frame))
+        return true;
     av_frame_unref(frame);
     frame->format = format;
     frame->width = width;
@@ -181,6 +183,35 @@ AVFrame* encoder_picture(TranscodeRun& run, OutputStreamState& ost, AVFrame* pic
     return ost.encoder_picture.get();
 }
 
+// Writes `count` frames of the picture from the stream's next frame on; returns the bytes
+// of the last one.
+int write_copies(TranscodeRun& run, OutputStreamState& ost, AVFrame* frame, int64_t count) {
+    int written = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        frame->pts = ost.sync_opts;
+        written = encode_and_write(run, ost, frame);
+        ++ost.sync_opts;
+        ++ost.frame_number;
+    }
+    return written;
+}
+
+int repeat_last_picture(TranscodeRun& run, OutputStreamState& ost, int64_t count) {
+    if (count <= 0 || !ost.last_picture)
+        return 0;
+    return write_copies(run, ost, ost.last_picture.get(), count);
+}
+
+// Frames the stream may still take: the loop stops reading once every stream reached the
+// duration limit, and a stream that got there first takes nothing more meanwhile, so each
+// one ends at the limit.
+int64_t frames_left(const _JOB_BLOCK* job, const OutputStreamState& ost) {
+    if (job->duration_limit <= 0)
+        return INT64_MAX;
+    return av_rescale_q(job->duration_limit, AV_TIME_BASE_Q, ost.encoder()->time_base) -
+           ost.sync_opts;
+}
+
 } // namespace
 
 void fill_pad_bands(AVFrame* picture, const std::array<int, 3>& yuv, int pad_top, int pad_bottom,
@@ -303,16 +334,27 @@ int encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSta
                        AVFrame* picture) {
     _JOB_BLOCK* job = run.job;
     AVCodecContext* encoder = ost.encoder();
-    const double delta =
-        sync_time(run, ist) / av_q2d(encoder->time_base) - static_cast<double>(ost.sync_opts);
-    int64_t count = 1;
+    const double frame_seconds = av_q2d(encoder->time_base);
+    const double start = sync_time(run, ist);
+    const double delta = start / frame_seconds - static_cast<double>(ost.sync_opts);
+    ost.last_picture_end = ist.next_pts != UNKNOWN_TIME && ist.next_pts > ist.pts
+                               ? start + static_cast<double>(ist.next_pts - ist.pts) / AV_TIME_BASE
+                               : -1;
+    int64_t repeats = 0; // of the picture before, until this one's time
+    int64_t count = 1;   // of this picture
     if (delta < -1.1) {
         count = 0;
         ++job->frames_dropped;
-    } else if (delta > 1.1) {
-        count = std::llround(delta);
-        if (count > 1)
-            job->frames_duplicated += static_cast<int>(count);
+    } else if (delta >= 0.5 && (ost.last_picture || delta > 1.1)) {
+        // The picture goes to the frame nearest its time, never a frame early: the frames
+        // before it show the picture before. The first picture fills them itself, once
+        // they are more than the window of 1.1 frames.
+        const int64_t gap = std::llround(delta);
+        if (ost.last_picture)
+            repeats = gap;
+        else
+            count += gap;
+        job->frames_duplicated += static_cast<int>(gap + 1);
     } else if (ist.next_pts != UNKNOWN_TIME && ist.next_pts > ist.pts) {
         // The window of 1.1 frames is made for rates near the source's: at a much lower
         // output rate each source picture inside it would take a frame of its own and the
@@ -325,18 +367,15 @@ int encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSta
             ++job->frames_dropped;
         }
     }
-    // The loop stops reading once every stream reached the duration limit; a stream that
-    // got there first takes nothing more meanwhile, so each one ends at the limit.
-    if (job->duration_limit > 0) {
-        const int64_t last_frame =
-            av_rescale_q(job->duration_limit, AV_TIME_BASE_Q, encoder->time_base);
-        count = std::min(count, last_frame - ost.sync_opts);
-    }
+    const int64_t room = frames_left(job, ost);
+    repeats = std::min(repeats, room);
+    count = std::min(count, room - repeats);
+    int written = repeat_last_picture(run, ost, repeats);
     if (count <= 0)
-        return 0;
+        return written;
     AVFrame* frame = encoder_picture(run, ost, picture);
     if (!frame)
-        return 0;
+        return written;
     // A scaled or padded picture is a new one: its field order must come from the source.
     frame->interlaced_frame = picture->interlaced_frame;
     if (codes_interlaced(encoder))
@@ -345,12 +384,24 @@ int encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSta
     frame->quality = job->keep_source_quality ? source_quality : ost.output->frame_quality;
     frame->pict_type = AV_PICTURE_TYPE_NONE;
     frame->sample_aspect_ratio = encoder->sample_aspect_ratio;
-    int written = 0;
-    for (int64_t i = 0; i < count; ++i) {
-        frame->pts = ost.sync_opts;
-        written = encode_and_write(run, ost, frame);
-        ++ost.sync_opts;
-        ++ost.frame_number;
+    written = write_copies(run, ost, frame, count);
+    if (!ost.last_picture)
+        ost.last_picture.reset(av_frame_alloc());
+    if (ost.last_picture) {
+        av_frame_unref(ost.last_picture.get());
+        if (av_frame_ref(ost.last_picture.get(), frame) < 0)
+            ost.last_picture.reset();
     }
     return written;
+}
+
+void finish_video_stream(TranscodeRun& run, OutputStreamState& ost) {
+    if (ost.last_picture_end < 0)
+        return;
+    const int64_t end_frame = std::llround(ost.last_picture_end / av_q2d(ost.encoder()->time_base));
+    const int64_t repeats = std::min(end_frame - ost.sync_opts, frames_left(run.job, ost));
+    if (repeats <= 0 || !ost.last_picture)
+        return;
+    run.job->frames_duplicated += static_cast<int>(repeats + 1);
+    repeat_last_picture(run, ost, repeats);
 }

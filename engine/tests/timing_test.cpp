@@ -6,6 +6,7 @@
 #include "media_fixtures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -64,14 +65,25 @@ long first_loud_sample(const std::vector<int16_t>& samples) {
     return loud == samples.end() ? -1 : static_cast<long>(loud - samples.begin());
 }
 
-// 3 s with key pictures only at 0 and 2 s; each picture's brightness tells its time (luma
-// 16 + 60 per second) and a 440 Hz tone starts at 1.55 s.
+// A picture that tells its time: a white bar grows from the left edge to the right one
+// over `seconds`, so the mean luma of a band across the picture is 16 + 219 t / seconds.
+std::string clock_pictures(int rate, int seconds) {
+    return "color=c=black:size=160x120:rate=" + std::to_string(rate) +
+           ":duration=" + std::to_string(seconds) + ",format=yuv420p,geq=lum=if(lt(X\\,W*T/" +
+           std::to_string(seconds) + ")\\,235\\,16):cb=128:cr=128";
+}
+
+double time_shown(const std::string& file, int seconds) {
+    const int width = std::atoi(probe_value(file, "stream=width", "v:0").c_str());
+    const int height = std::atoi(probe_value(file, "stream=height", "v:0").c_str());
+    return (mean_luma(file, 0, height / 4, width, height / 2) - 16) / 219 * seconds;
+}
+
+// 3 s with key pictures only at 0 and 2 s, pictures that tell their time, and a 440 Hz
+// tone from 1.55 s.
 std::string timed_source() {
-    return make_fixture("engine_timed.avi",
-                        {"-f", "lavfi", "-i",
-                         "color=c=black:size=160x120:rate=25:duration=3,format=yuv420p,"
-                         "geq=lum=16+60*T:cb=128:cr=128",
-                         "-f", "lavfi", "-i",
+    return make_fixture("engine_clock.avi",
+                        {"-f", "lavfi", "-i", clock_pictures(25, 3), "-f", "lavfi", "-i",
                          "aevalsrc=if(gte(t\\,1.55)\\,0.5*sin(2*PI*440*t)\\,0):s=44100:d=3", "-c:v",
                          "mpeg4", "-g", "50", "-sc_threshold", "1000000000", "-q:v", "2", "-c:a",
                          "pcm_s16le"});
@@ -79,13 +91,9 @@ std::string timed_source() {
 
 // The same in an MPEG program stream, whose sound runs ahead of the pictures in the file.
 std::string timed_program_stream() {
-    return make_fixture("engine_timed.mpg",
+    return make_fixture("engine_clock.mpg",
                         {"-i", timed_source(), "-c:v", "mpeg2video", "-g", "50", "-sc_threshold",
                          "1000000000", "-q:v", "2", "-c:a", "mp2", "-f", "vob"});
-}
-
-double luma_at(double seconds) {
-    return 16 + 60 * seconds;
 }
 
 struct StartCase {
@@ -117,7 +125,8 @@ TEST_P(StartOffsetOutput, OutputBeginsAtTheOffsetAndLastsTheDuration) {
         EXPECT_NEAR(picture.length(), 1.0, 0.085);
         EXPECT_NEAR(picture.first, sound.first, 0.05);
         EXPECT_NEAR(picture.end, sound.end, 0.1);
-        EXPECT_NEAR(mean_luma(output, 40, 30, 80, 60), luma_at(c.start / 1e6), 4);
+        // The first source picture at or after the offset (25 a second).
+        EXPECT_NEAR(time_shown(output, 3), std::ceil(c.start / 1e6 * 25 - 1e-6) / 25, 0.02);
         EXPECT_EQ(conversion.job->frames_dropped, 0);
     }
     // The tone starts 1.55 s into the source.
@@ -145,6 +154,57 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::string(info.param.extension) + "_" + std::to_string(info.index);
     });
+
+// The time each decoded picture tells (see clock_pictures), in decoding order.
+std::vector<double> times_shown(const std::string& file, int seconds) {
+    const int width = std::atoi(probe_value(file, "stream=width", "v:0").c_str());
+    const int height = std::atoi(probe_value(file, "stream=height", "v:0").c_str());
+    // The Y planes as decoded, without any range conversion.
+    const CommandResult result =
+        run_command({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-map", "0:v:0", "-fps_mode",
+                     "passthrough", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"});
+    std::vector<double> times;
+    const size_t size = static_cast<size_t>(width) * height * 3 / 2;
+    for (size_t at = 0; size > 0 && at + size <= result.output.size(); at += size) {
+        double sum = 0;
+        int count = 0;
+        for (int row = height / 4; row < 3 * height / 4; ++row)
+            for (int column = 0; column < width; ++column, ++count)
+                sum += static_cast<unsigned char>(result.output[at + row * width + column]);
+        times.push_back((sum / count - 16) / 219 * seconds);
+    }
+    return times;
+}
+
+// 1 s at 10 frames per second, pictures that tell their time.
+std::string ten_fps_source() {
+    return make_fixture("engine_clock_10fps.avi",
+                        {"-f", "lavfi", "-i", clock_pictures(10, 1), "-c:v", "mpeg4", "-q:v", "2"});
+}
+
+TEST(FrameRate, RaisedRateShowsEachPictureFromItsOwnTimeToTheNext) {
+    for (const auto& [num, den] : {std::pair{30000, 1001}, std::pair{25, 1}}) {
+        SCOPED_TRACE(num);
+        ConversionJob conversion;
+        const std::string output = output_folder("engine-timing") + "/up.mp4";
+        ASSERT_TRUE(open_source(conversion.job.get(), ten_fps_source()));
+        apply_profile(conversion.job.get(), "MPEG-4 Video Format", output);
+        conversion.job->frame_rate_num = num;
+        conversion.job->frame_rate_den = den;
+        ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
+        const double frame = static_cast<double>(den) / num;
+        const std::vector<double> shown = times_shown(output, 1);
+        // The last picture is shown to the end of the source too.
+        EXPECT_EQ(static_cast<long>(shown.size()), std::lround(1.0 / frame));
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const double now = static_cast<double>(i) * frame;
+            // Never ahead of its time, never behind the picture that is due, within half an
+            // output frame and the rounding of the picture's clock.
+            EXPECT_LE(shown[i], now + frame / 2 + 0.01) << "frame " << i;
+            EXPECT_GT(shown[i], now - 0.1 - frame / 2 - 0.01) << "frame " << i;
+        }
+    }
+}
 
 } // namespace
 } // namespace kivo::test
