@@ -597,7 +597,11 @@ TEST(Interlaced, ScalingOrPaddingKeepsTheSourcesFieldOrder) {
                     change(job);
                 });
             ASSERT_EQ(converted.result, RESULT_SUCCESS);
-            EXPECT_EQ(field_marks(converted.output), std::string(10, top_first ? '1' : '0'));
+            // The source's pictures are timed a frame late (B-frames in AVI), so the first
+            // one may be shown twice.
+            const std::string marks = field_marks(converted.output);
+            EXPECT_GE(marks.size(), 10u);
+            EXPECT_EQ(marks, std::string(marks.size(), top_first ? '1' : '0'));
             EXPECT_EQ(probe_value(converted.output, "stream=field_order", "v:0"),
                       top_first ? "tt" : "bb");
         }
