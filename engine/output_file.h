@@ -29,6 +29,9 @@ struct _OUTPUT_FILE {
 
     kivo::OutputContextPtr container;
     std::vector<_OUTPUT_STREAM> streams;
+    // The cover of a sound file, written once the header is: packets of the container's
+    // attached-picture streams, which have no encoder.
+    std::vector<kivo::PacketPtr> cover_art;
     std::string temporary_name; // empty once the file has its final name, or without a file
 };
 

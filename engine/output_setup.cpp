@@ -1,6 +1,7 @@
 #include "output_setup.h"
 
 #include "encoder_fields.h"
+#include "source_metadata.h"
 #include "start_seek.h"
 #include "transcoder.h"
 #include "video_encoder_settings.h"
@@ -350,6 +351,15 @@ void open_job_output(_JOB_BLOCK* job, const std::vector<std::string>& protected_
     if (container->nb_streams == 0) {
         job->error_code = RESULT_NO_STREAMS;
         return;
+    }
+    // The source's own tags first: the texts typed for the job replace them.
+    if (job->keep_source_metadata) {
+        copy_source_tags(job, container);
+        add_cover_art(job, file.get());
+        if (!copy_source_chapters(job, container)) {
+            job->error_code = RESULT_STREAM_ALLOC;
+            return;
+        }
     }
     copy_descriptive_texts(job, container);
     job->output_files[job->output_file_count++] = std::move(file);

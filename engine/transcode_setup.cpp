@@ -1,4 +1,5 @@
 #include "encoder_fields.h"
+#include "source_metadata.h"
 #include "transcode_state.h"
 
 extern "C" {
@@ -378,6 +379,7 @@ bool write_headers(TranscodeRun& run) {
             run.job->error_code = RESULT_WRITE_HEADER;
             return false;
         }
+        write_cover_art(output);
         if (!put_output_in_place(output, output.container->url)) {
             run.job->error_code = RESULT_OUTPUT_OPEN;
             return false;
@@ -426,6 +428,9 @@ bool set_up_run(TranscodeRun& run) {
     build_output_table(run);
     if (!choose_sources(run))
         return false;
+    if (job->keep_source_metadata)
+        for (OutputStreamState& ost : run.output_streams)
+            copy_stream_tags(run.input_streams[ost.source].stream, ost.output->stream);
     std::vector<const char*> downmix(run.input_streams.size(), nullptr);
     for (OutputStreamState& ost : run.output_streams) {
         InputStreamState& ist = run.input_streams[ost.source];
