@@ -171,6 +171,7 @@ void TKIVOVideoForm::create_menus() {
     option->addAction(Skin1);
     option->addSeparator();
     option->addAction(Chooseoutputfilename1);
+    create_jobs_at_once_menu(option);
 
     QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
     tools->addAction(ViewCodecLogs1);
@@ -389,6 +390,7 @@ void TKIVOVideoForm::FormCreate() {
     setWindowIcon(program_icon());
     load_skin();
     load_default_output_dir();
+    load_jobs_at_once();
     VideoListViewSelectItem();
     OpenVideoDialog = new QFileDialog(this, QStringLiteral("Add Video Files"));
     OpenVideoDialog->setObjectName(QStringLiteral("OpenVideoDialog"));

@@ -66,6 +66,7 @@ public:
     QAction* UnselectAll1 = nullptr;
     QAction* Skin1 = nullptr;
     QAction* Chooseoutputfilename1 = nullptr;
+    QMenu* JobsAtOnce1 = nullptr; // "Automatic", then 1 to the number of cores
     QAction* ViewCodecLogs1 = nullptr;
     QAction* PSPVideoTransfer1 = nullptr;
     QAction* Help2 = nullptr;
@@ -106,6 +107,7 @@ public:
     QString row_gauge_skin;
     QString skin_name;
     char default_output_dir[TEXT_SIZE] = {};
+    int jobs_at_once = 0; // jobs converted at once; 0 automatic
     _CODEC_LOG codec_log;
     log_handler saved_log_handler = nullptr;
     std::unique_ptr<TKIVOVideoLogForm> log_window; // made on first use
@@ -115,6 +117,10 @@ public:
     void store_skin_name(const QString& name);
     void load_default_output_dir();
     void store_default_output_dir(const QString& directory);
+    // "JobsAtOnce": 0 (automatic) or 1 to the number of cores; another value counts as the
+    // nearest of these.
+    void load_jobs_at_once();
+    void store_jobs_at_once(int jobs);
 
     // Profiles.
     void fill_profile_list();
@@ -176,6 +182,7 @@ private:
     void create_central_area();
     void create_status_bar();
     void create_popup_menu();
+    void create_jobs_at_once_menu(QMenu* option);
     void FormCreate();
     // The start-up size: wide enough that no settings page scrolls, as far as the screen allows.
     void resize_to_fit_pages();

@@ -47,6 +47,8 @@ void TKIVOVideoForm::ConvertBtnClick() {
     owner.dispatcher = converter_host_.get();
     owner.progress_view = converter_host_.get();
     owner.codec_log = &codec_log;
+    owner.jobs_at_once = jobs_at_once;
+    owner.share_cores = true;
     owner.saved_log_handler = saved_log_handler;
     owner.on_finished = [this] {
         QMetaObject::invokeMethod(this, &TKIVOVideoForm::conversion_finished, Qt::QueuedConnection);

@@ -1,16 +1,20 @@
-// The main window's persisted settings (skin, default output folder) and its profile line.
+// The main window's persisted settings (skin, default output folder, jobs at once) and its
+// profile line.
 
 #include "KivoVideoMain.h"
+#include "job_admission.h"
 #include "media_probe.h"
 #include "settings_pages.h"
 #include "skin_table.h"
 #include "video_list_view.h"
 
+#include <QActionGroup>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStandardPaths>
@@ -60,6 +64,37 @@ void TKIVOVideoForm::load_default_output_dir() {
 void TKIVOVideoForm::store_default_output_dir(const QString& directory) {
     QSettings settings = program_settings();
     settings.setValue(QStringLiteral("outputing_path"), directory);
+    settings.sync();
+}
+
+void TKIVOVideoForm::create_jobs_at_once_menu(QMenu* option) {
+    JobsAtOnce1 = option->addMenu(QStringLiteral("Jobs at once"));
+    JobsAtOnce1->setObjectName(QStringLiteral("JobsAtOnce1"));
+    auto* choices = new QActionGroup(JobsAtOnce1);
+    for (int jobs = 0; jobs <= usable_cores(); ++jobs) {
+        QAction* choice =
+            JobsAtOnce1->addAction(jobs == 0 ? QStringLiteral("Automatic") : QString::number(jobs));
+        choice->setCheckable(true);
+        choice->setData(jobs);
+        choices->addAction(choice);
+        connect(choice, &QAction::triggered, this, [this, jobs] { store_jobs_at_once(jobs); });
+        if (jobs == 0)
+            JobsAtOnce1->addSeparator();
+    }
+}
+
+void TKIVOVideoForm::load_jobs_at_once() {
+    const int stored = program_settings().value(QStringLiteral("JobsAtOnce"), 0).toInt();
+    jobs_at_once = std::clamp(stored, 0, usable_cores());
+    for (QAction* choice : JobsAtOnce1->actions())
+        if (!choice->isSeparator() && choice->data().toInt() == jobs_at_once)
+            choice->setChecked(true);
+}
+
+void TKIVOVideoForm::store_jobs_at_once(int jobs) {
+    jobs_at_once = jobs;
+    QSettings settings = program_settings();
+    settings.setValue(QStringLiteral("JobsAtOnce"), jobs);
     settings.sync();
 }
 

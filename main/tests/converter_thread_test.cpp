@@ -648,14 +648,20 @@ TEST_F(ConverterThread, AJobThatFailsBesideOthersLeavesThemAndTheirLogsAlone) {
     ASSERT_EQ(log.blocks.size(), 3u);
     EXPECT_EQ(log.blocks[0].job_name, "long_clip.avi");
     EXPECT_EQ(log.blocks[1].job_name, fs::path(audio_video_clip()).filename().string());
-    const auto mentions_pcm = [](const _CODEC_LOG_BLOCK& block) {
-        return std::any_of(block.lines.begin(), block.lines.end(), [](const std::string& line) {
-            return line.find("pcm_s16le") != std::string::npos;
+    const auto mentions = [](const _CODEC_LOG_BLOCK& block, const char* text) {
+        return std::any_of(block.lines.begin(), block.lines.end(), [text](const std::string& line) {
+            return line.find(text) != std::string::npos;
         });
     };
-    EXPECT_FALSE(mentions_pcm(log.blocks[0]));
-    EXPECT_TRUE(mentions_pcm(log.blocks[1]));
-    EXPECT_FALSE(mentions_pcm(log.blocks[2]));
+    // Every job's set-up says something of its own: the sound resampler's choice.
+    for (const _CODEC_LOG_BLOCK& block : log.blocks)
+        EXPECT_TRUE(mentions(block, "[SWR @")) << block.job_name;
+    EXPECT_EQ(mentions(log.blocks[0], "pcm_s16le"), false);
+    EXPECT_EQ(mentions(log.blocks[1], "pcm_s16le"), true);
+    EXPECT_EQ(mentions(log.blocks[2], "pcm_s16le"), false);
+    EXPECT_EQ(mentions(log.blocks[0], "[avi @"), false);
+    EXPECT_EQ(mentions(log.blocks[1], "[avi @"), false);
+    EXPECT_EQ(mentions(log.blocks[2], "[avi @"), true);
 }
 
 TEST_F(ConverterThread, TwoJobsAtOnceNeverRunAThird) {

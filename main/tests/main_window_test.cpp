@@ -1,8 +1,10 @@
 // The main window driven through its own handlers and controls, offscreen, with real files
 // made by the ffmpeg tool.
 
+#include "KIVOCodecLogForm.h"
 #include "KivoVideoMain.h"
 #include "converter_thread.h"
+#include "job_admission.h"
 #include "kivo_menu_item.h"
 #include "media_fixtures.h"
 #include "message_box.h"
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -172,6 +175,12 @@ private:
             if (images[index].cacheKey() == shown)
                 return index;
         return -1;
+    }
+
+    // "Jobs at once": 1, as the window converted before the setting came.
+    void one_job_at_a_time() {
+        form->JobsAtOnce1->actions().at(2)->trigger(); // after "Automatic" and a separator
+        QCOMPARE(form->jobs_at_once, 1);
     }
 
     void wait_for_end() { QTRY_VERIFY_WITH_TIMEOUT(!form->converter_thread, 60000); }
@@ -810,6 +819,7 @@ private slots:
     }
 
     void pause_resume_and_stop() {
+        one_job_at_a_time();
         // A video profile keeps the long clip converting for a while.
         choose_profile("MPEG-4 Video Format");
         add({long_clip(), clip_with_audio()});
@@ -939,6 +949,7 @@ private slots:
     }
 
     void stop_while_running() {
+        one_job_at_a_time();
         choose_profile("MPEG-4 Video Format");
         add({long_clip(), clip_with_audio()});
         form->StartEncoding1->trigger();
@@ -963,6 +974,112 @@ private slots:
         wait_for_end();
         expect_commands({true, false, false});
         QCOMPARE(int(job_at(0)->state), int(JOB_WAITING));
+    }
+
+    // The Option menu's "Jobs at once": Automatic first and by default, then 1 to the number
+    // of cores; kept with the other settings.
+    void jobs_at_once_setting() {
+        const QList<QAction*> entries = form->JobsAtOnce1->actions();
+        QStringList captions;
+        for (QAction* entry : entries)
+            if (!entry->isSeparator())
+                captions << entry->text();
+        QStringList expected = {QStringLiteral("Automatic")};
+        for (int jobs = 1; jobs <= usable_cores(); ++jobs)
+            expected << QString::number(jobs);
+        QCOMPARE(captions, expected);
+        QCOMPARE(form->jobs_at_once, 0);
+        QVERIFY(entries.first()->isChecked());
+
+        entries.last()->trigger();
+        QCOMPARE(form->jobs_at_once, usable_cores());
+        QCOMPARE(QSettings(QStringLiteral("KIVOSOFT"), QStringLiteral("KIVOMOVTOWMA"))
+                     .value(QStringLiteral("JobsAtOnce"))
+                     .toInt(),
+                 usable_cores());
+        for (const auto& [stored, shown] : {std::pair{2, std::min(2, usable_cores())},
+                                            std::pair{999, usable_cores()}, std::pair{-3, 0}}) {
+            form.reset();
+            QSettings(QStringLiteral("KIVOSOFT"), QStringLiteral("KIVOMOVTOWMA"))
+                .setValue(QStringLiteral("JobsAtOnce"), stored);
+            form = std::make_unique<TKIVOVideoForm>();
+            QCOMPARE(form->jobs_at_once, shown);
+            for (QAction* entry : form->JobsAtOnce1->actions())
+                QCOMPARE(entry->isChecked(),
+                         !entry->isSeparator() && entry->data().toInt() == shown);
+        }
+    }
+
+    // Three jobs at once of four (two on a two-core machine): the running rows convert, the
+    // status bar tells the whole queue, Pause holds them, Stop ends them all and starts no
+    // further job, and the codec log shows each job's lines together in list order.
+    void three_jobs_at_once() {
+        const int at_once = std::min(3, usable_cores());
+        if (at_once < 2)
+            QSKIP("a single core runs one job at a time");
+        const QString sources = home + QStringLiteral("/sources");
+        QDir().mkpath(sources);
+        std::vector<std::string> files;
+        for (const char* name : {"first.avi", "second.avi", "third.avi", "fourth.avi"}) {
+            const QString file = sources + QLatin1Char('/') + QLatin1String(name);
+            QFile::remove(file);
+            QVERIFY(QFile::copy(QString::fromStdString(long_clip()), file));
+            files.push_back(file.toStdString());
+        }
+        // "Automatic", a separator, then 1, 2, 3...
+        form->JobsAtOnce1->actions().at(at_once + 1)->trigger();
+        QCOMPARE(form->jobs_at_once, at_once);
+        choose_profile("AVI - Audio-Video Interleaved");
+        add(files);
+        form->ConvertBtnClick();
+        const auto all_running = [&] {
+            for (int row = 0; row < at_once; ++row)
+                if (job_at(row)->state != JOB_CONVERTING || job_at(row)->progress_seconds == 0)
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(all_running(), 20000);
+        const QString queue =
+            QStringLiteral("0 done, %1 running, %2 waiting (").arg(at_once).arg(4 - at_once);
+        QTRY_VERIFY_WITH_TIMEOUT(form->TotalStatusPanel->text().startsWith(queue), 5000);
+        QCOMPARE(form->MainGauge->format(), QStringLiteral("%p%"));
+
+        form->PauseConvertingBtnClick();
+        expect_commands({true, false, true});
+        QTest::qWait(300);
+        std::vector<qint64> sizes;
+        for (int row = 0; row < at_once; ++row)
+            sizes.push_back(QFileInfo(QString::fromUtf8(job_at(row)->output_file_name)).size());
+        QTest::qWait(400);
+        for (int row = 0; row < at_once; ++row) {
+            QCOMPARE(QFileInfo(QString::fromUtf8(job_at(row)->output_file_name)).size(),
+                     sizes[row]);
+            QCOMPARE(int(job_at(row)->state), int(JOB_CONVERTING));
+        }
+        for (int row = at_once; row < 4; ++row)
+            QCOMPARE(int(job_at(row)->state), int(JOB_WAITING));
+
+        form->ConvertStopBtnClick();
+        wait_for_end();
+        for (int row = 0; row < at_once; ++row) {
+            QCOMPARE(int(job_at(row)->error_code), int(RESULT_CANCELLED));
+            QVERIFY(kivo::test::decodes_cleanly(job_at(row)->output_file_name));
+        }
+        for (int row = at_once; row < 4; ++row) {
+            QCOMPARE(int(job_at(row)->state), int(JOB_WAITING));
+            QVERIFY(!QFileInfo::exists(QString::fromUtf8(job_at(row)->output_file_name)));
+        }
+
+        form->ViewCodecLogs1Click();
+        const QStringList lines = form->log_window->VideoCodecMemo->toPlainText().split('\n');
+        QStringList tags;
+        for (const QString& line : lines) {
+            const QString tag = line.section(QStringLiteral(": "), 0, 0);
+            if (tags.isEmpty() || tags.last() != tag)
+                tags << tag;
+        }
+        QCOMPARE(tags, QStringList({"first.avi", "second.avi", "third.avi"}).mid(0, at_once));
+        form->log_window->close();
     }
 
     void closing_while_converting_stops_the_conversion() {
