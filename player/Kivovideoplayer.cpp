@@ -1,6 +1,5 @@
 #include "Kivovideoplayer.h"
 
-#include "player_events.h"
 #include "player_host_link.h"
 #include "player_input.h"
 #include "player_snapshot.h"
@@ -32,7 +31,6 @@ struct PlayerProcess {
     std::shared_ptr<PlayerState> current;
     std::thread event_thread;
     std::shared_ptr<EventThreadEnd> event_thread_end;
-    uint64_t last_serial = 0;
 
     std::mutex host_lock;
     PlayerHost* host = nullptr;
@@ -59,6 +57,7 @@ std::shared_ptr<PlayerState> current_player() {
 // Stops every thread of the player and releases what they hold.
 void close_player(PlayerState& state) {
     state.stop_requested = 1;
+    wake_input(state);
     if (state.input_thread.joinable())
         state.input_thread.join();
     std::lock_guard guard(state.slot_lock);
@@ -69,30 +68,19 @@ void event_thread_main(std::shared_ptr<PlayerState> state, std::shared_ptr<Event
     VideoOutput output;
     output.surface.resize(state->width, state->height);
     for (;;) {
-        SDL_Event event;
-        if (!SDL_WaitEventTimeout(&event, 100))
-            continue;
-        PlayerEvent kind;
-        uint64_t serial;
-        const bool ours = decode_player_event(event, kind, serial);
-        if (event.type == SDL_QUIT ||
-            (ours && kind == PlayerEvent::quit && serial == state->serial))
+        const PlayerEvent event = state->events.wait();
+        if (event == PlayerEvent::quit)
             break;
-        if (!ours)
-            continue;
-        if (kind == PlayerEvent::resize) {
+        if (event == PlayerEvent::resize) {
             state->width = process().display_width;
             state->height = process().display_height;
             output.surface.resize(state->width, state->height);
-            continue;
-        }
-        // Events of earlier playbacks may still be queued; they name no live state.
-        if (serial != state->serial)
-            continue;
-        if (kind == PlayerEvent::allocate_overlay)
+            output.still_waveform_drawn = false;
+        } else if (event == PlayerEvent::allocate_overlay) {
             allocate_overlay(*state);
-        else if (kind == PlayerEvent::refresh && refresh_player(*state, output))
+        } else if (event == PlayerEvent::refresh && refresh_player(*state, output)) {
             present_surface(output.surface);
+        }
     }
     close_player(*state);
     {
@@ -129,14 +117,20 @@ void finish_event_thread() {
     }
 }
 
+// The last request wins: a quick drag of the slider ends where it was let go.
 void seek_to_seconds(PlayerState& state, int64_t seconds) {
     const int64_t target = seconds * AV_TIME_BASE;
     const int64_t duration = state.duration_us;
-    if (duration == AV_NOPTS_VALUE || duration <= target || state.seek_pending)
+    if (duration == AV_NOPTS_VALUE || duration <= target)
         return;
     const int64_t start = state.start_time_us;
-    state.seek_target_us = (start == AV_NOPTS_VALUE ? 0 : start) + target;
-    state.seek_pending = 1;
+    {
+        std::lock_guard guard(state.input_lock);
+        state.seek_target_us = (start == AV_NOPTS_VALUE ? 0 : start) + target;
+        ++state.seek_serial;
+        state.seek_pending = 1;
+    }
+    state.input_cond.notify_all();
 }
 
 // A time of the container less its start time in whole seconds, not below 0.
@@ -163,6 +157,11 @@ double wall_clock_seconds() {
     return wall_clock_us() / 1e6;
 }
 
+void wake_input(PlayerState& state) {
+    { std::lock_guard guard(state.input_lock); }
+    state.input_cond.notify_all();
+}
+
 void present_surface(const DisplaySurface& surface) {
     std::lock_guard guard(process().host_lock);
     if (process().host)
@@ -185,22 +184,19 @@ void player_prepare_host(PlayerHost* host) {
 void player_set_display_size(int width, int height) {
     process().display_width = width;
     process().display_height = height;
-    if (player_is_open())
-        push_player_event(PlayerEvent::resize, 0);
+    if (const auto state = current_player())
+        state->events.push(PlayerEvent::resize);
 }
 
 bool player_open(const std::string& file_name, int video_choice, int audio_choice) {
     player_close();
-    if (!init_player_events())
-        return false;
     auto state = std::make_shared<PlayerState>();
-    state->serial = ++process().last_serial;
     state->file_name = file_name.substr(0, FILE_NAME_LIMIT);
     state->width = process().display_width;
     state->height = process().display_height;
     state->video_choice = video_choice;
     state->audio_choice = audio_choice;
-    arm_refresh(state->serial, FIRST_REFRESH_MS);
+    state->events.arm_refresh(FIRST_REFRESH_MS);
     state->input_thread = std::thread(input_thread_main, state.get());
     {
         std::unique_lock guard(state->started_lock);
@@ -223,7 +219,7 @@ bool player_open(const std::string& file_name, int video_choice, int audio_choic
 
 void player_close() {
     if (const auto state = current_player())
-        push_player_event(PlayerEvent::quit, state->serial);
+        state->events.push(PlayerEvent::quit);
     finish_event_thread();
 }
 
@@ -243,6 +239,7 @@ void player_toggle_pause() {
         state->next_frame_time += paused_for / 1e6;
         state->shown_pts_wall_us += paused_for;
         state->is_paused = 0;
+        state->events.push(PlayerEvent::refresh); // a still waveform moves again at once
     } else {
         state->shown_pts +=
             std::min((now - state->shown_pts_wall_us) / 1e6, state->shown_frame_delay);
@@ -250,6 +247,8 @@ void player_toggle_pause() {
         state->paused_wall_us = now;
         state->is_paused = 1;
     }
+    std::lock_guard pause_guard(state->pause_lock);
+    state->pause_cond.notify_all();
 }
 
 bool player_is_paused() {
@@ -300,6 +299,7 @@ PlayerSnapshot player_snapshot() {
     snapshot.position = position_of(*state);
     std::lock_guard guard(state->video_clock_lock);
     snapshot.picture_time = since_start(*state, state->shown_pts);
+    snapshot.picture_ahead = state->shown_ahead;
     snapshot.pictures_shown = state->pictures_shown;
     return snapshot;
 }

@@ -22,6 +22,14 @@ int PacketFifo::put(AVPacket* packet) {
     return 0;
 }
 
+void PacketFifo::put_end() {
+    {
+        std::lock_guard guard(lock_);
+        packets_.emplace_back();
+    }
+    cond_.notify_one();
+}
+
 int PacketFifo::get(AVPacket* packet, bool block) {
     std::unique_lock guard(lock_);
     for (;;) {
@@ -30,6 +38,8 @@ int PacketFifo::get(AVPacket* packet, bool block) {
         if (!packets_.empty()) {
             PacketPtr entry = std::move(packets_.front());
             packets_.pop_front();
+            if (!entry)
+                return END_OF_STREAM;
             byte_count_ -= entry->size;
             av_packet_move_ref(packet, entry.get());
             return 1;
@@ -54,9 +64,10 @@ void PacketFifo::flush() {
     byte_count_ = 0;
 }
 
-void PacketFifo::trim_small_tail() {
+void PacketFifo::trim_empty_tail() {
     std::lock_guard guard(lock_);
-    while (!packets_.empty() && packets_.back()->size < SMALL_PACKET_BYTES) {
+    while (!packets_.empty() && packets_.back() && packets_.back()->size < SMALL_PACKET_BYTES &&
+           packets_.back()->duration <= 0) {
         byte_count_ -= packets_.back()->size;
         packets_.pop_back();
     }

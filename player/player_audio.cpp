@@ -46,8 +46,20 @@ int convert_frame(PlayerState& state, const AVFrame& frame) {
     return samples < 0 ? -1 : samples * 2 * state.audio_channels;
 }
 
+// Hands a packet to the decoder, or the end of the stream when `packet` is null. A decoder
+// left drained by an end of stream that crossed a seek takes new packets again.
+void send_to_decoder(PlayerState& state, const AVPacket* packet) {
+    std::lock_guard guard(state.audio_decoder_lock);
+    AVCodecContext* decoder = state.audio_decoder.get();
+    // A packet the decoder refuses is dropped; the next one goes on.
+    if (avcodec_send_packet(decoder, packet) == AVERROR_EOF && packet) {
+        avcodec_flush_buffers(decoder);
+        avcodec_send_packet(decoder, packet);
+    }
+}
+
 // Decodes the next chunk into the sample buffer; its size in bytes, or -1 when there is
-// nothing to play now (paused, closing, or a failure).
+// nothing to play now (paused, closing, the sound has ended, or a failure).
 int decode_chunk(PlayerState& state) {
     AVFrame* frame = state.audio_frame.get();
     for (;;) {
@@ -56,6 +68,7 @@ int decode_chunk(PlayerState& state) {
         {
             std::lock_guard guard(state.audio_decoder_lock);
             received = avcodec_receive_frame(state.audio_decoder.get(), frame);
+            state.audio_drained = received == AVERROR_EOF;
             if (received == 0) {
                 // The decoder may change its output format; the resampler follows.
                 const ResamplerInput input = {
@@ -81,15 +94,17 @@ int decode_chunk(PlayerState& state) {
                 state.audio_pts += chunk_seconds;
             return bytes;
         }
-        if (state.is_paused || state.audio_fifo.stop_requested())
+        if (received == AVERROR_EOF || state.is_paused || state.audio_fifo.stop_requested())
             return -1;
-        if (state.audio_fifo.get(state.audio_packet.get(), true) < 0)
+        const int got = state.audio_fifo.get(state.audio_packet.get(), true);
+        if (got < 0)
             return -1;
-        {
-            std::lock_guard guard(state.audio_decoder_lock);
-            // A packet the decoder refuses is dropped; the next one goes on.
-            avcodec_send_packet(state.audio_decoder.get(), state.audio_packet.get());
+        wake_input(state);
+        if (got == PacketFifo::END_OF_STREAM) {
+            send_to_decoder(state, nullptr);
+            continue;
         }
+        send_to_decoder(state, state.audio_packet.get());
         av_packet_unref(state.audio_packet.get());
     }
 }
@@ -98,6 +113,7 @@ void audio_fill(void* userdata, Uint8* output, int length) {
     PlayerState& state = *static_cast<PlayerState*>(userdata);
     const double rate = byte_rate(state);
     bool have_sound = false;
+    int silence_before = 0; // bytes of silence ahead of the first sound sample
     double sound_start = 0.0;
     double sound_end = 0.0;
     while (length > 0) {
@@ -123,6 +139,8 @@ void audio_fill(void* userdata, Uint8* output, int length) {
                 sound_start = chunk_start + state.sample_read / rate;
             sound_end = chunk_start + (state.sample_read + count) / rate;
             have_sound = true;
+        } else if (!have_sound) {
+            silence_before += count;
         }
         state.sample_read += count;
         output += count;
@@ -130,17 +148,44 @@ void audio_fill(void* userdata, Uint8* output, int length) {
     }
     std::lock_guard guard(state.audio_clock_lock);
     AudioClock& clock = state.audio_clock;
-    clock.have_callback = true;
-    clock.callback_wall_us = wall_clock_us();
+    clock.newest = (clock.newest + 1) % AudioClock::KEPT_BUFFERS;
+    clock.buffer_count = std::min(clock.buffer_count + 1, AudioClock::KEPT_BUFFERS);
+    AudioBuffer& buffer = clock.buffers[clock.newest];
+    buffer.wall_us = wall_clock_us();
     if (have_sound) {
-        clock.buffer_start_pts = sound_start;
-        clock.buffer_sound_seconds = sound_end - sound_start;
+        buffer.sound_start_pts = sound_start;
+        buffer.silence_before = silence_before / rate;
+        buffer.sound_seconds = sound_end - sound_start;
         clock.last_sound_end_pts = sound_end;
     } else {
-        clock.buffer_start_pts = clock.last_sound_end_pts;
-        clock.buffer_sound_seconds = 0.0;
+        buffer.sound_start_pts = clock.last_sound_end_pts;
+        buffer.silence_before = 0.0;
+        buffer.sound_seconds = 0.0;
     }
     clock.decoded_end_pts = state.audio_pts;
+    clock.sound_ended = state.audio_drained;
+}
+
+// The time of the sample heard at `now_us`: in the newest buffer handed over at least a
+// device buffer's time before.
+double heard_time(const AudioClock& clock, int64_t now_us, double latency) {
+    if (clock.buffer_count == 0)
+        return clock.last_sound_end_pts;
+    const int64_t heard_us = now_us - static_cast<int64_t>(latency * 1e6);
+    const AudioBuffer* buffer = nullptr;
+    for (int i = 0; i < clock.buffer_count && !buffer; ++i) {
+        const AudioBuffer& candidate =
+            clock.buffers[(clock.newest - i + AudioClock::KEPT_BUFFERS) % AudioClock::KEPT_BUFFERS];
+        if (candidate.wall_us <= heard_us || i == clock.buffer_count - 1)
+            buffer = &candidate;
+    }
+    const double into = (heard_us - buffer->wall_us) / 1e6 - buffer->silence_before;
+    return buffer->sound_start_pts + std::clamp(into, 0.0, buffer->sound_seconds);
+}
+
+double device_latency(const PlayerState& state) {
+    const int rate = byte_rate(state);
+    return rate > 0 ? static_cast<double>(state.device_buffer_bytes) / rate : 0.0;
 }
 
 } // namespace
@@ -150,6 +195,8 @@ bool open_audio_side(PlayerState& state, int stream_index) {
     const AVCodecParameters& parameters = *stream->codecpar;
     if (parameters.sample_rate <= 0 || parameters.ch_layout.nb_channels <= 0)
         return false;
+    // The window owns the process's signals; SDL must not turn them into quit events.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     state.audio_channels = std::min(parameters.ch_layout.nb_channels, MAX_DEVICE_CHANNELS);
@@ -205,13 +252,14 @@ void close_audio_side(PlayerState& state) {
 
 double audio_clock_seconds(PlayerState& state) {
     std::lock_guard guard(state.audio_clock_lock);
+    return heard_time(state.audio_clock, wall_clock_us(), device_latency(state));
+}
+
+bool audio_has_ended(PlayerState& state) {
+    std::lock_guard guard(state.audio_clock_lock);
     const AudioClock& clock = state.audio_clock;
-    if (!clock.have_callback)
-        return clock.buffer_start_pts;
-    // The buffer just handed over is heard after the one the device is still playing.
-    const double latency = static_cast<double>(state.device_buffer_bytes) / byte_rate(state);
-    const double elapsed = (wall_clock_us() - clock.callback_wall_us) / 1e6;
-    return clock.buffer_start_pts + std::min(elapsed, clock.buffer_sound_seconds) - latency;
+    return clock.sound_ended &&
+           heard_time(clock, wall_clock_us(), device_latency(state)) >= clock.last_sound_end_pts;
 }
 
 double audio_decoded_end_seconds(PlayerState& state) {

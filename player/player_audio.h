@@ -12,6 +12,8 @@ bool open_audio_side(PlayerState& state, int stream_index);
 void close_audio_side(PlayerState& state);
 // Time of the sound being heard now, in the stream's time (seconds).
 double audio_clock_seconds(PlayerState& state);
+// True once the last sound of the stream has been heard (until a seek brings more).
+bool audio_has_ended(PlayerState& state);
 // Time at the end of the sound decoded so far (seconds).
 double audio_decoded_end_seconds(PlayerState& state);
 

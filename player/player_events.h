@@ -1,23 +1,32 @@
 #pragma once
 
-// The player's private events in SDL's event queue and its one-shot refresh timers. Events
-// and timers carry the serial of the playback they concern, never a pointer, so one that
-// outlives its playback is recognised and dropped.
+// The events of one playback and its refresh timer, handled by that playback's event
+// thread. The thread sleeps until an event is pushed or the refresh falls due: a player
+// with nothing to show (paused, at the end of its file) wakes no thread at all.
 
-#include <SDL2/SDL.h>
-#include <cstdint>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
 
 namespace kivo::player {
 
 enum class PlayerEvent { allocate_overlay, refresh, quit, resize };
 
-// Starts SDL's timers and event queue once per process; false when SDL cannot start.
-bool init_player_events();
-uint32_t player_event_type(PlayerEvent event);
-// The event a player event carries, or none of them for a foreign event.
-bool decode_player_event(const SDL_Event& event, PlayerEvent& kind, uint64_t& serial);
-void push_player_event(PlayerEvent event, uint64_t serial);
-// Pushes a refresh event for the playback after `milliseconds`, once.
-void arm_refresh(uint64_t serial, int milliseconds);
+class PlayerEventQueue {
+public:
+    void push(PlayerEvent event);
+    // A refresh after `milliseconds`, in place of one armed before.
+    void arm_refresh(int milliseconds);
+    // The next event, or a refresh once it falls due; blocks until then.
+    PlayerEvent wait();
+
+private:
+    std::mutex lock_;
+    std::condition_variable cond_;
+    std::deque<PlayerEvent> events_;
+    std::optional<std::chrono::steady_clock::time_point> refresh_due_;
+};
 
 } // namespace kivo::player

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 namespace kivo::player {
 
@@ -14,10 +15,6 @@ namespace {
 
 constexpr int AUDIO_READ_AHEAD_BYTES = 81920;
 constexpr int VIDEO_READ_AHEAD_BYTES = 1310720;
-
-void nap(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
 
 int interrupt_test(void* opaque) {
     return static_cast<PlayerState*>(opaque)->stop_requested;
@@ -76,52 +73,97 @@ bool open_input(PlayerState& state) {
     return true;
 }
 
-void seek_container(PlayerState& state, bool& at_end) {
-    std::lock_guard video_guard(state.video_decoder_lock);
-    std::lock_guard audio_guard(state.audio_decoder_lock);
-    if (av_seek_frame(state.container.get(), -1, state.seek_target_us, 0) >= 0) {
-        at_end = false;
-        if (state.audio_open) {
-            state.audio_fifo.flush();
-            avcodec_flush_buffers(state.audio_decoder.get());
-        }
-        if (state.video_open) {
-            state.video_fifo.flush();
-            avcodec_flush_buffers(state.video_decoder.get());
-        }
-    }
-    state.seek_pending = 0;
+bool queues_full(const PlayerState& state) {
+    return state.audio_fifo.byte_count() > AUDIO_READ_AHEAD_BYTES ||
+           state.video_fifo.byte_count() > VIDEO_READ_AHEAD_BYTES;
 }
 
-// Reads until the player closes; returns early only on an I/O error.
+// A target after the last key frame makes some demultiplexers (MP4, Matroska, AVI) fail the
+// seek, after reading on to the end of the file. The last key frame before the target is
+// the nearest place to play from; failing that, back to where the playback was.
+bool seek_somewhere_valid(PlayerState& state, int64_t target, int64_t playing_at) {
+    AVFormatContext* container = state.container.get();
+    return av_seek_frame(container, -1, target, 0) >= 0 ||
+           av_seek_frame(container, -1, target, AVSEEK_FLAG_BACKWARD) >= 0 ||
+           av_seek_frame(container, -1, playing_at, AVSEEK_FLAG_BACKWARD) >= 0;
+}
+
+void seek_container(PlayerState& state, int64_t target, bool& at_end) {
+    const int64_t playing_at = static_cast<int64_t>(master_clock_seconds(state) * AV_TIME_BASE);
+    std::lock_guard video_guard(state.video_decoder_lock);
+    std::lock_guard audio_guard(state.audio_decoder_lock);
+    if (!seek_somewhere_valid(state, target, playing_at))
+        return;
+    at_end = false;
+    if (state.audio_open) {
+        state.audio_fifo.flush();
+        avcodec_flush_buffers(state.audio_decoder.get());
+        state.audio_drained = false;
+        std::lock_guard guard(state.audio_clock_lock);
+        state.audio_clock.sound_ended = false;
+    }
+    if (state.video_open) {
+        state.video_fifo.flush();
+        avcodec_flush_buffers(state.video_decoder.get());
+    }
+}
+
+// At the end of the input: what is left is played out, and the decoders give out what
+// they hold.
+void queue_end_of_streams(PlayerState& state) {
+    state.audio_fifo.trim_empty_tail();
+    state.video_fifo.trim_empty_tail();
+    if (state.audio_open)
+        state.audio_fifo.put_end();
+    if (state.video_open)
+        state.video_fifo.put_end();
+}
+
+// Reads until the player closes; returns early only on an I/O error. Between reads the
+// thread sleeps until there is something to do: room in the queues, a seek, the close.
 void read_packets(PlayerState& state) {
     PacketPtr packet(av_packet_alloc());
     if (!packet)
         return;
     bool at_end = false;
-    while (!state.stop_requested) {
-        if (state.seek_pending)
-            seek_container(state, at_end);
-        if (at_end) {
-            state.audio_fifo.trim_small_tail();
-            state.video_fifo.trim_small_tail();
-            nap(10);
-            continue;
+    bool read_failed = false;
+    for (;;) {
+        std::optional<int64_t> seek_target;
+        uint64_t seek_serial = 0;
+        {
+            std::unique_lock guard(state.input_lock);
+            const auto asked = [&] { return state.stop_requested || state.seek_pending; };
+            // A read that brought nothing is tried again after a while.
+            if (read_failed)
+                state.input_cond.wait_for(guard, std::chrono::milliseconds(100), asked);
+            read_failed = false;
+            state.input_cond.wait(guard,
+                                  [&] { return asked() || (!at_end && !queues_full(state)); });
+            if (state.stop_requested)
+                return;
+            if (state.seek_pending) {
+                seek_target = state.seek_target_us;
+                seek_serial = state.seek_serial;
+            }
         }
-        if (state.audio_fifo.byte_count() > AUDIO_READ_AHEAD_BYTES ||
-            state.video_fifo.byte_count() > VIDEO_READ_AHEAD_BYTES) {
-            nap(10);
+        if (seek_target) {
+            seek_container(state, *seek_target, at_end);
+            std::lock_guard guard(state.input_lock);
+            if (state.seek_serial == seek_serial)
+                state.seek_pending = 0;
             continue;
         }
         const int result = av_read_frame(state.container.get(), packet.get());
         if (result < 0) {
             const AVIOContext* io = state.container->pb;
-            if (result == AVERROR_EOF)
+            if (result == AVERROR_EOF) {
                 at_end = true;
-            else if (io && io->error < 0)
+                queue_end_of_streams(state);
+            } else if (io && io->error < 0) {
                 return;
-            else
-                nap(100);
+            } else {
+                read_failed = true;
+            }
             continue;
         }
         if (packet->stream_index == state.audio_index && state.audio_open)
@@ -149,8 +191,9 @@ void input_thread_main(PlayerState* state_pointer) {
     if (opened) {
         announce_started(state, false);
         read_packets(state);
-        while (!state.stop_requested)
-            nap(100);
+        // After an I/O error the player stays, showing what it has, until it is closed.
+        std::unique_lock guard(state.input_lock);
+        state.input_cond.wait(guard, [&] { return state.stop_requested.load() != 0; });
     }
     close_audio_side(state);
     close_video_side(state);

@@ -12,8 +12,9 @@ struct PlayerSnapshot {
     bool video_open = false;
     bool show_waveform = false;
     bool seek_pending = false;
-    double position = 0.0;     // master clock less the start time, in seconds
-    double picture_time = 0.0; // time of the picture on screen less the start time
+    double position = 0.0;      // master clock less the start time, in seconds
+    double picture_time = 0.0;  // time of the picture on screen less the start time
+    double picture_ahead = 0.0; // how far that picture was ahead of the sound when shown
     int pictures_shown = 0;
 };
 

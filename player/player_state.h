@@ -6,6 +6,7 @@
 #include "ffmpeg_ptr.h"
 #include "packet_fifo.h"
 #include "picture_timing.h"
+#include "player_events.h"
 
 #include <SDL2/SDL.h>
 #include <array>
@@ -32,14 +33,24 @@ struct PictureSlot {
     AVRational sample_aspect = {0, 1};
 };
 
-// Where the audio device stands, written by its callback and read as the audio clock.
+// One buffer handed to the audio device.
+struct AudioBuffer {
+    int64_t wall_us = 0;          // when the callback handed it over
+    double sound_start_pts = 0.0; // time of its first sound sample; the last sound's end when none
+    double silence_before = 0.0;  // seconds of silence ahead of that sample
+    double sound_seconds = 0.0;
+};
+
+// Where the audio device stands, written by its callback and read as the audio clock. The
+// buffer heard now is the one handed over a device buffer's time ago.
 struct AudioClock {
-    bool have_callback = false;
-    int64_t callback_wall_us = 0;
-    double buffer_start_pts = 0.0;     // time of the first sound sample of the last device buffer
-    double buffer_sound_seconds = 0.0; // how much of that buffer is sound rather than silence
+    static constexpr int KEPT_BUFFERS = 4;
+    std::array<AudioBuffer, KEPT_BUFFERS> buffers = {}; // a ring, newest at `newest`
+    int buffer_count = 0;
+    int newest = 0;
     double last_sound_end_pts = 0.0;
     double decoded_end_pts = 0.0; // time at the end of everything decoded so far
+    bool sound_ended = false;     // the decoder has given out the last sound of the stream
 };
 
 // The decoded format the resampler was made for.
@@ -52,13 +63,19 @@ struct ResamplerInput {
 };
 
 struct PlayerState {
-    uint64_t serial = 0; // names this playback in events and timers
     std::thread input_thread;
     std::thread picture_thread;
     std::atomic<int> stop_requested{0};
     std::atomic<int> is_paused{0};
+    PlayerEventQueue events;
+
+    // The input thread sleeps on input_cond until a seek is asked for, a queue has room or
+    // the player closes. A later seek request replaces a pending one.
+    std::mutex input_lock;
+    std::condition_variable input_cond;
     std::atomic<int> seek_pending{0};
-    std::atomic<int64_t> seek_target_us{0};
+    int64_t seek_target_us = 0; // under input_lock
+    uint64_t seek_serial = 0;   // under input_lock, one more for every request
 
     // Owned by the input thread; the UI thread reads only the copied times below.
     InputContextPtr container;
@@ -90,7 +107,8 @@ struct PlayerState {
     int sample_fill = 0;
     int sample_read = 0;
     bool sample_buffer_silent = true;
-    double audio_pts = 0.0; // time at the end of the last decoded chunk
+    std::atomic<bool> audio_drained{false}; // the decoder has given out all it had; silence follows
+    double audio_pts = 0.0;                 // time at the end of the last decoded chunk
     std::mutex audio_clock_lock;
     AudioClock audio_clock;
 
@@ -106,9 +124,14 @@ struct PlayerState {
     double frame_duration = 0.04;
     PictureSlot slot;
     int slot_count = 0;
+    bool refresh_waiting = false; // under slot_lock: the next stored picture pushes a refresh
     std::mutex slot_lock;
     std::condition_variable slot_cond;
-    PictureTiming timing; // event thread
+    // The picture thread sleeps on pause_cond while paused.
+    std::mutex pause_lock;
+    std::condition_variable pause_cond;
+    PictureTiming timing;        // event thread
+    bool slot_scheduled = false; // event thread: the slot's picture has its time in next_frame_time
     double predicted_pts = 0.0;
     // The video clock and the refresh schedule, moved together when a pause ends.
     std::mutex video_clock_lock;
@@ -116,6 +139,7 @@ struct PlayerState {
     double shown_pts = 0.0;
     int64_t shown_pts_wall_us = 0;
     double shown_frame_delay = 0.04;
+    double shown_ahead = 0.0; // how far the picture on screen was ahead of the audio when shown
     int pictures_shown = 0;
     int64_t paused_wall_us = 0;
 
@@ -134,5 +158,7 @@ struct PlayerState {
 
 int64_t wall_clock_us();
 double wall_clock_seconds();
+// Wakes the input thread to look at its queues, seek requests and the stop flag again.
+void wake_input(PlayerState& state);
 
 } // namespace kivo::player

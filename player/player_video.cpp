@@ -3,17 +3,18 @@
 #include "picture_geometry.h"
 #include "picture_timing.h"
 #include "player_audio.h"
-#include "player_events.h"
 #include "stream_decoder.h"
 #include "waveform.h"
-
-#include <chrono>
 
 namespace kivo::player {
 
 namespace {
 
+// Pictures are shown at least this far apart, and on time when due within a millisecond.
 constexpr double MINIMUM_WAIT = 0.010;
+constexpr double ON_TIME = 0.001;
+constexpr int WAVEFORM_MS = 40;
+constexpr int STILL_WAVEFORM_MS = 500;
 // A picture may stay on screen this much longer than its own duration before the video
 // clock stops advancing (the end of the file, a stall).
 constexpr double CLOCK_OVERRUN = 0.1;
@@ -30,7 +31,7 @@ bool store_picture(PlayerState& state, const AVFrame& frame, double pts, SwsCont
         slot.allocated = false;
         slot.width = frame.width;
         slot.height = frame.height;
-        push_player_event(PlayerEvent::allocate_overlay, state.serial);
+        state.events.push(PlayerEvent::allocate_overlay);
         state.slot_cond.wait(guard,
                              [&] { return slot.allocated || state.video_fifo.stop_requested(); });
         if (state.video_fifo.stop_requested())
@@ -51,7 +52,29 @@ bool store_picture(PlayerState& state, const AVFrame& frame, double pts, SwsCont
                                                       const_cast<AVFrame*>(&frame));
     guard.lock();
     state.slot_count = 1;
+    if (state.refresh_waiting) {
+        state.refresh_waiting = false;
+        state.events.push(PlayerEvent::refresh);
+    }
     return true;
+}
+
+void wait_while_paused(PlayerState& state) {
+    std::unique_lock guard(state.pause_lock);
+    state.pause_cond.wait(guard,
+                          [&] { return !state.is_paused || state.video_fifo.stop_requested(); });
+}
+
+// Hands a packet to the decoder, or the end of the stream when `packet` is null. A decoder
+// left drained by an end of stream that crossed a seek takes new packets again.
+void send_to_decoder(PlayerState& state, const AVPacket* packet) {
+    std::lock_guard guard(state.video_decoder_lock);
+    AVCodecContext* decoder = state.video_decoder.get();
+    // A packet the decoder refuses is dropped alone.
+    if (avcodec_send_packet(decoder, packet) == AVERROR_EOF && packet) {
+        avcodec_flush_buffers(decoder);
+        avcodec_send_packet(decoder, packet);
+    }
 }
 
 void picture_thread_main(PlayerState* state_pointer) {
@@ -63,15 +86,13 @@ void picture_thread_main(PlayerState* state_pointer) {
         return;
     const double time_base = av_q2d(state.video_source->time_base);
     for (;;) {
-        while (state.is_paused && !state.video_fifo.stop_requested())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (state.video_fifo.get(packet.get(), true) < 0)
+        wait_while_paused(state);
+        const int got = state.video_fifo.get(packet.get(), true);
+        if (got < 0)
             return;
-        {
-            std::lock_guard guard(state.video_decoder_lock);
-            // A packet the decoder refuses is dropped alone.
-            avcodec_send_packet(state.video_decoder.get(), packet.get());
-        }
+        wake_input(state);
+        // At the end of the stream the decoder gives out the pictures it still holds.
+        send_to_decoder(state, got == PacketFifo::END_OF_STREAM ? nullptr : packet.get());
         av_packet_unref(packet.get());
         for (;;) {
             int received;
@@ -160,6 +181,10 @@ void close_video_side(PlayerState& state) {
         std::lock_guard guard(state.slot_lock);
         state.slot_cond.notify_all();
     }
+    {
+        std::lock_guard guard(state.pause_lock);
+        state.pause_cond.notify_all();
+    }
     state.picture_thread.join();
     state.video_fifo.flush();
     state.video_open = false;
@@ -176,8 +201,13 @@ double video_clock_seconds(PlayerState& state) {
     return state.shown_pts + std::min(elapsed, state.shown_frame_delay + CLOCK_OVERRUN);
 }
 
+bool audio_is_master(PlayerState& state) {
+    // Once the sound has ended, pictures that go on run on their own clock.
+    return state.audio_open && (!state.video_open || !audio_has_ended(state));
+}
+
 double master_clock_seconds(PlayerState& state) {
-    return state.audio_open ? audio_clock_seconds(state) : video_clock_seconds(state);
+    return audio_is_master(state) ? audio_clock_seconds(state) : video_clock_seconds(state);
 }
 
 void allocate_overlay(PlayerState& state) {
@@ -198,44 +228,64 @@ void allocate_overlay(PlayerState& state) {
 bool refresh_player(PlayerState& state, VideoOutput& output) {
     if (!state.video_open) {
         if (!state.audio_open) {
-            arm_refresh(state.serial, 100);
+            state.events.arm_refresh(100);
             return false;
         }
-        arm_refresh(state.serial, 40);
+        // A paused or ended sound draws the same waveform again and again: drawn once, it is
+        // only looked at now and then.
+        const bool still = state.is_paused || audio_has_ended(state);
+        state.events.arm_refresh(still ? STILL_WAVEFORM_MS : WAVEFORM_MS);
+        if (still && output.still_waveform_drawn)
+            return false;
+        output.still_waveform_drawn = still;
         return display(state, output);
     }
     double pts;
     {
         std::lock_guard guard(state.slot_lock);
         if (state.slot_count == 0) {
-            arm_refresh(state.serial, 1);
+            state.refresh_waiting = true;
             return false;
         }
         pts = state.slot.pts;
     }
-    double delay = nominal_picture_delay(state.timing, pts);
+    // The picture on screen stays for its own time: until the time stamp of the next.
+    const bool sync = audio_is_master(state);
+    if (!state.slot_scheduled) {
+        double delay = nominal_picture_delay(state.timing, pts);
+        const double shown_delay = delay;
+        if (sync)
+            delay = synced_picture_delay(delay, state.shown_ahead);
+        std::lock_guard guard(state.video_clock_lock);
+        state.next_frame_time += delay;
+        state.shown_frame_delay = shown_delay;
+        state.slot_scheduled = true;
+    }
+    double wait;
+    {
+        std::lock_guard guard(state.video_clock_lock);
+        const double due =
+            std::max(state.next_frame_time, state.shown_pts_wall_us / 1e6 + MINIMUM_WAIT);
+        wait = due - wall_clock_seconds();
+    }
+    if (wait > ON_TIME) {
+        state.events.arm_refresh(static_cast<int>(wait * 1000 + 0.5));
+        return false;
+    }
+    const double ahead = sync ? pts - audio_clock_seconds(state) : 0.0;
     {
         std::lock_guard guard(state.video_clock_lock);
         state.shown_pts = pts;
         state.shown_pts_wall_us = wall_clock_us();
-        state.shown_frame_delay = delay;
+        state.shown_ahead = ahead;
         ++state.pictures_shown;
     }
-    if (state.audio_open)
-        delay = synced_picture_delay(delay, pts - audio_clock_seconds(state));
-    double wait;
-    {
-        std::lock_guard guard(state.video_clock_lock);
-        state.next_frame_time += delay;
-        wait = state.next_frame_time - wall_clock_seconds();
-    }
-    if (wait < MINIMUM_WAIT)
-        wait = MINIMUM_WAIT;
-    arm_refresh(state.serial, static_cast<int>(wait * 1000 + 0.5));
     const bool drawn = display(state, output);
+    state.slot_scheduled = false;
     {
         std::lock_guard guard(state.slot_lock);
         state.slot_count = 0;
+        state.refresh_waiting = true;
     }
     state.slot_cond.notify_all();
     return drawn;

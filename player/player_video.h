@@ -13,6 +13,7 @@ namespace kivo::player {
 struct VideoOutput {
     DisplaySurface surface;
     SwsContextPtr scaler;
+    bool still_waveform_drawn = false; // the waveform of a paused or ended sound is on the surface
 };
 
 // On the input thread. False (side closed) when the decoder cannot be opened.

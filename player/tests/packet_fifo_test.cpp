@@ -69,22 +69,33 @@ TEST(PacketFifo, AbortWakesABlockedReaderAndFlushEmpties) {
     EXPECT_TRUE(fifo.stop_requested());
 }
 
-TEST(PacketFifo, TrimSmallTailDropsOnlyTrailingPacketsUnder100Bytes) {
+TEST(PacketFifo, TrimEmptyTailDropsOnlyTrailingSmallPacketsWithoutDuration) {
+    struct Sized {
+        int size;
+        int64_t duration;
+    };
     struct Case {
-        std::vector<int> sizes;
+        std::vector<Sized> packets;
         std::vector<int> kept;
     };
     const Case cases[] = {
-        {{500, 99, 20}, {500}},
-        {{500, 100}, {500, 100}},
-        {{20, 500, 10}, {20, 500}},
-        {{99}, {}},
+        {{{500, 1}, {99, 0}, {20, 0}}, {500}},
+        {{{500, 1}, {100, 0}}, {500, 100}},
+        {{{20, 0}, {500, 1}, {10, 0}}, {20, 500}},
+        {{{99, 0}}, {}},
         {{}, {}},
+        // Silence in AAC takes a few bytes a packet: sound, not leftovers.
+        {{{500, 1024}, {6, 1024}, {6, 1024}}, {500, 6, 6}},
+        {{{6, 1024}, {10, 0}}, {6}},
     };
     for (const Case& c : cases) {
         PacketFifo fifo;
-        put_sizes(fifo, c.sizes);
-        fifo.trim_small_tail();
+        for (const Sized& sized : c.packets) {
+            PacketPtr packet = make_packet(sized.size);
+            packet->duration = sized.duration;
+            ASSERT_EQ(fifo.put(packet.get()), 0);
+        }
+        fifo.trim_empty_tail();
         std::vector<int> kept;
         PacketPtr out(av_packet_alloc());
         while (fifo.get(out.get(), false) == 1) {
@@ -93,4 +104,17 @@ TEST(PacketFifo, TrimSmallTailDropsOnlyTrailingPacketsUnder100Bytes) {
         }
         EXPECT_EQ(kept, c.kept);
     }
+}
+
+TEST(PacketFifo, EndOfStreamComesAfterThePacketsBeforeIt) {
+    PacketFifo fifo;
+    put_sizes(fifo, {50});
+    fifo.put_end();
+    fifo.trim_empty_tail(); // the end stays where it is
+    PacketPtr out(av_packet_alloc());
+    ASSERT_EQ(fifo.get(out.get(), false), 1);
+    EXPECT_EQ(out->size, 50);
+    EXPECT_EQ(fifo.get(out.get(), false), PacketFifo::END_OF_STREAM);
+    EXPECT_EQ(fifo.get(out.get(), false), 0);
+    EXPECT_EQ(fifo.byte_count(), 0);
 }

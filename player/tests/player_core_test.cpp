@@ -6,10 +6,14 @@
 #include "protocol_like_names.h"
 #include "test_host.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
+#include <vector>
 
 using namespace kivo::player;
 using namespace kivo::player::test;
@@ -39,6 +43,32 @@ protected:
 
 uint32_t pixel(const PlayerImage& image, int x, int y) {
     return image.pixels[static_cast<size_t>(y) * image.width + x];
+}
+
+// Context switches of each thread of this process so far, by thread id: every time a
+// sleeping thread wakes up counts.
+std::map<std::string, long> thread_switches() {
+    std::map<std::string, long> switches;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        long count = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.find("ctxt_switches:") != std::string::npos)
+                count += std::stol(line.substr(line.find(':') + 1));
+        switches[task.path().filename().string()] = count;
+    }
+    return switches;
+}
+
+// How often the threads of this process woke up during `span`.
+long wakeups_during(std::chrono::milliseconds span) {
+    const std::map<std::string, long> before = thread_switches();
+    std::this_thread::sleep_for(span);
+    long wakeups = 0;
+    for (const auto& [thread, count] : thread_switches())
+        if (const auto earlier = before.find(thread); earlier != before.end())
+            wakeups += count - earlier->second;
+    return wakeups;
 }
 
 } // namespace
@@ -86,11 +116,13 @@ TEST_F(PlayerCore, PicturesFollowTheirOwnClockWhenNoAudioDeviceOpens) {
     EXPECT_TRUE(wait_until([&] { return position() > 0.3; }));
 }
 
-TEST_F(PlayerCore, SeekLandsNearTheTargetAndIgnoresASecondRequestWhilePending) {
+TEST_F(PlayerCore, SeekLandsNearTheTargetAndTheLastRequestWins) {
     ASSERT_TRUE(player_open(av_long_clip(), 0, 0));
     ASSERT_EQ(player_duration_seconds(), 30);
-    player_seek_seconds(20);
+    // A quick drag of the slider: only where it ends counts.
     player_seek_seconds(5);
+    player_seek_seconds(12);
+    player_seek_seconds(20);
     EXPECT_TRUE(wait_until([] { return !player_snapshot().seek_pending; }));
     EXPECT_TRUE(wait_until([&] { return position() >= 19.0; })) << position();
     EXPECT_LT(position(), 21.5);
@@ -239,4 +271,84 @@ TEST_F(PlayerCore, WidePixelsKeepTheirDisplayAspectAndPanelSizeChangesReachThePl
     player_set_display_size(200, 100);
     ASSERT_TRUE(wait_until([&] { return host.last_image()->width == 200; }));
     EXPECT_EQ(host.last_image()->height, 100);
+}
+
+TEST_F(PlayerCore, SeekAfterTheLastKeyFramePlaysOnFromTheKeyFrameBefore) {
+    // The demultiplexers of these containers fail such a seek after reading to the end.
+    for (const char* extension : {"mp4", "mkv", "avi"}) {
+        ASSERT_TRUE(player_open(late_key_frames_clip(extension), 0, 0));
+        ASSERT_TRUE(wait_for_pictures(2));
+        player_seek_seconds(11); // the last key frame is at 10 s
+        EXPECT_TRUE(wait_until([] { return player_snapshot().picture_time >= 9.9; }))
+            << extension << " " << player_snapshot().picture_time;
+        EXPECT_TRUE(wait_until([&] { return position() >= 11.2; }))
+            << extension << " " << position();
+        player_close();
+    }
+}
+
+// Every picture the file holds is shown, and the time reaches the end: also when the
+// sound ends in silence (tiny packets) or before the pictures do.
+TEST_F(PlayerCore, PlaysEverythingToTheEndOfTheFile) {
+    struct Case {
+        std::string file;
+        double last_picture;
+    };
+    for (const Case& c : {Case{silent_tail_clip(), 2.96}, Case{short_sound_clip(), 2.96},
+                          Case{held_back_pictures_clip(), 1.96}}) {
+        const int frames = std::stoi(kivo::test::probe_value(c.file, "stream=nb_frames", "v:0"));
+        ASSERT_TRUE(player_open(c.file, 0, 0));
+        const int duration = player_duration_seconds();
+        EXPECT_TRUE(wait_until([&] { return player_snapshot().pictures_shown >= frames; }, 15s))
+            << c.file << ": " << player_snapshot().pictures_shown << " of " << frames;
+        EXPECT_NEAR(player_snapshot().picture_time, c.last_picture, 0.001) << c.file;
+        // The time keeps up with the pictures.
+        EXPECT_GE(position(), c.last_picture - 0.05) << c.file;
+        EXPECT_TRUE(wait_until([&] { return player_position_seconds() == duration; }, 15s))
+            << c.file << ": " << position();
+        player_close();
+    }
+}
+
+TEST_F(PlayerCore, PicturesOfAVariableRateFileAppearWithTheirSound) {
+    // 25 fps up to 0.5 s, then 5 fps: each picture stays for its own time.
+    ASSERT_TRUE(player_open(variable_rate_clip(), 0, 0));
+    std::map<double, double> ahead; // by picture time, how far ahead of its sound it came
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const PlayerSnapshot snapshot = player_snapshot();
+            if (snapshot.picture_time >= 1.0)
+                ahead[snapshot.picture_time] = snapshot.picture_ahead;
+            return snapshot.picture_time >= 2.39;
+        },
+        10s));
+    ASSERT_GE(ahead.size(), 6u);
+    std::vector<double> values;
+    for (const auto& [time, early] : ahead)
+        values.push_back(early);
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    // A busy machine shows pictures late, never early.
+    EXPECT_LT(values[values.size() / 2], 0.08);
+}
+
+TEST_F(PlayerCore, PausedOrFinishedPlayerLetsItsThreadsSleep) {
+    struct Case {
+        std::string file;
+        bool pause; // else play to the end
+    };
+    for (const Case& c : {Case{av_long_clip(), true}, Case{short_sound_clip(), false},
+                          Case{mono_wav(), true}, Case{mono_wav(), false}}) {
+        ASSERT_TRUE(player_open(c.file, 0, 0));
+        ASSERT_TRUE(wait_until([&] { return position() > 0.3; }));
+        if (c.pause)
+            player_toggle_pause();
+        else
+            ASSERT_TRUE(wait_until(
+                [] { return player_position_seconds() == player_duration_seconds(); }, 15s));
+        // What was handed to the sound device plays out first.
+        std::this_thread::sleep_for(500ms);
+        // The sound device asks for a buffer some 11 times a second; nothing else wakes.
+        EXPECT_LT(wakeups_during(1000ms), 30) << c.file << (c.pause ? " paused" : " at the end");
+        player_close();
+    }
 }

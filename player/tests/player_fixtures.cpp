@@ -56,6 +56,60 @@ std::string wide_pixels_clip() {
                          "setsar=2/1", "-c:v", "mpeg4", "-q:v", "3"});
 }
 
+std::string late_key_frames_clip(const std::string& extension) {
+    const bool avi = extension == "avi";
+    return make_fixture("player_late_key_frames." + extension,
+                        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=12", "-f",
+                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=12", "-c:v",
+                         "mpeg4", "-g", "125", "-q:v", "5", "-c:a", avi ? "mp2" : "aac", "-b:a",
+                         "64k"});
+}
+
+namespace {
+
+// Pictures whose decoder holds one back, with `sound` (a lavfi audio source) as AAC.
+std::vector<std::string> held_back_pictures(const std::string& duration, const std::string& sound) {
+    std::vector<std::string> arguments = {"-f", "lavfi", "-i",
+                                          "testsrc=size=160x120:rate=25:duration=" + duration};
+    if (!sound.empty())
+        arguments.insert(arguments.end(),
+                         {"-f", "lavfi", "-i", sound, "-c:a", "aac", "-b:a", "64k"});
+    arguments.insert(arguments.end(), {"-c:v", "mpeg4", "-bf", "2", "-q:v", "5"});
+    return arguments;
+}
+
+} // namespace
+
+std::string silent_tail_clip() {
+    return make_fixture(
+        "player_silent_tail.mp4",
+        held_back_pictures("3",
+                           "sine=frequency=440:sample_rate=44100:duration=0.5,apad=whole_dur=3"));
+}
+
+std::string short_sound_clip() {
+    return make_fixture("player_short_sound.mp4",
+                        held_back_pictures("3", "sine=frequency=440:sample_rate=44100:duration=1"));
+}
+
+std::string held_back_pictures_clip() {
+    return make_fixture("player_held_back.mp4", held_back_pictures("2", ""));
+}
+
+std::string variable_rate_clip() {
+    return make_fixture("player_variable_rate.mp4",
+                        {"-f",        "lavfi",
+                         "-i",        "testsrc=size=160x120:rate=25:duration=2.5",
+                         "-f",        "lavfi",
+                         "-i",        "sine=frequency=440:sample_rate=44100:duration=2.5",
+                         "-vf",       "select='lt(t,0.5)+not(mod(n,5))'",
+                         "-fps_mode", "vfr",
+                         "-c:v",      "mpeg4",
+                         "-q:v",      "5",
+                         "-c:a",      "aac",
+                         "-b:a",      "64k"});
+}
+
 namespace {
 
 // A copy of `source` named `name` in the fixture folder, with `patch` applied to its bytes.

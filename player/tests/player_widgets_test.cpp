@@ -168,6 +168,21 @@ TEST_F(PlayerWidgets, TimerMovesTheSliderAndTheTimeLabel) {
     EXPECT_TRUE(wait_with_events([&] { return console.VideoSlider->value() >= 19; }));
 }
 
+TEST_F(PlayerWidgets, QuickDragOfTheSliderEndsWhereItIsLetGo) {
+    auto job = make_job(av_long_clip());
+    console.set_job(job.get());
+    console.PlayBtnClick();
+    ASSERT_TRUE(wait_with_events([this] { return pictures > 3; }));
+    QSlider* slider = console.VideoSlider;
+    slider->setSliderDown(true);
+    for (int value : {3, 6, 9, 13, 17, 20})
+        slider->setSliderPosition(value);
+    slider->setSliderDown(false);
+    EXPECT_TRUE(wait_with_events([] { return player_position_seconds() >= 19; }))
+        << player_position_seconds();
+    EXPECT_LE(player_position_seconds(), 22);
+}
+
 TEST_F(PlayerWidgets, SkipWhilePausedShowsOnePictureAndStaysPaused) {
     auto job = make_job(av_long_clip());
     console.set_job(job.get());
@@ -181,7 +196,8 @@ TEST_F(PlayerWidgets, SkipWhilePausedShowsOnePictureAndStaysPaused) {
     EXPECT_TRUE(player_is_paused());
     EXPECT_TRUE(wait_with_events([&] { return pictures > seen; }));
     EXPECT_NE(panel.current_image(), before);
-    EXPECT_GE(player_position_seconds(), 14);
+    // The time follows once the device has played the new position's first sound.
+    EXPECT_TRUE(wait_with_events([] { return player_position_seconds() >= 14; }));
     EXPECT_LE(player_position_seconds(), 17);
 
     console.PrevBtnClick();
