@@ -13,7 +13,11 @@ if [[ "${1:-}" == "--tests" ]]; then
   # GStreamer plays the new profiles' files as a second player with its own demuxers.
   packages+=(googletest libgtest-dev xvfb
              gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-             gstreamer1.0-plugins-bad gstreamer1.0-libav)
+             gstreamer1.0-plugins-bad gstreamer1.0-libav
+             chromium)
+  # The browser test drives chromium with puppeteer-core from the npm registry; a Node.js
+  # installed another way brings its own npm.
+  command -v npm >/dev/null || packages+=(nodejs npm)
 fi
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(time)
