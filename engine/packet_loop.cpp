@@ -47,24 +47,49 @@ int64_t frame_duration(const InputStreamState& ist, const AVFrame* frame) {
                       2 * static_cast<int64_t>(rate.num));
 }
 
-void correct_timestamp_jump(TranscodeRun& run, const InputStreamState& ist,
-                            const AVPacket* packet) {
-    if (packet->dts == AV_NOPTS_VALUE || ist.next_pts == UNKNOWN_TIME ||
-        run.job->keep_input_timestamps)
+void shift_timestamps(AVPacket* packet, const InputStreamState& ist, int64_t us) {
+    if (us == 0)
         return;
-    const int64_t delta =
-        av_rescale_q(packet->dts, ist.stream->time_base, AV_TIME_BASE_Q) - ist.next_pts;
-    if (std::llabs(delta) <= TIMESTAMP_JUMP_LIMIT)
-        return;
-    run.job->input_ts_offsets[ist.file_index] -= delta;
+    const int64_t shift = av_rescale_q(us, AV_TIME_BASE_Q, ist.stream->time_base);
+    if (packet->pts != AV_NOPTS_VALUE)
+        packet->pts += shift;
+    if (packet->dts != AV_NOPTS_VALUE)
+        packet->dts += shift;
+}
+
+// The time a packet lasts, in us; 0 when neither it nor its stream tells.
+int64_t packet_duration(const InputStreamState& ist, const AVPacket* packet) {
+    if (packet->duration > 0)
+        return av_rescale_q(packet->duration, ist.stream->time_base, AV_TIME_BASE_Q);
+    const AVRational rate = ist.stream->avg_frame_rate;
+    if (ist.stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || rate.num <= 0 || rate.den <= 0)
+        return 0;
+    return av_rescale(AV_TIME_BASE, rate.den, rate.num);
+}
+
+// A jump is mended in the packets' own times, before decoding: a decoder still holds
+// pictures from before the jump when the first packet after it comes (a picture or more
+// for MPEG-2 and B-frames), and those keep their times. Moving the input's offset instead
+// would time them after the jump and then see the jump a second time. A packet's decoding
+// time is compared with where the stream's decoding times were going, so the first packet
+// after the jump continues them exactly.
+void correct_timestamp_jump(TranscodeRun& run, InputStreamState& ist, AVPacket* packet) {
     InputFileState& file = run.input_files[ist.file_index];
-    file.jump_correction -= delta;
-    for (int s = 0; s < file.stream_count; ++s) {
-        InputStreamState& other = run.input_streams[file.first_stream + s];
-        if (other.next_pts != UNKNOWN_TIME)
-            other.next_pts += delta;
-        other.is_start = true;
+    shift_timestamps(packet, ist, file.jump_correction);
+    if (packet->dts == AV_NOPTS_VALUE)
+        return;
+    int64_t dts = av_rescale_q(packet->dts, ist.stream->time_base, AV_TIME_BASE_Q);
+    const int64_t expected = ist.next_dts != UNKNOWN_TIME ? ist.next_dts : ist.next_pts;
+    if (expected != UNKNOWN_TIME && !run.job->keep_input_timestamps &&
+        std::llabs(dts - expected) > TIMESTAMP_JUMP_LIMIT) {
+        const int64_t delta = dts - expected;
+        file.jump_correction -= delta;
+        shift_timestamps(packet, ist, -delta);
+        dts -= delta;
+        for (int s = 0; s < file.stream_count; ++s)
+            run.input_streams[file.first_stream + s].is_start = true;
     }
+    ist.next_dts = dts + packet_duration(ist, packet);
 }
 
 void pass_on_decoded(TranscodeRun& run, int input_index, AVFrame* frame) {
@@ -89,9 +114,7 @@ void pass_on_decoded(TranscodeRun& run, int input_index, AVFrame* frame) {
     const int64_t input_start =
         first_input && first_input->start_time != AV_NOPTS_VALUE ? first_input->start_time : 0;
     const int64_t cut = run.job->start_cut_time;
-    // Compared on the source's own clock, as mended after timestamp jumps.
-    const int64_t before_start =
-        cut + input_start - (ist.pts + run.input_files[ist.file_index].jump_correction);
+    const int64_t before_start = cut + input_start - ist.pts;
     if (cut != 0 && before_start > 0) {
         // Sound that runs on past the start is cut at the first sample after it.
         if (type != AVMEDIA_TYPE_AUDIO || !(data = sound_after(ist, frame, before_start)))

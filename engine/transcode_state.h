@@ -17,7 +17,7 @@ struct InputFileState {
     bool eof_reached = false;
     int first_stream = 0;        // in the input stream table
     int stream_count = 0;        // streams appearing later are ignored
-    int64_t jump_correction = 0; // us added to its timestamps by the timestamp-jump rule
+    int64_t jump_correction = 0; // us added to its packets' times by the timestamp-jump rule
 };
 
 struct InputStreamState {
@@ -29,6 +29,7 @@ struct InputStreamState {
     kivo::CodecContextPtr decoder;
     int64_t pts = 0;                 // us, of the data being processed
     int64_t next_pts = UNKNOWN_TIME; // us
+    int64_t next_dts = UNKNOWN_TIME; // us, where the packets' decoding times are going
     bool is_start = true;
     int quality = 0;             // of the last decoded picture
     kivo::FramePtr deinterlaced; // made once, when the job deinterlaces

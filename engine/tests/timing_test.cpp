@@ -9,8 +9,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace kivo::test {
 namespace {
@@ -204,6 +207,58 @@ TEST(FrameRate, RaisedRateShowsEachPictureFromItsOwnTimeToTheNext) {
             EXPECT_GT(shown[i], now - 0.1 - frame / 2 - 0.01) << "frame " << i;
         }
     }
+}
+
+// A file made of two others joined byte for byte, as `cat first second` makes it.
+std::string joined(const std::string& name, const std::string& first, const std::string& second) {
+    const std::filesystem::path path = std::filesystem::path(fixture_dir()) / name;
+    if (std::filesystem::exists(path))
+        return path.string();
+    const std::filesystem::path partial = path.string() + ".part-" + std::to_string(getpid());
+    {
+        std::ofstream out(partial, std::ios::binary);
+        for (const std::string& part : {first, second})
+            out << std::ifstream(part, std::ios::binary).rdbuf();
+    }
+    std::filesystem::rename(partial, path);
+    return path.string();
+}
+
+// 1 s of MPEG-2 pictures (which the decoder hands out a picture late) and sound in a
+// transport stream, its times starting at 1.4 s plus `offset` seconds.
+std::string transport_segment(int offset) {
+    return make_fixture("engine_segment_" + std::to_string(offset) + ".ts",
+                        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f",
+                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-c:v",
+                         "mpeg2video", "-c:a", "mp2", "-output_ts_offset", std::to_string(offset)});
+}
+
+TEST(Timestamps, JoinedSegmentsLoseNothingAfterTheJump) {
+    const std::string later =
+        joined("engine_joined_later.ts", transport_segment(0), transport_segment(100));
+    const std::string earlier =
+        joined("engine_joined_earlier.ts", transport_segment(100), transport_segment(0));
+    for (const std::string& source : {later, earlier})
+        for (const bool sound : {true, false}) {
+            SCOPED_TRACE(source + (sound ? "" : ", no sound"));
+            ConversionJob conversion;
+            const std::string output = output_folder("engine-timing") + "/joined.avi";
+            ASSERT_TRUE(open_source(conversion.job.get(), source));
+            apply_profile(conversion.job.get(), "AVI - Audio-Video Interleaved", output);
+            conversion.job->audio_disable = !sound;
+            ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
+            // Both segments' pictures; where the sound sets the mended times, its longer
+            // first segment leaves 19 ms more for the first segment's last picture.
+            const int pictures = std::atoi(probe_value(output, "stream=nb_frames", "v:0").c_str());
+            EXPECT_GE(pictures, 50);
+            EXPECT_LE(pictures, 51);
+            EXPECT_LE(conversion.job->frames_duplicated + conversion.job->frames_dropped, 2);
+            if (sound) {
+                // Each segment has 1.019 s of sound in whole MP2 frames.
+                EXPECT_NEAR(packet_span(output, "a").length(), 2.04, 0.05);
+            }
+            EXPECT_TRUE(decodes_cleanly(output));
+        }
 }
 
 } // namespace
