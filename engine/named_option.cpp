@@ -1,5 +1,7 @@
 #include "named_option.h"
 
+#include "rc_equation.h"
+
 extern "C" {
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
@@ -306,9 +308,18 @@ int apply_named_option(_JOB_BLOCK* job, const char* name, const char* value) {
     }
 
     // Everything is checked first, so that a refused option changes nothing.
-    for (const Setting& setting : settings)
+    for (const Setting& setting : settings) {
         if (!is_accepted(setting))
             return -1;
+        // The library would take any text here and stop the program on the first picture.
+        if (std::strcmp(setting.option, "rc_eq") == 0) {
+            if (const std::string problem = rc_equation_problem(setting.value.c_str());
+                !problem.empty()) {
+                set_parse_error(job, "%s", problem.c_str());
+                return -1;
+            }
+        }
+    }
 
     for (const Setting& setting : settings) {
         if (setting.place != Place::generic) {

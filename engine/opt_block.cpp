@@ -50,6 +50,7 @@ constexpr ResultCodeText result_code_texts[] = {
     {RESULT_VIDEO_PROFILE, "The video encoder does not know this profile!"},
     {RESULT_VIDEO_LEVEL, "The video encoder does not know this level!"},
     {RESULT_VIDEO_BIT_DEPTH, "The video encoder has no 10-bit output!"},
+    {RESULT_RC_EQUATION, "Invalid rate control equation."},
 };
 
 } // namespace

@@ -59,6 +59,9 @@ enum : int {
     RESULT_VIDEO_PROFILE = 72,
     RESULT_VIDEO_LEVEL = 73,
     RESULT_VIDEO_BIT_DEPTH = 74,
+    // Not in the old table: a rate-control equation the encoder could not evaluate, set
+    // without the parser.
+    RESULT_RC_EQUATION = 39,
 };
 
 // One named codec option {name, value}; a flag's value is the empty string.
@@ -284,7 +287,8 @@ bool copy_text(char (&area)[TEXT_SIZE], const char* text);
 
 // Applies one named option (flag name with an empty value, or name and value) to the
 // job's `codec_options` or, for an option only some encoders have, keeps it for them.
-// Returns 0, or -1 when the library refuses the name or the value (nothing changed).
+// Returns 0, or -1 when the library refuses the name or the value (nothing changed but, for a
+// rate-control equation the encoder could not evaluate, the parser message).
 int apply_named_option(_JOB_BLOCK* job, const char* name, const char* value);
 
 // The pad colour of the encoder's colour space (Y, U, V) for an RGB system colour.

@@ -1,6 +1,7 @@
 #include "option_parsers.h"
 
 #include "optional_field.h"
+#include "rc_equation.h"
 
 extern "C" {
 #include <libavutil/parseutils.h>
@@ -387,6 +388,15 @@ void set_frame_aspect(_JOB_BLOCK* job, const char* text) {
     const double ratio = std::strtod(text, nullptr);
     // A negative ratio means nothing; like text that is no number it leaves the aspect unset.
     job->frame_aspect = ratio > 0.0 ? static_cast<float>(ratio) : 0.0f;
+}
+
+void set_rc_equation(_JOB_BLOCK* job, const char* text) {
+    text = or_empty(text);
+    if (const std::string problem = rc_equation_problem(text); !problem.empty()) {
+        set_parse_error(job, "%s", problem.c_str());
+        return;
+    }
+    job->rc_equation = text;
 }
 
 std::optional<FrameRectangle> parse_rectangle(const char* text) {

@@ -33,6 +33,10 @@ void set_duration_limit(_JOB_BLOCK* job, const char* text);
 // A date and time; the current time when the text has none that can be read.
 void set_output_timestamp(_JOB_BLOCK* job, const char* text);
 
+// A rate-control equation the encoder can evaluate for every picture; empty is the encoder's
+// own ("tex^qComp").
+void set_rc_equation(_JOB_BLOCK* job, const char* text);
+
 // "16:9" or a decimal number.
 void set_frame_aspect(_JOB_BLOCK* job, const char* text);
 

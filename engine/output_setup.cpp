@@ -1,6 +1,7 @@
 #include "output_setup.h"
 
 #include "encoder_fields.h"
+#include "rc_equation.h"
 #include "source_metadata.h"
 #include "start_seek.h"
 #include "transcoder.h"
@@ -245,6 +246,10 @@ void add_video_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
         encoder->max_b_frames = job->max_b_frames;
     if (!apply_video_encoder_fields(job, encoder)) {
         job->error_code = RESULT_RC_OVERRIDE;
+        return;
+    }
+    if (!rc_equation_problem(job->rc_equation.c_str()).empty()) {
+        job->error_code = RESULT_RC_EQUATION;
         return;
     }
     apply_video_encoder_settings(job, encoder);

@@ -354,7 +354,7 @@ const std::vector<SettingRule>& setting_rules() {
         {"pbias", "Codec 1", "pbias:", "N", "inter quant bias",
          boxed_int(&J::inter_quant_bias, "pbias", QUANT_BIAS_DEFAULT)},
         {"rc-eq", "Codec 1", "rc_eq:", "EQ", "rate control equation",
-         text_setting(&J::rc_equation)},
+         parsed_setting(set_rc_equation)},
         {"rc-override", "Codec 1", "rc_override:", "S,E,Q/...",
          "rate control override for frames S to E", boxed_text_setting(&J::rc_override_text)},
         {"me", "Codec 1", "motion estimation:", "NAME",

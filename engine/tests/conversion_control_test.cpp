@@ -153,6 +153,8 @@ TEST_P(ResultCodes, ComeFromRealSituations) {
         copy_text(job->output_file_name, (folder + "/out.mp4").c_str());
     } else if (name == "output_is_source") {
         copy_text(job->output_file_name, source.c_str());
+    } else if (name == "rc_equation_unusable") {
+        job->rc_equation = "1/0"; // stored without the parser, which refuses it
     }
     EXPECT_EQ(convert(conversion), c.expected);
     if (name == "output_is_source") {
@@ -171,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ResultCase{"no_encoder", AVI, RESULT_NO_ENCODER},
                     ResultCase{"encoder_refuses", AVI, RESULT_ENCODER_OPEN},
                     ResultCase{"audio_only_psp", "PSP Video Format", RESULT_WRITE_HEADER},
-                    ResultCase{"output_is_source", AVI, RESULT_OUTPUT_IS_SOURCE}),
+                    ResultCase{"output_is_source", AVI, RESULT_OUTPUT_IS_SOURCE},
+                    ResultCase{"rc_equation_unusable", AVI, RESULT_RC_EQUATION}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ResultCodes, MalformedRateControlOverrideGivesCode4) {

@@ -225,9 +225,10 @@ TEST(NamedOption, RefusedNameOrValueChangesNothing) {
         const char* name;
         const char* value;
     };
+    // The last: the encoder would stop the program on its first picture.
     const Case cases[] = {
-        {"no_such_option", ""}, {"cmp", "bogus"},    {"lumi_mask", "x"},
-        {"er", "abc"},          {"error_rate", "x"}, {"", ""},
+        {"no_such_option", ""}, {"cmp", "bogus"}, {"lumi_mask", "x"}, {"er", "abc"},
+        {"error_rate", "x"},    {"", ""},         {"rc_eq", "1/0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,6 +238,17 @@ TEST(NamedOption, RefusedNameOrValueChangesNothing) {
         EXPECT_EQ(job.codec_option_count, 0);
         EXPECT_TRUE(job.private_codec_options.empty());
     }
+}
+
+TEST(NamedOption, RateControlEquationIsCheckedAsThePageChecksIt) {
+    _JOB_BLOCK job;
+    EXPECT_EQ(apply_named_option(&job, "rc_eq", "tex/0"), -1);
+    EXPECT_TRUE(job.parse_error);
+    EXPECT_STREQ(job.error_text,
+                 "The rate control equation tex/0 divides by zero for some pictures.\n");
+    clear_parse_error(&job);
+    EXPECT_EQ(apply_named_option(&job, "rc_eq", "tex^qComp*2"), 0);
+    EXPECT_FALSE(job.parse_error);
 }
 
 TEST(NamedOption, MissingTextsAreSafe) {

@@ -284,6 +284,41 @@ TEST(RcOverride, EntriesAndQualityFactors) {
     EXPECT_TRUE(none->empty());
 }
 
+// The encoder evaluates the equation for every picture and stops the program when the result
+// is no positive number; texts it would stop on are refused and the old equation stays.
+TEST_F(OptionParsers, RateControlEquationsTheEncoderCanEvaluate) {
+    for (const char* usable :
+         {"tex^qComp", "", "tex*0.5+mv", "qp2bits(avgQP)", "-1", "1e300", "bits2qp(tex+1)*isP+1"}) {
+        job.rc_equation = "old";
+        parse(set_rc_equation, usable);
+        EXPECT_FALSE(job.parse_error) << usable << ": " << job.error_text;
+        EXPECT_EQ(job.rc_equation, usable);
+    }
+    const struct {
+        const char* equation;
+        const char* message;
+    } refused[] = {
+        {"1/0", "The rate control equation 1/0 divides by zero for some pictures.\n"},
+        {"0/0", "The rate control equation 0/0 divides by zero for some pictures.\n"},
+        {"tex/iCount", "divides by zero"},  // no intra blocks in most predicted pictures
+        {"1/(isI-1)", "divides by zero"},   // only on intra pictures
+        {"tex/var", "divides by zero"},     // a flat picture
+        {"bits2qp(0)", "divides by zero"},  // the encoder's own functions divide too
+        {"1e300*1e300", "divides by zero"}, // no number either
+        {"tex^", "Incorrect rate control equation(tex^).\n"},
+        {"foo", "Incorrect rate control equation(foo).\n"},
+        {"while(1,1)", "Incorrect rate control equation(while(1,1)).\n"},
+    };
+    for (const auto& c : refused) {
+        job.rc_equation = "tex^qComp";
+        parse(set_rc_equation, c.equation);
+        EXPECT_TRUE(job.parse_error) << c.equation;
+        EXPECT_NE(std::string(job.error_text).find(c.message), std::string::npos)
+            << c.equation << ": " << job.error_text;
+        EXPECT_EQ(job.rc_equation, "tex^qComp") << c.equation;
+    }
+}
+
 struct TargetCase {
     const char* target;
     int rate_num; // the block's rate before the target
@@ -415,7 +450,7 @@ TEST(OptionParsersHostileText, NoParserCrashesOrOverflows) {
     const TextParser parsers[] = {
         set_video_codec,    set_audio_codec,      set_output_format, set_frame_size,
         set_frame_rate,     set_gop_size,         apply_target,      set_start_offset,
-        set_duration_limit, set_output_timestamp, set_frame_aspect,
+        set_duration_limit, set_output_timestamp, set_frame_aspect,  set_rc_equation,
     };
     const std::string long_text(5000, '9');
     const std::string long_target = "pal-" + std::string(3000, 'v');

@@ -1093,6 +1093,13 @@ private slots:
                  QCOMPARE(job.rc_override_text, std::string());
              },
              nullptr},
+            {"rate control equation that divides by zero",
+             [](Pages& p, _JOB_BLOCK&) {
+                 type_into(p.RCEQEdit, "tex/iCount");
+                 leave(p.RCEQEdit);
+             },
+             [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.rc_equation, std::string("tex^qComp")); },
+             "The rate control equation tex/iCount divides by zero for some pictures.\n"},
             {"codec 1 and 2 numbers",
              [](Pages& p, _JOB_BLOCK&) {
                  type_into(p.BQFactorSpinEdit, "2.5");

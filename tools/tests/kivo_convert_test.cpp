@@ -308,6 +308,8 @@ TEST_F(KivoConvert, RefusedSettingsExitWithTwoAndConvertNothing) {
         {{"--format", "nosuchformat"}, "Unknown output format: nosuchformat"},
         {{"--target", "pal-laserdisc"}, "Unknown target: laserdisc"},
         {{"--opt", "nosuchoption=1"}, "--opt nosuchoption=1"},
+        {{"--rc-eq", "1/0"},
+         "--rc-eq 1/0: The rate control equation 1/0 divides by zero for some pictures."},
         {{"--threads", "-1"}, "--threads -1"},
         {{"--astream", "0"}, "no audio stream of that index"},
         {{"--profile", "99"}, "unknown profile '99'"},
