@@ -2,6 +2,7 @@
 // its setting (settings_rules.h), which checks and stores it; the pages show the refusal.
 
 #include "KIVOVideoRectForm.h"
+#include "encoder_setting_rules.h"
 #include "option_parsers.h"
 #include "settings_pages.h"
 #include "settings_pages_controls.h"
@@ -52,6 +53,7 @@ void TOutputPageControl::connect_handlers() {
     add_box(IntrMaxtrixCheckBox, IntrMaxtrixEdit, [this] { IntrMaxtrixEditExit(); });
     add_box(InterMatrixCheckBox, InterMatrixEdit, [this] { InterMatrixEditExit(); });
     add_box(BFramesCheckBox, BFramesSpinEdit, [this] { BFramesSpinEditEditExit(); });
+    add_box(CRFCheckBox, CRFSpinEdit, [this] { CRFSpinEditEditExit(); });
 
     add_boxed_int(FSCheckBox, FSSpinEdit, "fs");
     add_boxed_int(MBCheckBox, MBSpinEdit, "minrate");
@@ -106,6 +108,7 @@ void TOutputPageControl::connect_handlers() {
     connect(CalcPSNRCheckBox, &QCheckBox::toggled, this,
             &TOutputPageControl::CalcPSNRCheckBoxClick);
     connect(GPTSCheckBox, &QCheckBox::toggled, this, &TOutputPageControl::GPTSCheckBoxClick);
+    connect(TenBitCheckBox, &QCheckBox::toggled, this, &TOutputPageControl::TenBitCheckBoxClick);
 
     // Lists that store when their selection changes.
     connect(VideoFormatComboBox, &QComboBox::currentIndexChanged, this,
@@ -145,6 +148,10 @@ void TOutputPageControl::connect_handlers() {
     on_exit(IntrMaxtrixEdit, [this] { IntrMaxtrixEditExit(); });
     on_exit(InterMatrixEdit, [this] { InterMatrixEditExit(); });
     on_exit(MEComboBox, [this] { MEComboBoxExit(); });
+    on_exit(SpeedComboBox, [this] { SpeedComboBoxExit(); });
+    on_exit(DeadlineComboBox, [this] { DeadlineComboBoxExit(); });
+    on_exit(VideoProfileComboBox, [this] { VideoProfileComboBoxExit(); });
+    on_exit(LevelComboBox, [this] { LevelComboBoxExit(); });
 
     on_spin_exit(PassSpinEdit, [this] { PassSpinEditEditExit(); });
     on_spin_exit(QualitySpinEdit, [this] { QualitySpinEditEditExit(); });
@@ -168,6 +175,7 @@ void TOutputPageControl::connect_handlers() {
     on_spin_exit(BFramesSpinEdit, [this] { BFramesSpinEditEditExit(); });
     on_spin_exit(DCSpinEdit, [this] { DCSpinEditEditExit(); });
     on_spin_exit(MEPCSpinEdit, [this] { MEPCSpinEditEditExit(); });
+    on_spin_exit(CRFSpinEdit, [this] { CRFSpinEditEditExit(); });
 
     // The buttons inside the edits.
     connect(OutputVideoFileEdit->actions().constFirst(), &QAction::triggered, this,
@@ -330,8 +338,12 @@ void TOutputPageControl::VideoCodecComboBoxChange() {
     if (!job || VideoCodecComboBox->currentIndex() < 0)
         return;
     const int id = VideoCodecComboBox->currentData().toInt();
-    if (id != job->video_codec_id)
-        job->video_codec_id = id;
+    if (id == job->video_codec_id)
+        return;
+    job->video_codec_id = id;
+    // What the earlier encoder took may mean nothing to this one.
+    fit_encoder_settings(*job);
+    reshow_encoder_settings(job);
 }
 
 void TOutputPageControl::DVCheckBoxClick() {
@@ -339,7 +351,15 @@ void TOutputPageControl::DVCheckBoxClick() {
 }
 
 void TOutputPageControl::BitrateComboBoxExit() {
-    store_setting(BitrateComboBox, "vbitrate", text_of(BitrateComboBox->currentText()));
+    // A bit rate switches the rate control from quality to bit rate: passing through the
+    // control without changing what it shows is no such choice.
+    const _JOB_BLOCK* job = current_job_;
+    if (job && job->video_quality != VIDEO_QUALITY_UNSET &&
+        BitrateComboBox->currentText().trimmed() == QString::number(job->video_bitrate / 1000))
+        return;
+    if (store_setting(BitrateComboBox, "vbitrate", text_of(BitrateComboBox->currentText())) ==
+        Stored::stored)
+        reshow_encoder_settings(current_job_);
 }
 
 void TOutputPageControl::FrameRateComboBoxExit() {
@@ -395,6 +415,34 @@ void TOutputPageControl::TargetComboBoxChange() {
         return;
     emit job_row_changed(current_job_);
     show_job_settings(current_job_);
+}
+
+void TOutputPageControl::CRFSpinEditEditExit() {
+    store_setting(CRFSpinEdit, "crf", number_of(CRFSpinEdit->value(), CRFCheckBox->isChecked()));
+}
+
+void TOutputPageControl::SpeedComboBoxExit() {
+    store_setting(SpeedComboBox, "preset", text_of(SpeedComboBox->currentText()));
+}
+
+void TOutputPageControl::DeadlineComboBoxExit() {
+    store_setting(DeadlineComboBox, "deadline", text_of(DeadlineComboBox->currentText()));
+}
+
+void TOutputPageControl::VideoProfileComboBoxExit() {
+    store_setting(VideoProfileComboBox, "vprofile", text_of(VideoProfileComboBox->currentText()));
+}
+
+void TOutputPageControl::LevelComboBoxExit() {
+    store_setting(LevelComboBox, "vlevel", text_of(LevelComboBox->currentText()));
+}
+
+void TOutputPageControl::TenBitCheckBoxClick() {
+    // The profile may move to its 10-bit counterpart and the pixel format changes.
+    if (store_setting(TenBitCheckBox, "10bit", number_of(0.0, TenBitCheckBox->isChecked())) ==
+        Stored::stored) {
+        reshow_encoder_settings(current_job_);
+    }
 }
 
 // Page "Audio".

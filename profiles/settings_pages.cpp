@@ -3,6 +3,7 @@
 
 #include "settings_pages.h"
 
+#include "encoder_setting_rules.h"
 #include "settings_pages_controls.h"
 #include "settings_pages_families.h"
 #include "settings_pages_lists.h"
@@ -269,6 +270,38 @@ void TOutputPageControl::show_video_page(const _JOB_BLOCK& job) {
                                         job.crop_bottom));
     PassSpinEdit->setValue(job.pass);
     TargetComboBox->setCurrentIndex(TargetComboBox->findText(target_line(&job)));
+    show_encoder_settings(job);
+}
+
+void TOutputPageControl::show_encoder_settings(const _JOB_BLOCK& job) {
+    const EncoderChoices choices = encoder_choices(job);
+    const auto fill = [](QComboBox* combo, const std::vector<std::string>& lines,
+                         const std::string& text) {
+        combo->clear();
+        combo->addItem(QString()); // the encoder's own default
+        for (const std::string& line : lines)
+            combo->addItem(QString::fromStdString(line));
+        show_text(combo, QString::fromStdString(text));
+    };
+    const SettingValue quality = setting_rule("crf").kind.show(job);
+    CRFCheckBox->setChecked(quality.on);
+    CRFSpinEdit->setValue(quality.number);
+    fill(SpeedComboBox, choices.speeds, job.video_speed);
+    fill(DeadlineComboBox, choices.deadlines, job.video_deadline);
+    fill(VideoProfileComboBox, choices.profiles, job.video_profile);
+    fill(LevelComboBox, choices.levels, job.video_level);
+    TenBitCheckBox->setChecked(setting_rule("10bit").kind.show(job).on);
+}
+
+void TOutputPageControl::reshow_encoder_settings(_JOB_BLOCK* job) {
+    if (!job)
+        return;
+    current_job_ = nullptr;
+    show_encoder_settings(*job);
+    PFCheckBox->setChecked(job->pixel_format != -1);
+    select_data(PFComboBox, job->pixel_format);
+    apply_box_partner_rule();
+    current_job_ = job;
 }
 
 void TOutputPageControl::show_audio_page(const _JOB_BLOCK& job) {

@@ -96,6 +96,14 @@ public:
     QLineEdit* CropEdit;
     TKIVOSpinEdit* PassSpinEdit;
     QComboBox* TargetComboBox;
+    // Group "Encoder Setting": today's encoders.
+    QCheckBox* CRFCheckBox;
+    TKIVOFloatSpinEdit* CRFSpinEdit;
+    QComboBox* SpeedComboBox;
+    QComboBox* DeadlineComboBox;
+    QComboBox* VideoProfileComboBox;
+    QComboBox* LevelComboBox;
+    QCheckBox* TenBitCheckBox;
 
     // Page "Audio".
     QComboBox* AudioComboBox;
@@ -263,6 +271,12 @@ public slots:
     void PadColorComboBoxChange();
     void PassSpinEditEditExit();
     void TargetComboBoxChange();
+    void CRFSpinEditEditExit();
+    void SpeedComboBoxExit();
+    void DeadlineComboBoxExit();
+    void VideoProfileComboBoxExit();
+    void LevelComboBoxExit();
+    void TenBitCheckBoxClick();
 
     // Page "Audio".
     void AudioComboBoxChange();
@@ -364,6 +378,11 @@ private:
     void apply_box_partner_rule();
     void show_general_page(const _JOB_BLOCK& job);
     void show_video_page(const _JOB_BLOCK& job);
+    // The encoder group: its lists offer what the job's encoder takes.
+    void show_encoder_settings(const _JOB_BLOCK& job);
+    // The same, and the pixel format, after a handler changed them: the job is detached
+    // meanwhile, so that the filling stores nothing.
+    void reshow_encoder_settings(_JOB_BLOCK* job);
     void show_audio_page(const _JOB_BLOCK& job);
     void show_advanced_video_page(const _JOB_BLOCK& job);
     void show_codec_pages(const _JOB_BLOCK& job);

@@ -335,6 +335,39 @@ void TOutputPageControl::build_video_page() {
     frame_grid->addWidget(CropEdit, 4, 1);
     frame_grid->addWidget(SQCheckBox, 5, 0, 1, 5);
     grid->addWidget(frame_group, 1, 1, Qt::AlignTop);
+
+    QGroupBox* encoder_group = make_group("Encoder Setting");
+    QGridLayout* encoder_grid = make_grid(encoder_group);
+    const char* crf_hint = "Quality of H.264, HEVC, VP9 and AV1 (lower is better); off: bitrate";
+    const char* speed_hint = "Encoder speed preset (x264/x265 name, VP9 cpu-used, SVT-AV1 preset)";
+    CRFCheckBox = make_check("CRFCheckBox", "Quality (CRF):", crf_hint);
+    CRFSpinEdit = make_float_spin("CRFSpinEdit", crf_hint);
+    CRFSpinEdit->set_designed_range(0, 63);
+    CRFSpinEdit->setDecimals(1);
+    SpeedComboBox = make_combo("SpeedComboBox", true, speed_hint);
+    SpeedComboBox->setMinimumContentsLength(9);
+    DeadlineComboBox = make_combo("DeadlineComboBox", true, "VP9 deadline");
+    DeadlineComboBox->setMinimumContentsLength(8);
+    VideoProfileComboBox = make_combo("VideoProfileComboBox", true, "H.264 or HEVC profile");
+    VideoProfileComboBox->setMinimumContentsLength(8);
+    LevelComboBox = make_combo("LevelComboBox", true, "H.264, HEVC or VP9 level");
+    LevelComboBox->setMinimumContentsLength(4);
+    TenBitCheckBox =
+        make_check("TenBitCheckBox", "10-bit Output", "10-bit pictures where the encoder has them");
+    encoder_grid->addWidget(CRFCheckBox, 0, 0);
+    encoder_grid->addWidget(CRFSpinEdit, 0, 1);
+    encoder_grid->setColumnMinimumWidth(2, column_gap);
+    encoder_grid->addWidget(make_label("Speed Preset:", speed_hint), 0, 3);
+    encoder_grid->addWidget(SpeedComboBox, 0, 4);
+    encoder_grid->setColumnMinimumWidth(5, column_gap);
+    encoder_grid->addWidget(make_label("Deadline:", "VP9 deadline"), 0, 6);
+    encoder_grid->addWidget(DeadlineComboBox, 0, 7);
+    encoder_grid->addWidget(make_label("Profile:", "H.264 or HEVC profile"), 1, 0);
+    encoder_grid->addWidget(VideoProfileComboBox, 1, 1);
+    encoder_grid->addWidget(make_label("Level:", "H.264, HEVC or VP9 level"), 1, 3);
+    encoder_grid->addWidget(LevelComboBox, 1, 4);
+    encoder_grid->addWidget(TenBitCheckBox, 1, 6, 1, 2);
+    grid->addWidget(encoder_group, 2, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
 }
 
 void TOutputPageControl::build_audio_page() {

@@ -1,5 +1,6 @@
 // The rule of every setting, page by page: one row each.
 
+#include "encoder_setting_rules.h"
 #include "option_parsers.h"
 #include "settings_pages_lists.h"
 #include "settings_rule_makers.h"
@@ -34,8 +35,33 @@ SettingKind kilobit_rate_setting(int _JOB_BLOCK::*field, const char* refusal) {
             if (kilobits == 0 || kilobits > INT_MAX / 1000 || kilobits < INT_MIN / 1000)
                 return std::string(refusal);
             job.*field = static_cast<int>(kilobits * 1000);
+            // A video bit rate given: today's encoders switch from quality to bit rate.
+            if (field == &_JOB_BLOCK::video_bitrate)
+                job.video_quality = VIDEO_QUALITY_UNSET;
             return std::string();
         });
+}
+
+// The codec by name, or one encoder of it ("libaom-av1" where SVT-AV1 would be used); the
+// settings the new encoder would refuse go back to its defaults.
+std::string store_video_codec(_JOB_BLOCK& job, const SettingValue& value) {
+    const std::string refusal = parsed_setting(set_video_codec).store(job, value);
+    if (!refusal.empty())
+        return refusal;
+    const AVCodec* named = avcodec_find_encoder_by_name(value.text.c_str());
+    job.video_encoder_name = named && named->id == job.video_codec_id ? named->name : "";
+    fit_encoder_settings(job);
+    return {};
+}
+
+// The rows of today's encoders go after those of the page they are on.
+std::vector<SettingRule> with_encoder_rules(std::vector<SettingRule> rules) {
+    const auto last_video = std::find_if(rules.rbegin(), rules.rend(), [](const SettingRule& rule) {
+        return std::strcmp(rule.page, "Video") == 0;
+    });
+    std::vector<SettingRule> encoder_rules = encoder_setting_rules();
+    rules.insert(last_video.base(), encoder_rules.begin(), encoder_rules.end());
+    return rules;
 }
 
 // The leading integer of the text, as far as it fits the field.
@@ -221,7 +247,7 @@ const std::vector<SettingRule>& setting_rules() {
     using J = _JOB_BLOCK;
     constexpr SettingInput integer = SettingInput::integer;
     constexpr SettingInput real = SettingInput::real;
-    static const std::vector<SettingRule> rules = {
+    static const std::vector<SettingRule> rules = with_encoder_rules({
         // "Generial"
         {"format", "Generial", "Output File Format:", "NAME",
          "output container (avi, mp4, psp, dvd, mp3, ogg, wav, ...)",
@@ -247,7 +273,7 @@ const std::vector<SettingRule>& setting_rules() {
         // "Video"
         {"vcodec", "Video", "Video Codec:", "NAME",
          "video codec (mpeg1video, mpeg2video, mpeg4, msmpeg4, wmv2, ...)",
-         parsed_setting(set_video_codec)},
+         custom_setting(SettingInput::text, false, store_video_codec)},
         {"vn", "Video", "Disable Video", nullptr, "no video", flag_setting(&J::video_disable)},
         {"vbitrate", "Video", "Bitrate:", "KBITS", "video bit rate in kbit/s",
          kilobit_rate_setting(&J::video_bitrate, "Invalid Video Bitrate!")},
@@ -465,6 +491,6 @@ const std::vector<SettingRule>& setting_rules() {
         {"dct", "Codec 3", "DCT algo:", "N", "DCT algorithm", named_value_setting("dct", integer)},
         {"idct", "Codec 3", "IDCT algo:", "N", "IDCT algorithm",
          named_value_setting("idct", integer)},
-    };
+    });
     return rules;
 }

@@ -190,11 +190,13 @@ int convert(const command_line& line) {
         return usage_error("unknown profile '" + line.profile +
                            "' (see kivo-convert --list-profiles)");
 
-    // Values that no source could make acceptable are refused before anything is opened.
+    // Values that no source could make acceptable are refused before anything is opened,
+    // on a job under the profile: what the encoder settings take depends on its codecs.
     std::string message;
     {
         _JOB_BLOCK scratch;
         reset_job_block(&scratch);
+        run_preset(profile, &scratch);
         if (!apply_convert_settings(&scratch, line.settings, message))
             return usage_error(message);
     }

@@ -120,6 +120,7 @@ private slots:
                                     pages->SkipFactorSpinEdit,
                                     pages->SkipExpSpinEdit,
                                     pages->QualitySpinEdit,
+                                    pages->CRFSpinEdit,
                                     pages->AspectEdit,
                                     pages->RCOverrideEdit,
                                     pages->IntrMaxtrixEdit,
@@ -1153,6 +1154,97 @@ private slots:
     }
 
     // Handlers that refresh the job's row.
+    // The group of today's encoders: its lists follow the job's encoder, its values are
+    // checked in that encoder's own terms.
+    void encoder_settings() {
+        auto job = make_job("MP4 - H.264/AVC Video");
+        show(job.get());
+        QVERIFY(pages->CRFCheckBox->isChecked());
+        QVERIFY(pages->CRFSpinEdit->isEnabled());
+        QCOMPARE(pages->CRFSpinEdit->value(), 23.0);
+        QCOMPARE(pages->SpeedComboBox->currentText(), QString("medium"));
+        QVERIFY(pages->SpeedComboBox->findText("veryslow") > 0);
+        QCOMPARE(pages->VideoProfileComboBox->currentText(), QString("high"));
+        QCOMPARE(pages->DeadlineComboBox->count(), 1); // only the empty line: x264 has none
+        QVERIFY(!pages->TenBitCheckBox->isChecked());
+
+        type_into(pages->CRFSpinEdit, "60");
+        leave(pages->CRFSpinEdit);
+        QCOMPARE(messages, QStringList({"Quality (CRF) must be >= 0 and <= 51 for libx264"}));
+        QCOMPARE(job->video_quality, 23.0f);
+        messages.clear();
+        type_into(pages->CRFSpinEdit, "18.5");
+        leave(pages->CRFSpinEdit);
+        QCOMPARE(job->video_quality, 18.5f);
+
+        type_into(pages->SpeedComboBox, "turbo");
+        leave(pages->SpeedComboBox);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].startsWith("Speed Preset must be one of ultrafast, "));
+        QCOMPARE(job->video_speed, std::string("medium"));
+        messages.clear();
+        QVERIFY(pick(pages->SpeedComboBox, "veryfast"));
+        leave(pages->SpeedComboBox);
+        QCOMPARE(job->video_speed, std::string("veryfast"));
+        type_into(pages->LevelComboBox, "4.1");
+        leave(pages->LevelComboBox);
+        QCOMPARE(job->video_level, std::string("4.1"));
+
+        // 10 bits: the High profile becomes High 10, and back.
+        pages->TenBitCheckBox->setChecked(true);
+        QCOMPARE(job->pixel_format, static_cast<int>(AV_PIX_FMT_YUV420P10LE));
+        QCOMPARE(job->video_profile, std::string("high10"));
+        QCOMPARE(pages->VideoProfileComboBox->currentText(), QString("high10"));
+        pages->TenBitCheckBox->setChecked(false);
+        QCOMPARE(job->pixel_format, static_cast<int>(AV_PIX_FMT_YUV420P));
+        QCOMPARE(job->video_profile, std::string("high"));
+        QVERIFY(messages.isEmpty());
+
+        // Another encoder: what x264 took and x265 does not goes back to x265's defaults.
+        QVERIFY(pick(pages->VideoCodecComboBox, "libx265"));
+        QCOMPARE(job->video_codec_id, static_cast<int>(AV_CODEC_ID_HEVC));
+        QCOMPARE(job->video_profile, std::string());
+        QCOMPARE(job->video_speed, std::string("veryfast"));
+        QCOMPARE(pages->VideoProfileComboBox->currentText(), QString());
+        QVERIFY(pages->VideoProfileComboBox->findText("main10") > 0);
+
+        // A bit rate typed switches rate control to bit rate; passing through does not.
+        pages->BitrateComboBox->setFocus();
+        leave(pages->BitrateComboBox);
+        QCOMPARE(job->video_quality, 18.5f);
+        type_into(pages->BitrateComboBox, "800");
+        leave(pages->BitrateComboBox);
+        QCOMPARE(job->video_bitrate, 800000);
+        QCOMPARE(job->video_quality, VIDEO_QUALITY_UNSET);
+        QVERIFY(!pages->CRFCheckBox->isChecked());
+        QVERIFY(!pages->CRFSpinEdit->isEnabled());
+        QCOMPARE(pages->CRFSpinEdit->value(), 28.0); // x265's own default, ready for the box
+        pages->CRFCheckBox->setChecked(true);
+        QCOMPARE(job->video_quality, 28.0f);
+        QVERIFY(messages.isEmpty());
+
+        // The old encoders have no such settings.
+        auto avi = make_job("AVI - Audio-Video Interleaved");
+        show(avi.get());
+        QCOMPARE(pages->SpeedComboBox->count(), 1);
+        pages->CRFCheckBox->setChecked(true);
+        QCOMPARE(messages, QStringList({"Quality (CRF): the video encoder msmpeg4 has none."}));
+        QCOMPARE(avi->video_quality, VIDEO_QUALITY_UNSET);
+        messages.clear();
+        pages->TenBitCheckBox->setChecked(true);
+        QCOMPARE(messages, QStringList({"10-bit Output: the video encoder msmpeg4 has none."}));
+        QCOMPARE(avi->pixel_format, static_cast<int>(AV_PIX_FMT_YUV420P));
+
+        // VP9 names its speed by number and has a deadline.
+        auto vp9 = make_job("WebM - VP9 Video");
+        show(vp9.get());
+        QCOMPARE(pages->SpeedComboBox->currentText(), QString("4"));
+        QCOMPARE(pages->DeadlineComboBox->currentText(), QString("good"));
+        QVERIFY(pick(pages->DeadlineComboBox, "realtime"));
+        leave(pages->DeadlineComboBox);
+        QCOMPARE(vp9->video_deadline, std::string("realtime"));
+    }
+
     void row_refresh() {
         auto job = make_job("MPEG-2 Video Format");
         show(job.get());

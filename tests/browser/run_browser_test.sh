@@ -23,10 +23,11 @@ convert() {
     "$kivo_convert" --output "$work/$1" --profile "${@:2}" "$work/clip.avi" \
         2>"$work/$1.log" || { cat "$work/$1.log" >&2; return 1; }
 }
-convert h264.mp4 "MP4 - H.264/AVC Video"
-convert vp9.webm "WebM - VP9 Video"
-convert av1.webm "WebM - AV1 Video"
-convert web.mp4 "MP4 for the Web (720p)"
+# The encoders' fastest settings: the files only have to play.
+convert h264.mp4 "MP4 - H.264/AVC Video" --preset ultrafast
+convert vp9.webm "WebM - VP9 Video" --preset 8 --deadline realtime
+convert av1.webm "WebM - AV1 Video" --preset 12
+convert web.mp4 "MP4 for the Web (720p)" --preset ultrafast
 
 node "$node_dir"/plays_in_browser.mjs "$work"/h264.mp4 "$work"/vp9.webm "$work"/av1.webm \
     "$work"/web.mp4

@@ -212,6 +212,37 @@ TEST_F(KivoConvert, PageControlsOfTheEncoderHaveSettings) {
               file_bytes(plain));
 }
 
+TEST_F(KivoConvert, TodaysEncoderSettingsReachTheEncoder) {
+    const auto convert = [&](const std::string& name, std::vector<std::string> settings) {
+        const std::string output = folder + "/" + name;
+        std::vector<std::string> arguments = {"--an", "--output", output};
+        arguments.insert(arguments.end(), settings.begin(), settings.end());
+        arguments.push_back(video_only_clip());
+        const run_result result = run(arguments);
+        EXPECT_EQ(result.exit_status, 0) << name << result.output << result.errors;
+        return output;
+    };
+    const std::string h264 = "MP4 - H.264/AVC Video";
+    const std::string fine = convert("fine.mp4", {"--profile", h264, "--crf", "15"});
+    const std::string coarse = convert("coarse.mp4", {"--profile", h264, "--crf", "40"});
+    EXPECT_LT(fs::file_size(coarse) * 2, fs::file_size(fine));
+    // A bit rate given: the rate control follows it instead of the profile's quality.
+    const std::string low = convert("low.mp4", {"--profile", h264, "--vbitrate", "60"});
+    const std::string high = convert("high.mp4", {"--profile", h264, "--vbitrate", "600"});
+    EXPECT_LT(fs::file_size(low) * 3, fs::file_size(high));
+    const std::string ten_bit =
+        convert("ten.mp4", {"--profile", h264, "--preset", "ultrafast", "--10bit"});
+    EXPECT_EQ(probe_value(ten_bit, "stream=pix_fmt", "v:0"), "yuv420p10le");
+    EXPECT_EQ(probe_value(ten_bit, "stream=profile", "v:0"), "High 10");
+    const std::string vp9 = convert(
+        "fast.webm", {"--profile", "WebM - VP9 Video", "--preset", "8", "--deadline", "realtime"});
+    EXPECT_EQ(probe_value(vp9, "stream=codec_name", "v:0"), "vp9");
+    // Another encoder of the codec: libaom's speeds run from 0 to 8, SVT-AV1's to 13.
+    const std::string aom = convert(
+        "aom.webm", {"--profile", "WebM - AV1 Video", "--vcodec", "libaom-av1", "--preset", "8"});
+    EXPECT_EQ(probe_value(aom, "stream=codec_name", "v:0"), "av1");
+}
+
 // A named option the conversion would overwrite with a setting of its own.
 TEST_F(KivoConvert, NamedOptionsThatASettingCoversAreRefused) {
     const struct {
@@ -318,6 +349,19 @@ TEST_F(KivoConvert, RefusedSettingsExitWithTwoAndConvertNothing) {
         {{"--size"}, "--size needs a value"},
         {{"--jobs", "0", "--size", "160x120"}, "--jobs 0: give auto or a number from 1 to 64"},
         {{"--jobs", "many"}, "--jobs many: give auto or a number"},
+        // Today's encoders, each in its own terms.
+        {{"--profile", "29", "--crf", "52"},
+         "--crf 52: Quality (CRF) must be >= 0 and <= 51 for libx264"},
+        {{"--profile", "31", "--preset", "medium"},
+         "Speed Preset must be >= -8 and <= 8 for libvpx-vp9"},
+        {{"--profile", "30", "--vprofile", "high"},
+         "Profile must be one of main, main10 for libx265"},
+        {{"--profile", "29", "--vprofile", "baseline", "--10bit"},
+         "Profile baseline holds 8-bit pictures only"},
+        {{"--profile", "14", "--crf", "20"}, "Quality (CRF): the video encoder msmpeg4 has none."},
+        // The encoder named, not the codec's first: libaom's speeds end at 8.
+        {{"--profile", "32", "--vcodec", "libaom-av1", "--preset", "12"},
+         "Speed Preset must be >= 0 and <= 8 for libaom-av1"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"--outdir", folder};

@@ -22,9 +22,9 @@ namespace {
 
 QStringList messages;
 
-std::unique_ptr<_JOB_BLOCK> make_job() {
+std::unique_ptr<_JOB_BLOCK> make_job(const char* profile = "AVI - Audio-Video Interleaved") {
     auto job = std::make_unique<_JOB_BLOCK>();
-    run_preset(find_profile_by_name("AVI - Audio-Video Interleaved"), job.get());
+    run_preset(find_profile_by_name(profile), job.get());
     copy_text(job->output_file_name, "/tmp/out/clip.avi");
     return job;
 }
@@ -41,6 +41,14 @@ std::string named_option(const _JOB_BLOCK& job, const char* name) {
 }
 
 using Pages = TOutputPageControl;
+
+struct Case {
+    const char* option;
+    const char* text;
+    std::function<void(Pages&, const QString&)> enter;
+    std::function<std::string(const _JOB_BLOCK&)> stored;
+    const char* refusal; // empty: accepted
+};
 
 // Types the text into the control and leaves it; `box`, when given, is checked first.
 std::function<void(Pages&, const QString&)> typed(QComboBox* Pages::*combo) {
@@ -86,13 +94,6 @@ private slots:
     }
 
     void same_text_same_result() {
-        struct Case {
-            const char* option;
-            const char* text;
-            std::function<void(Pages&, const QString&)> enter;
-            std::function<std::string(const _JOB_BLOCK&)> stored;
-            const char* refusal; // empty: accepted
-        };
         const auto video_bitrate = [](const _JOB_BLOCK& job) {
             return std::to_string(job.video_bitrate);
         };
@@ -180,11 +181,44 @@ private slots:
             {"--title", "Holiday", typed(&Pages::TitileEdit),
              [](const _JOB_BLOCK& job) { return job.title; }, ""},
         };
+        compare_front_ends("AVI - Audio-Video Interleaved", cases);
+    }
+
+    // Today's encoders, judged in the terms of the job's encoder (x264 here).
+    void todays_encoder_settings() {
+        const auto quality = [](const _JOB_BLOCK& job) {
+            return std::to_string(job.video_quality);
+        };
+        const auto speed = [](const _JOB_BLOCK& job) { return job.video_speed; };
+        const auto profile = [](const _JOB_BLOCK& job) { return job.video_profile; };
+        const Case cases[] = {
+            {"--crf", "52", typed(&Pages::CRFSpinEdit, &Pages::CRFCheckBox), quality,
+             "Quality (CRF) must be >= 0 and <= 51 for libx264"},
+            {"--crf", "20.5", typed(&Pages::CRFSpinEdit, &Pages::CRFCheckBox), quality, ""},
+            {"--preset", "veryfast", typed(&Pages::SpeedComboBox), speed, ""},
+            {"--preset", "4", typed(&Pages::SpeedComboBox), speed,
+             "Speed Preset must be one of ultrafast, superfast, veryfast, faster, fast, medium, "
+             "slow, slower, veryslow, placebo for libx264"},
+            {"--vprofile", "main10", typed(&Pages::VideoProfileComboBox), profile,
+             "Profile must be one of baseline, main, high, high10 for libx264"},
+            {"--vlevel", "4.1", typed(&Pages::LevelComboBox),
+             [](const _JOB_BLOCK& job) { return job.video_level; }, ""},
+            {"--deadline", "realtime", typed(&Pages::DeadlineComboBox),
+             [](const _JOB_BLOCK& job) { return job.video_deadline; },
+             "Deadline: the video encoder libx264 has none."},
+            {"--vbitrate", "900", typed(&Pages::BitrateComboBox), quality, ""},
+        };
+        compare_front_ends("MP4 - H.264/AVC Video", cases);
+    }
+
+private:
+    template <std::size_t count>
+    void compare_front_ends(const char* profile, const Case (&cases)[count]) {
         QStringList failures;
         for (const Case& entry : cases) {
             const QString name = QString("%1 %2").arg(entry.option, entry.text);
 
-            auto window_job = make_job();
+            auto window_job = make_job(profile);
             Pages pages;
             pages.fill_initial_lists();
             pages.set_pages_enabled(true);
@@ -195,7 +229,7 @@ private slots:
             const std::string window_refusal =
                 messages.isEmpty() ? "" : without_line_feeds(messages.first().toStdString());
 
-            auto line_job = make_job();
+            auto line_job = make_job(profile);
             std::string line_message;
             const bool accepted =
                 apply_convert_settings(line_job.get(), {{entry.option, entry.text}}, line_message);
