@@ -136,6 +136,31 @@ void queue_samples(TranscodeRun& run, OutputStreamState& ost, uint8_t* const* da
         send_from_fifo(run, ost, std::min(av_audio_fifo_size(ost.fifo.get()), PCM_CHUNK_SAMPLES));
 }
 
+bool has_pictures(const TranscodeRun& run, const OutputStreamState& sound) {
+    for (const OutputStreamState& ost : run.output_streams)
+        if (ost.file_index == sound.file_index && ost.encoder()->codec_type == AVMEDIA_TYPE_VIDEO)
+            return true;
+    return false;
+}
+
+// Sound that starts after the pictures keeps its delay as silence from the start: AVI and
+// RealMedia time their sound by its length alone and would play it early.
+void start_sound(TranscodeRun& run, OutputStreamState& ost) {
+    ost.next_audio_pts = ost.sync_opts;
+    if (ost.sync_opts <= 0 || !has_pictures(run, ost))
+        return;
+    ost.next_audio_pts = 0;
+    const AVCodecContext* encoder = ost.encoder();
+    AVFrame* silence = ost.converted.get();
+    for (int64_t left = ost.sync_opts; left > 0;) {
+        const int samples = static_cast<int>(std::min<int64_t>(left, silence->nb_samples));
+        av_samples_set_silence(silence->extended_data, 0, samples, encoder->ch_layout.nb_channels,
+                               encoder->sample_fmt);
+        queue_samples(run, ost, silence->extended_data, samples);
+        left -= samples;
+    }
+}
+
 bool passes_unchanged(const OutputStreamState& ost, const AVFrame* samples, int volume) {
     const AVCodecContext* encoder = ost.encoder();
     return volume == 256 && samples->format == encoder->sample_fmt &&
@@ -209,7 +234,7 @@ void encode_audio_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSt
     // The first sound after the start or a time jump sets where the sound goes on; it only
     // moves forward, so that the written times keep increasing.
     if (ost.next_audio_pts == UNKNOWN_TIME)
-        ost.next_audio_pts = ost.sync_opts;
+        start_sound(run, ost);
     else if (ist.is_start)
         ost.next_audio_pts = std::max(ost.next_audio_pts, ost.sync_opts);
     const int volume = run.job->audio_volume;

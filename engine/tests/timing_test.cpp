@@ -261,5 +261,37 @@ TEST(Timestamps, JoinedSegmentsLoseNothingAfterTheJump) {
         }
 }
 
+// 1.5 s of pictures; the sound, a 440 Hz tone, starts 0.5 s after them.
+std::string late_sound_source() {
+    return make_fixture("engine_late_sound.mkv",
+                        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1.5",
+                         "-itsoffset", "0.5", "-f", "lavfi", "-i",
+                         "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "mpeg4", "-c:a",
+                         "pcm_s16le"});
+}
+
+TEST(LateSound, KeepsItsDelayAfterThePictures) {
+    for (const auto& [profile, extension] :
+         {std::pair{"AVI - Audio-Video Interleaved", "avi"},
+          std::pair{"RealPlay Video Format", "rm"}, std::pair{"MPEG-4 Video Format", "mp4"},
+          std::pair{"MPEG-1 Video Format", "mpg"}}) {
+        SCOPED_TRACE(profile);
+        ConversionJob conversion;
+        const std::string output = output_folder("engine-timing") + "/late." + extension;
+        ASSERT_TRUE(open_source(conversion.job.get(), late_sound_source()));
+        apply_profile(conversion.job.get(), profile, output);
+        ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
+        const Span picture = packet_span(output, "v");
+        const Span sound = packet_span(output, "a");
+        // Where the tone is heard, from the first picture on: the delay may be kept as a
+        // later first sound packet or as silence.
+        const double onset =
+            sound.first - picture.first + first_loud_sample(first_channel(output)) / 44100.0;
+        EXPECT_NEAR(onset, 0.5, 0.03);
+        EXPECT_NEAR(sound.end, picture.end, 0.07);
+        EXPECT_TRUE(decodes_cleanly(output));
+    }
+}
+
 } // namespace
 } // namespace kivo::test
