@@ -45,6 +45,7 @@ constexpr ResultCodeText result_code_texts[] = {
     {RESULT_START_PAST_END, "The start time is after the end of the source file!"},
     {RESULT_OUTPUT_WRITTEN, "An earlier job of the list has written this output file!"},
     {RESULT_NO_SCALER, "Can't crop, pad or scale the picture."},
+    {RESULT_PICTURE_TOO_LARGE, "The picture with its pad bands is too large!"},
     {RESULT_VIDEO_QUALITY, "The video encoder does not take this quality (CRF) value!"},
     {RESULT_VIDEO_SPEED, "The video encoder does not know this speed preset!"},
     {RESULT_VIDEO_PROFILE, "The video encoder does not know this profile!"},

@@ -53,6 +53,8 @@ enum : int {
     // Not in the old table: the crop and pad bands leave no picture, or the scaler cannot
     // convert it (code 33 speaks of sound).
     RESULT_NO_SCALER = 55,
+    // Not in the old table: the frame size with its pad bands is larger than a picture can be.
+    RESULT_PICTURE_TOO_LARGE = 60,
     // Not in the old table: settings the video encoder does not take (nothing is converted).
     RESULT_VIDEO_QUALITY = 70,
     RESULT_VIDEO_SPEED = 71,

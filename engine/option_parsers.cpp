@@ -77,12 +77,6 @@ bool fits_positive_int(long value) {
     return value > 0 && value <= INT_MAX;
 }
 
-// The library's own limit on picture sizes (av_image_check_size, which would also log):
-// a larger picture could never be encoded, and its buffers would not fit in memory.
-bool is_picture_size_usable(long width, long height) {
-    return (int64_t{width} + 128) * (int64_t{height} + 128) < INT_MAX / 8;
-}
-
 enum class Norm { unknown, pal, ntsc, film };
 
 Norm norm_of_rate(int64_t rate_times_1000) {
@@ -254,6 +248,13 @@ int64_t parse_duration(const char* text) {
 
 } // namespace
 
+bool is_picture_size_usable(int64_t width, int64_t height) {
+    // Each side within an int first, so that the product below cannot overflow.
+    if (width < 0 || height < 0 || width > INT_MAX || height > INT_MAX)
+        return false;
+    return (width + 128) * (height + 128) < INT_MAX / 8;
+}
+
 void set_video_codec(_JOB_BLOCK* job, const char* name) {
     set_codec(job, name, AVMEDIA_TYPE_VIDEO, job->video_codec_id);
 }
@@ -284,8 +285,10 @@ void set_frame_size(_JOB_BLOCK* job, const char* text) {
             ++rest; // any one separator: "320x240", "320*240"
         height = std::strtol(rest, nullptr, 10);
     }
+    // The encoder's picture is the frame with its pad bands: that whole must be usable.
     if (!fits_positive_int(width) || !fits_positive_int(height) ||
-        !is_picture_size_usable(width, height)) {
+        !is_picture_size_usable(int64_t{width} + job->pad_left + job->pad_right,
+                                int64_t{height} + job->pad_top + job->pad_bottom)) {
         set_parse_error(job, "Incorrect frame size(%s).\n", text);
         return;
     }

@@ -16,7 +16,8 @@ void set_video_codec(_JOB_BLOCK* job, const char* name);
 void set_audio_codec(_JOB_BLOCK* job, const char* name);
 void set_output_format(_JOB_BLOCK* job, const char* name);
 
-// "WxH" with any one separator character, or one of the twelve abbreviations ("ntsc", "cif").
+// "WxH" with any one separator character, or one of the twelve abbreviations ("ntsc", "cif");
+// refused when the size with the job's pad bands is larger than a picture can be.
 void set_frame_size(_JOB_BLOCK* job, const char* text);
 // An abbreviation with a rate, "num/den", "num:den" or a decimal number ("29.97").
 void set_frame_rate(_JOB_BLOCK* job, const char* text);
@@ -39,6 +40,10 @@ void set_rc_equation(_JOB_BLOCK* job, const char* text);
 
 // "16:9" or a decimal number.
 void set_frame_aspect(_JOB_BLOCK* job, const char* text);
+
+// The library's own limit on picture sizes (av_image_check_size, which would also log): each
+// side, 0 included, fits an int and the picture's buffers fit in memory.
+bool is_picture_size_usable(int64_t width, int64_t height);
 
 // The pad and crop bands as the settings pages keep them: "left;top;right;bottom".
 struct FrameRectangle {

@@ -1,6 +1,7 @@
 #include "output_setup.h"
 
 #include "encoder_fields.h"
+#include "option_parsers.h"
 #include "rc_equation.h"
 #include "source_metadata.h"
 #include "start_seek.h"
@@ -16,6 +17,7 @@ extern "C" {
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -54,7 +56,7 @@ int choose_sample_rate(int wanted, const AVCodec* encoder) {
         return wanted;
     int best = encoder->supported_samplerates[0];
     for (const int* rate = encoder->supported_samplerates; *rate; ++rate)
-        if (std::abs(*rate - wanted) < std::abs(best - wanted))
+        if (std::llabs(int64_t{*rate} - wanted) < std::llabs(int64_t{best} - wanted))
             best = *rate;
     return best;
 }
@@ -227,8 +229,15 @@ void add_video_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
     encoder->time_base = limit_time_base(time_base);
     encoder->framerate = av_inv_q(encoder->time_base);
 
-    encoder->width = job->frame_width + job->pad_left + job->pad_right;
-    encoder->height = job->frame_height + job->pad_top + job->pad_bottom;
+    // The block may carry any size and bands (set by other means than the settings rules).
+    const int64_t width = int64_t{job->frame_width} + job->pad_left + job->pad_right;
+    const int64_t height = int64_t{job->frame_height} + job->pad_top + job->pad_bottom;
+    if (!is_picture_size_usable(width, height)) {
+        job->error_code = RESULT_PICTURE_TOO_LARGE;
+        return;
+    }
+    encoder->width = static_cast<int>(width);
+    encoder->height = static_cast<int>(height);
     if (job->frame_aspect > 0 && job->frame_width > 0) {
         const AVRational aspect = av_d2q(
             static_cast<double>(job->frame_aspect) * job->frame_height / job->frame_width, 255);

@@ -6,6 +6,9 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -438,8 +441,9 @@ bool set_up_run(TranscodeRun& run) {
         if (encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
             decide_sound_path(ost, ist, &downmix[ost.source]);
         } else if (encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
-            job->encode_buffer_size =
-                std::max(job->encode_buffer_size, 4 * encoder->width * encoder->height);
+            const int64_t picture_bytes = int64_t{4} * encoder->width * encoder->height;
+            job->encode_buffer_size = static_cast<int>(
+                std::clamp<int64_t>(picture_bytes, job->encode_buffer_size, INT_MAX));
         }
     }
     if (!open_pass_logs(run))

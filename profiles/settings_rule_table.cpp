@@ -87,19 +87,29 @@ SettingKind time_setting(int64_t _JOB_BLOCK::*field, void (*parser)(_JOB_BLOCK*,
                           });
 }
 
-SettingKind rectangle_setting(int _JOB_BLOCK::*left, int _JOB_BLOCK::*top, int _JOB_BLOCK::*right,
-                              int _JOB_BLOCK::*bottom, const char* refusal) {
-    return custom_setting(
-        SettingInput::text, false, [=](_JOB_BLOCK& job, const SettingValue& value) {
-            const std::optional<FrameRectangle> rectangle = parse_rectangle(value.text.c_str());
-            if (!rectangle)
-                return std::string(refusal);
-            job.*left = rectangle->left;
-            job.*top = rectangle->top;
-            job.*right = rectangle->right;
-            job.*bottom = rectangle->bottom;
-            return std::string();
-        });
+// The crop bands are checked against the source's picture when the job starts.
+std::string store_crop(_JOB_BLOCK& job, const SettingValue& value) {
+    const std::optional<FrameRectangle> crop = parse_rectangle(value.text.c_str());
+    if (!crop)
+        return "Invalidate Crop value!";
+    job.crop_left = crop->left;
+    job.crop_top = crop->top;
+    job.crop_right = crop->right;
+    job.crop_bottom = crop->bottom;
+    return {};
+}
+
+// The encoder's picture is the frame size with the pad bands: that whole must be usable.
+std::string store_pads(_JOB_BLOCK& job, const SettingValue& value) {
+    const std::optional<FrameRectangle> pads = parse_rectangle(value.text.c_str());
+    if (!pads || !is_picture_size_usable(int64_t{job.frame_width} + pads->left + pads->right,
+                                         int64_t{job.frame_height} + pads->top + pads->bottom))
+        return "Invalidate Pad value!";
+    job.pad_left = pads->left;
+    job.pad_top = pads->top;
+    job.pad_right = pads->right;
+    job.pad_bottom = pads->bottom;
+    return {};
 }
 
 std::string store_frame_size(_JOB_BLOCK& job, const SettingValue& value) {
@@ -296,13 +306,11 @@ const std::vector<SettingRule>& setting_rules() {
         {"sameq", "Video", "Use same video quality as source (implies VBR).", nullptr,
          "same video quality as the source", flag_setting(&J::keep_source_quality)},
         {"pad", "Video", "Pad:", "L;T;R;B", "pad bands in pixels",
-         rectangle_setting(&J::pad_left, &J::pad_top, &J::pad_right, &J::pad_bottom,
-                           "Invalidate Pad value!")},
+         custom_setting(SettingInput::text, false, store_pads)},
         {"pad-color", "Video", "Pad Color:", "C", "pad colour: black, white, red, ... or #RRGGBB",
          custom_setting(SettingInput::text, false, store_pad_colour)},
         {"crop", "Video", "Crop:", "L;T;R;B", "crop bands in pixels",
-         rectangle_setting(&J::crop_left, &J::crop_top, &J::crop_right, &J::crop_bottom,
-                           "Invalidate Crop value!")},
+         custom_setting(SettingInput::text, false, store_crop)},
         {"pass", "Video", "Pass:", "1|2", "pass of a two-pass encoding",
          custom_setting(integer, false, store_pass)},
         {"target", "Video", "Video Specification:", "T",

@@ -3,6 +3,7 @@
 #include "media_fixtures.h"
 #include "option_parsers.h"
 
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -254,6 +255,26 @@ TEST(PicturePath, BandsThatLeaveThePictureAreRefused) {
         });
         EXPECT_EQ(converted.result, RESULT_NO_SCALER) << c.what;
     }
+}
+
+// A block set by other means than the settings rules: a frame size and pads whose sum passes
+// the range of an int, or makes a picture larger than the library can hold, are refused
+// before any picture is made.
+TEST(PicturePath, FramesWithPadsBeyondAnyPictureAreRefused) {
+    const Converted wrapping = convert_with(av_source_1s(), AVI, "avi", [](_JOB_BLOCK* job) {
+        job->frame_width = 2000000;
+        job->frame_height = 2;
+        job->pad_right = INT_MAX - 1000;
+    });
+    ASSERT_EQ(wrapping.result, RESULT_PICTURE_TOO_LARGE);
+    const Converted huge = convert_with(av_source_1s(), AVI, "avi", [](_JOB_BLOCK* job) {
+        job->frame_width = 16000;
+        job->frame_height = 16000;
+        job->pad_top = job->pad_bottom = job->pad_left = job->pad_right = 4000;
+    });
+    EXPECT_EQ(huge.result, RESULT_PICTURE_TOO_LARGE);
+    EXPECT_STREQ(result_code_text(RESULT_PICTURE_TOO_LARGE),
+                 "The picture with its pad bands is too large!");
 }
 
 TEST(Volume, DoublingRaisesTheLevelBySixDecibels) {

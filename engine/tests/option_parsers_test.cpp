@@ -5,6 +5,7 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
+#include <climits>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -238,8 +239,25 @@ TEST(Rectangle, FourNumbersBetweenSemicolons) {
     EXPECT_FALSE(parse_rectangle((std::string(1100, '1') + ";2;3;4").c_str()));
     // Bands below zero or beyond any picture side would reach outside the picture.
     for (const char* text :
-         {"1;2;-3;4", "-2;0;0;0", "0;-6;0;0", "0;0;0;99999999999", "0;0;4294967296;0"})
+         {"1;2;-3;4", "-2;0;0;0", "0;-6;0;0", "0;0;0;99999999999", "0;0;4294967296;0",
+          "99999999999999999999;0;0;0", "0;0;0;-99999999999999999999"})
         EXPECT_FALSE(parse_rectangle(text)) << text;
+}
+
+// The encoder's picture is the frame with its pad bands: the size is refused when that whole
+// is larger than a picture can be.
+TEST_F(OptionParsers, FrameSizeCountsThePadBands) {
+    job.pad_left = job.pad_right = job.pad_top = job.pad_bottom = 4000;
+    parse(set_frame_size, "16000x16000");
+    EXPECT_STREQ(job.error_text, "Incorrect frame size(16000x16000).\n");
+    EXPECT_EQ(job.frame_width, 0);
+    parse(set_frame_size, "320x240");
+    EXPECT_EQ(job.parse_error, 0);
+    EXPECT_EQ(job.frame_width, 320);
+    EXPECT_TRUE(is_picture_size_usable(16000, 16000));
+    EXPECT_FALSE(is_picture_size_usable(24000, 24000));
+    EXPECT_FALSE(is_picture_size_usable(int64_t{INT_MAX} + 1, 0));
+    EXPECT_FALSE(is_picture_size_usable(-2, 2));
 }
 
 TEST_F(OptionParsers, MatrixOfSixtyFourCoefficients) {

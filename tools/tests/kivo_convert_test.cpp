@@ -183,6 +183,18 @@ std::string file_bytes(const std::string& file) {
 
 } // namespace
 
+// The sample rate at either end of the range of an int: the nearest rate the encoder has.
+TEST_F(KivoConvert, ExtremeSampleRatesGetTheEncodersNearest) {
+    for (const auto& [rate, expected] :
+         {std::pair{"-2147483648", "16000"}, std::pair{"2147483648", "48000"}}) {
+        const std::string output = folder + "/tone.mp2";
+        const run_result result = run({"--profile", "MP2 - MPEG Layer-2 Audio", "--ar", rate,
+                                       "--output", output, audio_only_clip()});
+        EXPECT_EQ(result.exit_status, 0) << rate << result.output << result.errors;
+        EXPECT_EQ(probe_value(output, "stream=sample_rate", "a:0"), expected) << rate;
+    }
+}
+
 // The controls of the "Advance Video" and "Codec 1" pages that reach the encoder.
 TEST_F(KivoConvert, PageControlsOfTheEncoderHaveSettings) {
     const auto convert = [&](const std::string& name, std::vector<std::string> settings) {
@@ -331,6 +343,12 @@ TEST_F(KivoConvert, RefusedSettingsExitWithTwoAndConvertNothing) {
         {{"--pad", "10;20"}, "Invalidate Pad value!"},
         {{"--crop", "x"}, "Invalidate Crop value!"},
         {{"--pad", "0;-6;0;0"}, "Invalidate Pad value!"},
+        {{"--pad", "99999999999999999999;0;0;0"}, "Invalidate Pad value!"},
+        // The frame with its pad bands is one picture, whichever comes first.
+        {{"--size", "16000x16000", "--pad", "4000;4000;4000;4000"},
+         "--pad 4000;4000;4000;4000: Invalidate Pad value!"},
+        {{"--pad", "4000;4000;4000;4000", "--size", "16000x16000"},
+         "--size 16000x16000: Incorrect frame size(16000x16000)."},
         {{"--start", "-00:00:05"}, "--start -00:00:05: a start time can't be negative"},
         {{"--duration", "-00:00:01"}, "a duration can't be negative"},
         {{"--fs", "-1"}, "--fs -1: The file size limit can't be negative."},
