@@ -51,6 +51,8 @@ constexpr ResultCodeText result_code_texts[] = {
     {RESULT_VIDEO_PROFILE, "The video encoder does not know this profile!"},
     {RESULT_VIDEO_LEVEL, "The video encoder does not know this level!"},
     {RESULT_VIDEO_BIT_DEPTH, "The video encoder has no 10-bit output!"},
+    {RESULT_OUTPUT_WRITE, "The output file could not be written."},
+    {RESULT_NOTHING_CONVERTED, "Nothing was converted: the source gave no pictures and no sound."},
     {RESULT_RC_EQUATION, "Invalid rate control equation."},
 };
 
@@ -149,5 +151,11 @@ const char* result_code_text(int code) {
 }
 
 void result_text(const _JOB_BLOCK* job, char* buffer) {
+    if (job->error_code == RESULT_OUTPUT_WRITE && job->write_error < 0) {
+        char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(job->write_error, reason, sizeof reason);
+        std::snprintf(buffer, TEXT_SIZE, "The output file could not be written: %s", reason);
+        return;
+    }
     std::snprintf(buffer, TEXT_SIZE, "%s", result_code_text(job->error_code));
 }

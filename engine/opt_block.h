@@ -61,6 +61,11 @@ enum : int {
     RESULT_VIDEO_PROFILE = 72,
     RESULT_VIDEO_LEVEL = 73,
     RESULT_VIDEO_BIT_DEPTH = 74,
+    // Not in the old table: a write, the trailer or the closing of the output failed (the
+    // system's reason is in `write_error`); the output is not kept.
+    RESULT_OUTPUT_WRITE = 37,
+    // Not in the old table: the run wrote no picture and no sound; the output is not kept.
+    RESULT_NOTHING_CONVERTED = 38,
     // Not in the old table: a rate-control equation the encoder could not evaluate, set
     // without the parser.
     RESULT_RC_EQUATION = 39,
@@ -239,6 +244,7 @@ struct _JOB_BLOCK {
     int64_t extra_size = 0;
     int frames_duplicated = 0;
     int frames_dropped = 0;
+    int write_error = 0; // the library's error code of the failed write (result 37)
 
     // Size limit, KiB.
     int file_size_limit = 0;

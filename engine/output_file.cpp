@@ -1,6 +1,7 @@
 #include "output_file.h"
 
 #include "file_url.h"
+#include "temporary_output.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,17 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int TEMPORARY_NAME_ATTEMPTS = 100;
-
-// "<folder>/.<name>.<random>": next to the final file, so that a rename replaces it in one step.
-std::string temporary_name_for(const fs::path& final_name, std::mt19937_64& random) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%012llx",
-                  static_cast<unsigned long long>(random() & 0xffffffffffffULL));
-    std::string name = ".";
-    name += final_name.filename().string();
-    name += suffix;
-    return (final_name.parent_path() / name).string();
-}
 
 } // namespace
 
@@ -42,16 +32,24 @@ bool open_output_file(_OUTPUT_FILE& file, const char* final_name) {
     if (fs::is_directory(final_name, error))
         return false;
     const auto open_as = [&file](const char* name) {
-        return avio_open2(&file.container->pb, file_url(name).c_str(), AVIO_FLAG_WRITE, nullptr,
-                          nullptr) >= 0;
+        const std::string url = file_url(name);
+        AVFormatContext* container = file.container.get();
+        if (avio_open2(&container->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr) < 0)
+            return false;
+        // Muxers that go back over what they wrote (an MP4 moving its index to the front)
+        // open the container's name again: it names the file being written.
+        av_freep(&container->url);
+        container->url = av_strdup(url.c_str());
+        return container->url != nullptr;
     };
     // A device or a pipe is written to, never replaced.
     const fs::file_status status = fs::symlink_status(final_name, error);
     if (!error && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_symlink(status))
         return open_as(final_name);
+    remove_abandoned_outputs(fs::path(final_name).parent_path().string());
     std::mt19937_64 random(std::random_device{}());
     for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; ++attempt) {
-        std::string name = temporary_name_for(final_name, random);
+        std::string name = temporary_output_name(final_name, getpid(), random());
         // Created with the permissions any new file gets (0666 less the umask).
         const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor < 0 && errno == EEXIST)
@@ -66,13 +64,22 @@ bool open_output_file(_OUTPUT_FILE& file, const char* final_name) {
     return open_as(final_name);
 }
 
-bool put_output_in_place(_OUTPUT_FILE& file, const char* final_name) {
+int close_output_file(_OUTPUT_FILE& file) {
+    AVFormatContext* container = file.container.get();
+    if (!container || !container->pb || (container->oformat->flags & AVFMT_NOFILE))
+        return 0;
+    const int failed = container->pb->error;
+    const int closed = avio_closep(&container->pb);
+    return failed < 0 ? failed : closed;
+}
+
+int put_output_in_place(_OUTPUT_FILE& file, const char* final_name) {
     if (file.temporary_name.empty())
-        return true;
+        return 0;
     std::error_code error;
     fs::rename(file.temporary_name, final_name, error);
     if (error)
-        return false;
+        return AVERROR(error.value());
     file.temporary_name.clear();
-    return true;
+    return 0;
 }

@@ -17,9 +17,10 @@ struct _OUTPUT_STREAM {
 };
 
 // One output container with its streams, from output set-up until the job finishes.
-// The file is written under a temporary name in the output's folder and takes its final
-// name once the header is written: a job that fails before leaves an older file of that
-// name as it was, and no empty file.
+// The file is written under a temporary name in the output's folder (see temporary_output.h)
+// and takes its final name only once it is complete, its trailer written and the file
+// closed: a job that fails, or a run that is killed, leaves an older file of that name as it
+// was and nothing that looks like a finished output.
 struct _OUTPUT_FILE {
     _OUTPUT_FILE() = default;
     _OUTPUT_FILE(const _OUTPUT_FILE&) = delete;
@@ -35,11 +36,16 @@ struct _OUTPUT_FILE {
     std::string temporary_name; // empty once the file has its final name, or without a file
 };
 
-// Opens the container's file under a new temporary name next to `final_name`; false when
-// `final_name` is a folder or cannot be written. A device or pipe of that name, or a folder
-// that takes no new file, is written to directly.
+// Opens the container's file under a new temporary name next to `final_name`, once the
+// temporary files that killed runs left in that folder are gone; false when `final_name` is
+// a folder or cannot be written. A device or pipe of that name, or a folder that takes no new
+// file, is written to directly.
 bool open_output_file(_OUTPUT_FILE& file, const char* final_name);
 
-// Gives the written file its final name, replacing any file of that name (read-only too);
-// false when that fails.
-bool put_output_in_place(_OUTPUT_FILE& file, const char* final_name);
+// Flushes and closes the container's file: 0, or the library's error code of the first write
+// that failed or of the close. Nothing to close gives 0.
+int close_output_file(_OUTPUT_FILE& file);
+
+// Gives the closed file its final name, replacing any file of that name (read-only too): 0, or
+// the library's error code for the system's reason it could not.
+int put_output_in_place(_OUTPUT_FILE& file, const char* final_name);

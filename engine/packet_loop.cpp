@@ -12,13 +12,6 @@ bool requested(const std::atomic<uint8_t>* flag) {
     return flag && flag->load(std::memory_order_relaxed) == 1;
 }
 
-// Holds the loop while paused; true when the run must stop.
-bool stop_requested(const _RUN_CONTROL& control) {
-    while (requested(control.pause_request) && !requested(control.stop_request))
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return requested(control.stop_request);
-}
-
 double output_time(const OutputStreamState& ost) {
     const AVCodecContext* encoder = ost.encoder();
     if (encoder->codec_type == AVMEDIA_TYPE_VIDEO)
@@ -147,6 +140,13 @@ int drain_decoder(TranscodeRun& run, int input_index) {
 
 } // namespace
 
+bool stop_requested(const TranscodeRun& run) {
+    const _RUN_CONTROL& control = *run.control;
+    while (requested(control.pause_request) && !requested(control.stop_request))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return requested(control.stop_request);
+}
+
 int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* packet) {
     InputStreamState& ist = run.input_streams[input_index];
     if (packet && packet->dts != AV_NOPTS_VALUE)
@@ -168,10 +168,12 @@ void run_packet_loop(TranscodeRun& run) {
     _JOB_BLOCK* job = run.job;
     AVPacket* packet = run.packet.get();
     for (;;) {
-        if (stop_requested(*run.control)) {
+        if (stop_requested(run)) {
             job->error_code = RESULT_CANCELLED;
             break;
         }
+        if (run.write_failed)
+            break;
         double smallest = 1e100;
         int chosen_file = -1;
         for (const OutputStreamState& ost : run.output_streams) {

@@ -21,7 +21,7 @@ void keep_picture_error(OutputStreamState& ost, const AVPacket* packet) {
 } // namespace
 
 int encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* frame) {
-    if (ost.flushed)
+    if (ost.flushed || run.write_failed)
         return 0;
     if (!frame)
         ost.flushed = true;
@@ -47,7 +47,31 @@ int encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* f
             ost.written_end = std::max(ost.written_end, packet->pts + packet->duration);
         written = packet->size;
         (video ? run.job->video_size : run.job->audio_size) += packet->size;
-        av_interleaved_write_frame(container, packet);
+        // A packet the muxer refuses (a time out of order) only goes missing; a failed
+        // write of the file ends the job.
+        if (av_interleaved_write_frame(container, packet) >= 0)
+            ++run.packets_written;
+        if (container->pb && container->pb->error < 0) {
+            note_write_failure(run, container->pb->error);
+            break;
+        }
     }
     return written;
+}
+
+void note_write_failure(TranscodeRun& run, int error) {
+    if (error >= 0 || run.write_failed)
+        return;
+    run.write_failed = true;
+    _JOB_BLOCK* job = run.job;
+    if (job->error_code != RESULT_SUCCESS && job->error_code != RESULT_CANCELLED)
+        return;
+    // A write the stop broke off (one blocked on a pipe nobody reads) is part of the stop.
+    const std::atomic<uint8_t>* stop = run.control->stop_request;
+    if (error == AVERROR_EXIT && stop && *stop == 1) {
+        job->error_code = RESULT_CANCELLED;
+        return;
+    }
+    job->error_code = RESULT_OUTPUT_WRITE;
+    job->write_error = error;
 }

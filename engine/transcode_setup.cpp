@@ -378,15 +378,15 @@ void initialise_timestamps(TranscodeRun& run) {
 bool write_headers(TranscodeRun& run) {
     for (int f = 0; f < run.job->output_file_count; ++f) {
         _OUTPUT_FILE& output = *run.job->output_files[f];
-        if (avformat_write_header(output.container.get(), nullptr) < 0) {
-            run.job->error_code = RESULT_WRITE_HEADER;
+        AVFormatContext* container = output.container.get();
+        if (avformat_write_header(container, nullptr) < 0) {
+            if (container->pb && container->pb->error < 0)
+                note_write_failure(run, container->pb->error);
+            else
+                run.job->error_code = RESULT_WRITE_HEADER;
             return false;
         }
         write_cover_art(output);
-        if (!put_output_in_place(output, output.container->url)) {
-            run.job->error_code = RESULT_OUTPUT_OPEN;
-            return false;
-        }
     }
     return true;
 }
@@ -463,8 +463,23 @@ bool set_up_run(TranscodeRun& run) {
 }
 
 void write_trailers(TranscodeRun& run) {
-    for (int f = 0; f < run.job->output_file_count; ++f)
-        av_write_trailer(run.job->output_files[f]->container.get());
+    for (int f = 0; f < run.job->output_file_count && !run.write_failed; ++f)
+        note_write_failure(run, av_write_trailer(run.job->output_files[f]->container.get()));
+}
+
+// Closes the files; each complete one takes its final name. One that could not be written,
+// or that holds nothing converted, stays under its temporary name, to be removed with it.
+void put_outputs_in_place(TranscodeRun& run) {
+    _JOB_BLOCK* job = run.job;
+    for (int f = 0; f < job->output_file_count; ++f)
+        note_write_failure(run, close_output_file(*job->output_files[f]));
+    if (job->error_code == RESULT_SUCCESS && run.packets_written == 0)
+        job->error_code = RESULT_NOTHING_CONVERTED;
+    if (run.write_failed ||
+        (job->error_code != RESULT_SUCCESS && job->error_code != RESULT_CANCELLED))
+        return;
+    for (int f = 0; f < job->output_file_count; ++f)
+        note_write_failure(run, put_output_in_place(*job->output_files[f], job->output_file_name));
 }
 
 void close_encoders(TranscodeRun& run) {
@@ -488,12 +503,15 @@ void run_transcode(_JOB_BLOCK* job, const _RUN_CONTROL& control) {
     run.control = &control;
     if (!run.packet || !run.encoded || !run.decoded)
         return;
-    if (set_up_run(run)) {
+    const bool ready = set_up_run(run);
+    if (ready) {
         run_packet_loop(run);
         flush_encoders(run);
         write_trailers(run);
         report_progress(run, true);
     }
     close_encoders(run);
+    if (ready)
+        put_outputs_in_place(run);
     job->encode_buffer.reset();
 }

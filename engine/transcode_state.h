@@ -105,6 +105,8 @@ struct TranscodeRun {
     kivo::PacketPtr encoded{av_packet_alloc()}; // received from an encoder
     kivo::FramePtr decoded{av_frame_alloc()};
     int64_t last_report_time = -1; // us, of the last progress report; -1 before the first try
+    bool write_failed = false;     // an output could not be written: the run ends
+    int64_t packets_written = 0;
 
     AVFormatContext* output_container(const OutputStreamState& ost) const {
         return job->output_files[ost.file_index]->container.get();
@@ -116,12 +118,17 @@ double sync_time(const TranscodeRun& run, const InputStreamState& ist);
 
 // Packet loop and flush (packet_loop.cpp).
 void run_packet_loop(TranscodeRun& run);
+// Holds the run while it is paused; true when it must stop.
+bool stop_requested(const TranscodeRun& run);
 int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* packet);
 void flush_encoders(TranscodeRun& run);
 
 // Hands a frame (null: flush) to the encoder and writes what comes out; returns the bytes
 // written (packet_writer.cpp).
 int encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* frame);
+// Ends the run on a failed write, trailer or close of an output (`error` < 0; the first one
+// counts): the job fails with the system's reason, or ends as stopped when the user stopped it.
+void note_write_failure(TranscodeRun& run, int error);
 
 // Picture path (video_path.cpp) and sound path (audio_path.cpp).
 bool prepare_video_stream(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist);

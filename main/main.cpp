@@ -4,9 +4,14 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <csignal>
 #include <exception>
 
 int main(int argc, char* argv[]) {
+    // A file that may not grow any more, or a pipe whose reader has gone, fails the job with
+    // its reason instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(KIVO_TITLE));
     QApplication::setApplicationDisplayName(QString::fromLatin1(KIVO_TITLE));

@@ -245,6 +245,10 @@ int convert(const command_line& line) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A file that may not grow any more, or a pipe whose reader has gone, fails the job with
+    // its reason instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     {
         TVideoConverterThread thread(owner);
         stop_flag = &thread.stop_request;

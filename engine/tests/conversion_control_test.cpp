@@ -1,6 +1,7 @@
 #include "conversion_job.h"
 #include "media_fixtures.h"
 #include "option_parsers.h"
+#include "output_files.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -35,16 +36,16 @@ TEST(RunControl, PauseHoldsTheLoopAndStopEndsWithCode30) {
     int result = -1;
     std::thread worker([&] { result = convert(conversion); });
     // Pause once the first pictures are on disk.
-    while (file_size(output) < 64 * 1024 && conversion.job->state != JOB_FINISHED)
+    while (size_being_written(output) < 64 * 1024 && conversion.job->state != JOB_FINISHED)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     conversion.pause_request = 1;
     ASSERT_NE(conversion.job->state, JOB_FINISHED) << "the run ended before it could be paused";
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     const int seconds = conversion.job->progress_seconds;
-    const long long size = file_size(output);
+    const long long size = size_being_written(output);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_EQ(conversion.job->progress_seconds, seconds);
-    EXPECT_EQ(file_size(output), size);
+    EXPECT_EQ(size_being_written(output), size);
     conversion.stop_request = 1;
     worker.join();
     EXPECT_EQ(result, RESULT_CANCELLED);

@@ -2,6 +2,7 @@
 #include "media_fixtures.h"
 #include "media_probe.h"
 #include "media_test_fixtures.h"
+#include "output_files.h"
 #include "output_profiles.h"
 #include "psp_thumbnails.h"
 
@@ -103,12 +104,6 @@ protected:
         while (!condition() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(5ms);
         ASSERT_TRUE(condition());
-    }
-
-    static bool larger_than(const std::string& file, uintmax_t size) {
-        std::error_code error;
-        const uintmax_t file_size = fs::file_size(file, error);
-        return !error && file_size > size;
     }
 
     static std::string read_file(const std::string& file) {
@@ -354,13 +349,13 @@ TEST_F(ConverterThread, AJobStoppedWhilePausedIsFinalisedAndStillGetsItsThumbnai
     ASSERT_EQ(job->make_psp_thumbnail, 1);
     const std::string output = job->output_file_name;
     TVideoConverterThread thread(owner());
-    wait_for([&] { return job->state == JOB_FINISHED || larger_than(output, 100 * 1024); });
+    wait_for([&] { return job->state == JOB_FINISHED || size_being_written(output) > 100 * 1024; });
     // Paused mid-job: nothing is written and nothing is closed until the stop.
     thread.pause_request = 1;
     std::this_thread::sleep_for(200ms);
-    const uintmax_t paused_size = fs::file_size(output);
+    const long long paused_size = size_being_written(output);
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(fs::file_size(output), paused_size);
+    EXPECT_EQ(size_being_written(output), paused_size);
     EXPECT_EQ(job->state, JOB_CONVERTING);
     thread.stop_request = 1;
     thread.wait();
@@ -554,18 +549,19 @@ TEST_F(ConverterThread, PauseAndStopHoldAndEndEveryRunningJob) {
     };
     wait_for([&] {
         for (_JOB_BLOCK* job : first_three())
-            if (job->state != JOB_CONVERTING || !larger_than(job->output_file_name, 32 * 1024))
+            if (job->state != JOB_CONVERTING ||
+                size_being_written(job->output_file_name) <= 32 * 1024)
                 return false;
         return true;
     });
     thread.pause_request = 1;
     std::this_thread::sleep_for(300ms);
-    std::vector<uintmax_t> paused_sizes;
+    std::vector<long long> paused_sizes;
     for (_JOB_BLOCK* job : first_three())
-        paused_sizes.push_back(fs::file_size(job->output_file_name));
+        paused_sizes.push_back(size_being_written(job->output_file_name));
     std::this_thread::sleep_for(400ms);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(fs::file_size(jobs[i]->output_file_name), paused_sizes[i]) << i;
+        EXPECT_EQ(size_being_written(jobs[i]->output_file_name), paused_sizes[i]) << i;
         EXPECT_EQ(jobs[i]->state, JOB_CONVERTING) << i;
     }
     EXPECT_EQ(jobs[3]->state, JOB_WAITING);

@@ -2,6 +2,7 @@
 
 #include "command.h"
 #include "media_fixtures.h"
+#include "output_files.h"
 #include "protocol_like_names.h"
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -410,45 +412,88 @@ TEST_F(KivoConvert, UsageErrors) {
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
 }
 
-TEST_F(KivoConvert, InterruptStopsTheJobAndKeepsAFinishedFile) {
-    const std::string source = make_fixture(
-        "long_clip.avi",
-        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=60", "-f", "lavfi", "-i",
-         "sine=sample_rate=44100:duration=60", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2"});
-    const std::string output = folder + "/stopped.mp4";
-    const std::string results = folder + "/.results";
-    std::vector<std::string> arguments = {KIVO_CONVERT_PATH, "--profile", "MPEG-4 Video Format",
-                                          "--output",        output,      source};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, results.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+namespace {
 
+// A running kivo-convert, its results going to a file.
+class RunningConvert {
+public:
+    RunningConvert(std::vector<std::string> arguments, const std::string& results)
+        : results_(results) {
+        arguments.insert(arguments.begin(), KIVO_CONVERT_PATH);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, results.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~RunningConvert() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    RunningConvert(const RunningConvert&) = delete;
+    RunningConvert& operator=(const RunningConvert&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    void signal(int number) const { kill(pid_, number); }
+
+    // The wait status once the program has ended; nothing when it is still running after
+    // `limit` (it is then killed).
+    std::optional<int> wait(std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                ended_ = true;
+                return status;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return std::nullopt;
+    }
+
+    std::string printed() const {
+        std::ifstream in(results_);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+private:
+    std::string results_;
+    pid_t pid_ = 0;
+    bool ended_ = false;
+};
+
+// Waits until the run has written more than `bytes` to `output`.
+void wait_until_written(const std::string& output, long long bytes) {
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    const auto large_enough = [&] {
-        std::error_code error;
-        const uintmax_t size = fs::file_size(output, error);
-        return !error && size > 100 * 1024;
-    };
-    while (!large_enough() && std::chrono::steady_clock::now() < deadline)
+    while (size_being_written(output) <= bytes && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
-    kill(child, SIGINT);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
 
-    std::ifstream in(results);
-    const std::string printed((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+} // namespace
+
+TEST_F(KivoConvert, InterruptStopsTheJobAndKeepsAFinishedFile) {
+    const std::string source = long_source();
+    const std::string output = folder + "/stopped.mp4";
+    RunningConvert convert({"--profile", "MPEG-4 Video Format", "--output", output, source},
+                           folder + "/.results");
+    ASSERT_TRUE(convert.started());
+    wait_until_written(output, 100 * 1024);
+    convert.signal(SIGINT);
+    const std::optional<int> status = convert.wait(120s);
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+
+    const std::string printed = convert.printed();
     EXPECT_NE(printed.find("Fail: The video converting was cancelled by the user"),
               std::string::npos)
         << printed;
@@ -559,4 +604,45 @@ TEST_F(KivoConvertQueue, OnATerminalEachRunningJobHasItsLine) {
     EXPECT_NE(screen.find("sound.wav: Size:"), std::string::npos) << screen;
     // Both lines are redrawn in place: the cursor goes back up over two lines.
     EXPECT_NE(screen.find("\033[2A"), std::string::npos) << screen;
+}
+
+TEST_F(KivoConvert, AFailedWriteFailsTheJobWithItsReason) {
+    const run_result full =
+        run({"--profile", "AVI - Audio-Video Interleaved", "--output", "/dev/full", av_clip()});
+    EXPECT_EQ(full.exit_status, 1);
+    EXPECT_NE(
+        full.output.find("Fail: The output file could not be written: No space left on device"),
+        std::string::npos)
+        << full.output;
+
+    // A file that may not grow: the program reports it instead of being ended by the system.
+    const std::string output = folder + "/limited.avi";
+    const std::string source = long_source();
+    const CommandResult limited =
+        run_command({"prlimit", "--fsize=65536", KIVO_CONVERT_PATH, "--profile",
+                     "AVI - Audio-Video Interleaved", "--output", output, source});
+    EXPECT_EQ(limited.exit_status, 1);
+    EXPECT_NE(limited.output.find("Fail: The output file could not be written: File too large"),
+              std::string::npos)
+        << limited.output;
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_TRUE(outputs_being_written(output).empty());
+}
+
+TEST_F(KivoConvert, AKilledRunLeavesNoFinishedLookingFileAndTheNextRunClearsItsPart) {
+    const std::string output = folder + "/killed.mp4";
+    {
+        RunningConvert convert({"--profile", "PSP Video Format", "--output", output, long_source()},
+                               folder + "/.results");
+        ASSERT_TRUE(convert.started());
+        wait_until_written(output, 100 * 1024);
+        convert.signal(SIGKILL);
+        ASSERT_TRUE(convert.wait(30s));
+    }
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_EQ(outputs_being_written(output).size(), 1u);
+
+    const run_result next = run({"--profile", "WAV Format", "--outdir", folder, audio_only_clip()});
+    EXPECT_EQ(next.exit_status, 0) << next.output << next.errors;
+    EXPECT_TRUE(outputs_being_written(output).empty());
 }

@@ -1,0 +1,225 @@
+// What a run leaves at the output's name: a complete file, or nothing new when it could not
+// be written or converted nothing.
+
+#include "conversion_job.h"
+#include "media_fixtures.h"
+#include "output_files.h"
+#include "temporary_output.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace kivo::test {
+namespace {
+
+constexpr const char* AVI = "AVI - Audio-Video Interleaved";
+
+struct ProfileCase {
+    const char* profile;
+    const char* extension;
+};
+
+void PrintTo(const ProfileCase& c, std::ostream* out) {
+    *out << c.profile;
+}
+
+// The profiles of the full-disk reports: containers that write their index at the end (PSP),
+// pack streams (DVD), interleave (AVI) and sound only (MP3, WAV).
+const ProfileCase written_profiles[] = {
+    {"PSP Video Format", "mp4"},         {"DVD Video Format", "vob"}, {AVI, "avi"},
+    {"MP3 - MPEG Layer-3 Audio", "mp3"}, {"WAV Format", "wav"},
+};
+
+std::string read_file(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string result_of(const _JOB_BLOCK* job) {
+    char text[TEXT_SIZE];
+    result_text(job, text);
+    return text;
+}
+
+// Files of this process may grow to `bytes` while it lives: a write beyond fails with
+// "File too large", as on a full disk, instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, saved_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_signal_)(int) = nullptr;
+};
+
+class WrittenProfiles : public testing::TestWithParam<ProfileCase> {};
+
+TEST_P(WrittenProfiles, AFullDeviceFailsTheJobWithTheSystemsReason) {
+    ConversionJob conversion;
+    ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
+    apply_profile(conversion.job.get(), GetParam().profile, "/dev/full");
+    EXPECT_EQ(convert(conversion), RESULT_OUTPUT_WRITE);
+    EXPECT_EQ(result_of(conversion.job.get()),
+              "The output file could not be written: No space left on device");
+}
+
+TEST_P(WrittenProfiles, AFileThatCannotGrowFailsTheJobAndTheOldFileStays) {
+    const std::string source = long_source(); // made before the limit applies
+    const std::string output = output_folder("engine-output") + "/out." + GetParam().extension;
+    { std::ofstream(output) << "an older file of that name"; }
+    ConversionJob conversion;
+    ASSERT_TRUE(open_source(conversion.job.get(), source));
+    apply_profile(conversion.job.get(), GetParam().profile, output);
+    int result = -1;
+    {
+        FileSizeLimit limit(64 * 1024);
+        result = convert(conversion);
+    }
+    EXPECT_EQ(result, RESULT_OUTPUT_WRITE);
+    EXPECT_EQ(result_of(conversion.job.get()),
+              "The output file could not be written: File too large");
+    EXPECT_EQ(read_file(output), "an older file of that name");
+    EXPECT_TRUE(outputs_being_written(output).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, WrittenProfiles, testing::ValuesIn(written_profiles),
+                         [](const auto& info) { return std::string(info.param.extension); });
+
+TEST(OutputName, TheOutputTakesItsNameOnlyOnceItIsComplete) {
+    const std::string output = output_folder("engine-output") + "/out.mp4";
+    { std::ofstream(output) << "old"; }
+    ConversionJob conversion;
+    ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
+    apply_profile(conversion.job.get(), "PSP Video Format", output);
+    int reports = 0;
+    conversion.control.show_progress = [&](const char*) {
+        ++reports;
+        EXPECT_EQ(read_file(output), "old");
+        EXPECT_EQ(outputs_being_written(output).size(), 1u);
+    };
+    ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
+    EXPECT_GT(reports, 0);
+    EXPECT_TRUE(decodes_cleanly(output));
+    EXPECT_TRUE(outputs_being_written(output).empty());
+}
+
+// A process that has ended, for a writer that is gone.
+pid_t ended_process() {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(OutputName, TemporaryFilesOfEndedOrOldWritersAreRemovedByTheNextRun) {
+    const std::string folder = output_folder("engine-output");
+    const auto name_in = [&](const char* name, pid_t pid, uint64_t tag, const char* host = "") {
+        return temporary_output_name(folder + "/" + name, pid, tag, host);
+    };
+    const pid_t gone = ended_process();
+    const std::string ended = name_in("a.mp4", gone, 1);
+    const std::string running = name_in("b.mp4", getpid(), 2);
+    const std::string running_for_days = name_in("c.mp4", getpid(), 3);
+    const std::string other_host = name_in("d.mp4", gone, 4, "otherhost");
+    const std::string other_host_for_days = name_in("e.mp4", gone, 5, "otherhost");
+    const std::string users_own = folder + "/.notes.kivo-part";
+    for (const std::string& file :
+         {ended, running, running_for_days, other_host, other_host_for_days, users_own})
+        std::ofstream(file) << "partial";
+    const auto two_days_ago = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    fs::last_write_time(running_for_days, two_days_ago);
+    fs::last_write_time(other_host_for_days, two_days_ago);
+
+    ConversionJob conversion;
+    ASSERT_TRUE(open_source(conversion.job.get(), audio_source_1s()));
+    apply_profile(conversion.job.get(), "WAV Format", folder + "/out.wav");
+    ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
+    EXPECT_FALSE(fs::exists(ended));
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_FALSE(fs::exists(running_for_days));
+    EXPECT_TRUE(fs::exists(other_host));
+    EXPECT_FALSE(fs::exists(other_host_for_days));
+    EXPECT_TRUE(fs::exists(users_own));
+}
+
+TEST(OutputName, AVeryLongNameStillGetsAHiddenTemporaryName) {
+    const std::string output =
+        output_folder("engine-output") + "/" + std::string(240, 'n') + ".wav";
+    const std::string hidden = temporary_output_name(output, getpid(), 7);
+    EXPECT_LE(fs::path(hidden).filename().string().size(), 255u);
+    EXPECT_EQ(fs::path(hidden).parent_path(), fs::path(output).parent_path());
+    ConversionJob conversion;
+    ASSERT_TRUE(open_source(conversion.job.get(), audio_source_1s()));
+    apply_profile(conversion.job.get(), "WAV Format", output);
+    int reports = 0;
+    conversion.control.show_progress = [&](const char*) {
+        ++reports;
+        EXPECT_FALSE(fs::exists(output));
+    };
+    ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
+    EXPECT_GT(reports, 0);
+    EXPECT_TRUE(decodes_cleanly(output));
+}
+
+// The source's headers without any of its data: streams the container describes, nothing to
+// decode.
+std::string headers_only_source(const std::string& folder) {
+    const std::string whole = read_file(av_source_1s());
+    const size_t data = whole.find("movi");
+    const std::string cut = folder + "/headers_only.avi";
+    std::ofstream(cut, std::ios::binary) << whole.substr(0, data + 4);
+    return cut;
+}
+
+TEST(NothingConverted, ARunWithoutPicturesOrSoundFailsAndTheOldFileStays) {
+    const std::string folder = output_folder("engine-output");
+    const struct {
+        const char* name;
+        std::string source;
+        std::function<void(_JOB_BLOCK*)> setting;
+    } cases[] = {
+        {"size limit of 1 KiB", av_source_1s(), [](_JOB_BLOCK* job) { job->file_size_limit = 1; }},
+        {"duration of 1 us", av_source_1s(), [](_JOB_BLOCK* job) { job->duration_limit = 1; }},
+        {"source without data", headers_only_source(folder), [](_JOB_BLOCK*) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = folder + "/out.avi";
+        { std::ofstream(output) << "old"; }
+        ConversionJob conversion;
+        ASSERT_TRUE(open_source(conversion.job.get(), c.source));
+        apply_profile(conversion.job.get(), AVI, output);
+        c.setting(conversion.job.get());
+        EXPECT_EQ(convert(conversion), RESULT_NOTHING_CONVERTED);
+        EXPECT_EQ(result_of(conversion.job.get()),
+                  "Nothing was converted: the source gave no pictures and no sound.");
+        EXPECT_EQ(read_file(output), "old");
+        EXPECT_TRUE(outputs_being_written(output).empty());
+    }
+}
+
+} // namespace
+} // namespace kivo::test
