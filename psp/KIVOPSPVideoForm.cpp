@@ -20,6 +20,11 @@
 #include <QStyle>
 #include <QTimer>
 #include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -158,6 +163,7 @@ void TPSPVideoForm::FormCreate() {
     created = true;
 
     volumes = list_volumes();
+    remove_partial_copies_on_drives();
     fill_drive_combo();
     select_drive(find_psp_drive());
 
@@ -223,9 +229,17 @@ void TPSPVideoForm::check_volumes() {
 void TPSPVideoForm::device_changed() {
     if (!created)
         return;
+    // A stick pulled during a copy keeps the copy's temporary file: gone when it comes back.
+    if (!command_running)
+        remove_partial_copies_on_drives();
     fill_drive_combo();
     select_drive(find_psp_drive());
     refresh_both_sides();
+}
+
+void TPSPVideoForm::remove_partial_copies_on_drives() {
+    for (const _PSP_VOLUME& volume : volumes)
+        remove_partial_copies(volume.mount_point);
 }
 
 // --- listing -------------------------------------------------------------------------------
@@ -350,10 +364,19 @@ void TPSPVideoForm::delete_selected(QListWidget* list) {
             asked = true;
         }
         const QString path = list->item(row)->text();
-        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
-        QFile::remove(path);
+        // The thumbnail goes with its video: left behind, it would show beside the next
+        // video copied under that name.
+        if (remove_file(path))
+            if (const std::optional<std::string> thumbnail =
+                    find_thumbnail_file(path.toStdString()))
+                remove_file(QString::fromStdString(*thumbnail));
     }
     refresh_both_sides();
+}
+
+bool TPSPVideoForm::remove_file(const QString& path) {
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+    return QFile::remove(path);
 }
 
 void TPSPVideoForm::bsSkinButton3Click() {
@@ -377,6 +400,12 @@ void TPSPVideoForm::CopyToBtnClick() {
         return;
     }
     const std::string folder = (with_trailing_slash(drive) + PSP_WRITE_FOLDER).toStdString();
+    if (const std::string shortage =
+            stick_space_shortage(selected_bytes(PSPVideoListBox), free_bytes(folder));
+        !shortage.empty()) {
+        QMessageBox::critical(this, QStringLiteral("ERROR"), QString::fromStdString(shortage));
+        return;
+    }
     const bool make_thumbnails = GenThumCheckBox->isChecked();
     for (int row = 0; row < PSPVideoListBox->count(); ++row) {
         if (!PSPVideoListBox->item(row)->isSelected())
@@ -387,12 +416,15 @@ void TPSPVideoForm::CopyToBtnClick() {
             show_copy_status(source);
             start_file_copy(source, current_target);
         });
+        // The thumbnail follows a video that arrived whole, never one that did not.
         copy_steps.push_back([this, source, make_thumbnails] {
-            const QString thumbnail =
-                QString::fromStdString(thumbnail_file_name(source.toStdString()));
+            if (!last_copy_complete)
+                return;
             const std::string target = current_target.toStdString();
-            if (QFile::exists(thumbnail))
-                start_file_copy(thumbnail, QString::fromStdString(thumbnail_file_name(target)));
+            if (const std::optional<std::string> thumbnail =
+                    find_thumbnail_file(source.toStdString()))
+                start_file_copy(QString::fromStdString(*thumbnail),
+                                QString::fromStdString(thumbnail_file_name(target)));
             else if (make_thumbnails && !cancel_copy)
                 make_thumbnail(target, std::nullopt, PSP_THUMBNAIL_WIDTH, nullptr,
                                PSP_THUMBNAIL_HEIGHT);
@@ -422,10 +454,11 @@ void TPSPVideoForm::CopyFromBtnClick() {
             start_file_copy(source, target);
         });
         copy_steps.push_back([this, source, target] {
-            const QString thumbnail =
-                QString::fromStdString(thumbnail_file_name(source.toStdString()));
-            if (QFile::exists(thumbnail))
-                start_file_copy(thumbnail,
+            if (!last_copy_complete)
+                return;
+            if (const std::optional<std::string> thumbnail =
+                    find_thumbnail_file(source.toStdString()))
+                start_file_copy(QString::fromStdString(*thumbnail),
                                 QString::fromStdString(thumbnail_file_name(target.toStdString())));
         });
     }
@@ -487,11 +520,13 @@ void TPSPVideoForm::advance_running_copy() {
     const bool go_on = copy_progress(running_copy->total_bytes(), running_copy->bytes_done());
     if (step == TChunkedFileCopy::Step::failed)
         failed_copies << file_name_part(running_source);
+    last_copy_complete = step == TChunkedFileCopy::Step::complete;
     if (step != TChunkedFileCopy::Step::more || !go_on)
         running_copy.reset();
 }
 
 void TPSPVideoForm::start_file_copy(const QString& source, const QString& target) {
+    last_copy_complete = false;
     if (cancel_copy)
         return;
     running_copy = std::make_unique<TChunkedFileCopy>();
@@ -502,6 +537,33 @@ void TPSPVideoForm::start_file_copy(const QString& source, const QString& target
         return;
     }
     copy_progress(running_copy->total_bytes(), 0);
+}
+
+// What the list's selected videos and their thumbnails take.
+std::uintmax_t TPSPVideoForm::selected_bytes(const QListWidget* list) const {
+    std::uintmax_t bytes = 0;
+    for (int row = 0; row < list->count(); ++row) {
+        if (!list->item(row)->isSelected())
+            continue;
+        const std::string source = list->item(row)->text().toStdString();
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(source, error);
+        if (!error)
+            bytes += size;
+        if (const std::optional<std::string> thumbnail = find_thumbnail_file(source)) {
+            const std::uintmax_t thumbnail_size = fs::file_size(*thumbnail, error);
+            if (!error)
+                bytes += thumbnail_size;
+        }
+    }
+    return bytes;
+}
+
+// Free space where the folder is; as much as can be when the system cannot tell.
+std::uintmax_t TPSPVideoForm::free_bytes(const std::string& folder) {
+    std::error_code error;
+    const fs::space_info space = fs::space(folder, error);
+    return error ? UINTMAX_MAX : space.available;
 }
 
 void TPSPVideoForm::show_copy_status(const QString& source) {

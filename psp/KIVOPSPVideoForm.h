@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -103,6 +104,10 @@ private:
     void select_drive(const std::optional<QString>& mount_point);
     void refresh_both_sides();
     void delete_selected(QListWidget* list);
+    static bool remove_file(const QString& path);
+    void remove_partial_copies_on_drives();
+    std::uintmax_t selected_bytes(const QListWidget* list) const;
+    static std::uintmax_t free_bytes(const std::string& folder);
 
     void PSPVideoListBoxDrawItem(QPainter* painter, const QStyleOptionViewItem& option, int index);
     void OnPSPListBoxDrawItem(QPainter* painter, const QStyleOptionViewItem& option, int index);
@@ -132,4 +137,5 @@ private:
     QStringList failed_copies;
     QString copy_failure_text;
     bool command_running = false;
+    bool last_copy_complete = false; // the last file copy started has arrived whole
 };

@@ -38,3 +38,24 @@ bool make_psp_folders(const std::string& mount_point) {
     const fs::path root(mount_point);
     return make_folder(root / PSP_ROOT_FOLDER) && make_folder(root / PSP_WRITE_FOLDER);
 }
+
+void remove_partial_copies(const std::string& mount_point) {
+    if (mount_point.empty())
+        return;
+    std::error_code error;
+    for (fs::directory_iterator it(fs::path(mount_point) / PSP_WRITE_FOLDER, error), end;
+         !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        if (it->path().extension() == ".part" && it->is_regular_file(ignored))
+            fs::remove(it->path(), ignored);
+    }
+}
+
+std::string stick_space_shortage(std::uintmax_t needed, std::uintmax_t available) {
+    if (needed <= available)
+        return {};
+    constexpr std::uintmax_t MEGABYTE = 1024 * 1024;
+    return "not enough space on the memory stick: " +
+           std::to_string(needed / MEGABYTE + (needed % MEGABYTE != 0)) + " MB needed, " +
+           std::to_string(available / MEGABYTE) + " MB free";
+}

@@ -1,8 +1,9 @@
 #pragma once
 
-// Where the console keeps its videos on its memory stick, and how a video placed there
-// is named.
+// Where the console keeps its videos on its memory stick, how a video placed there is
+// named, and whether videos fit on it.
 
+#include <cstdint>
 #include <string>
 
 inline constexpr const char* PSP_ROOT_FOLDER = "MP_ROOT";
@@ -17,3 +18,12 @@ std::string next_psp_file_name(const std::string& folder);
 // Makes "MP_ROOT" and "MP_ROOT/100MNV01" under the mount point where they are missing.
 // False when one of them is a file or cannot be made.
 bool make_psp_folders(const std::string& mount_point);
+
+// Removes what copies cut short left in "MP_ROOT/100MNV01" under the mount point: the
+// temporary files ("*.part") a copy writes before it takes its target's name.
+void remove_partial_copies(const std::string& mount_point);
+
+// "not enough space on the memory stick: N MB needed, M MB free" when `needed` bytes do not
+// fit into `available` ones (needed rounded up, free rounded down, 1 MB = 1048576 bytes);
+// empty when they fit.
+std::string stick_space_shortage(std::uintmax_t needed, std::uintmax_t available);

@@ -4,6 +4,7 @@
 #include "file_url.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -149,7 +150,8 @@ kivo::FramePtr to_jpeg_picture(const _BGR_IMAGE& image) {
     kivo::FramePtr picture(av_frame_alloc());
     if (!picture)
         return nullptr;
-    picture->format = AV_PIX_FMT_YUV420P;
+    // Full-range 4:2:0, as JFIF has it. The scaler writes it as plain 4:2:0 with a full range.
+    picture->format = AV_PIX_FMT_YUVJ420P;
     picture->width = image.width;
     picture->height = image.height;
     picture->color_range = AVCOL_RANGE_JPEG;
@@ -181,14 +183,23 @@ bool write_jpeg(const _BGR_IMAGE& image, const std::string& path) {
         return false;
     encoder->width = image.width;
     encoder->height = image.height;
-    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+    // What cameras write and the console reads: a baseline JPEG with a JFIF header (the
+    // encoder writes one only with a sample aspect ratio), the standard Huffman tables,
+    // and no comment naming the library.
+    encoder->pix_fmt = AV_PIX_FMT_YUVJ420P;
     encoder->color_range = AVCOL_RANGE_JPEG;
+    encoder->sample_aspect_ratio = AVRational{1, 1};
+    encoder->flags |= AV_CODEC_FLAG_BITEXACT;
     encoder->time_base = AVRational{1, 25};
     // A fixed quantiser near an imaging library's default quality.
     encoder->flags |= AV_CODEC_FLAG_QSCALE;
     encoder->global_quality = FF_QP2LAMBDA * 3;
     picture->quality = encoder->global_quality;
-    if (avcodec_open2(encoder.get(), codec, nullptr) < 0)
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "huffman", "default", 0);
+    const int opened = avcodec_open2(encoder.get(), codec, &options);
+    av_dict_free(&options);
+    if (opened < 0)
         return false;
     kivo::PacketPtr packet(av_packet_alloc());
     if (!packet || avcodec_send_frame(encoder.get(), picture.get()) < 0 ||
@@ -221,6 +232,27 @@ std::string thumbnail_file_name(const std::string& video_file_name) {
     const bool dot_in_name =
         dot != std::string::npos && (name_start == std::string::npos || dot > name_start);
     return (dot_in_name ? video_file_name.substr(0, dot) : video_file_name) + ".thm";
+}
+
+std::optional<std::string> find_thumbnail_file(const std::string& video_file_name) {
+    const fs::path expected = thumbnail_file_name(video_file_name);
+    std::error_code error;
+    if (fs::is_regular_file(expected, error))
+        return expected.string();
+    const fs::path folder = expected.has_parent_path() ? expected.parent_path() : fs::path(".");
+    const std::string stem = expected.stem().string();
+    const auto is_thm = [](const std::string& extension) {
+        return extension.size() == 4 && extension[0] == '.' &&
+               std::tolower(static_cast<unsigned char>(extension[1])) == 't' &&
+               std::tolower(static_cast<unsigned char>(extension[2])) == 'h' &&
+               std::tolower(static_cast<unsigned char>(extension[3])) == 'm';
+    };
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const fs::path name = it->path().filename();
+        if (name.stem() == stem && is_thm(name.extension().string()) && it->is_regular_file(error))
+            return (expected.has_parent_path() ? folder / name : name).string();
+    }
+    return std::nullopt;
 }
 
 std::optional<_BGR_IMAGE> grab_key_frame(int width, int height, const std::string& video_file_name,
@@ -285,8 +317,10 @@ bool make_thumbnail(const std::string& video_file_name,
 
 std::optional<_BGR_IMAGE> load_thm_thumbnail(const std::string& video_file_name, int width,
                                              int height) {
-    const std::optional<std::vector<uint8_t>> bytes =
-        read_small_file(thumbnail_file_name(video_file_name));
+    const std::optional<std::string> thumbnail = find_thumbnail_file(video_file_name);
+    if (!thumbnail)
+        return std::nullopt;
+    const std::optional<std::vector<uint8_t>> bytes = read_small_file(*thumbnail);
     if (!bytes)
         return std::nullopt;
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);

@@ -25,20 +25,24 @@ struct _BGR_IMAGE {
 // appended when the file name has none. A "." in a folder name is not an extension.
 std::string thumbnail_file_name(const std::string& video_file_name);
 
+// The video's thumbnail file as it is on the disk: the name above, or one whose extension
+// differs from it only in case ("clip.THM", as cameras write them). None when neither exists.
+std::optional<std::string> find_thumbnail_file(const std::string& video_file_name);
+
 // The first key frame of the video's first video stream, resampled to width x height.
 // `length_out`, when given, receives the container's duration in whole seconds (0 when
 // unknown) once the stream parameters are read, even when no frame results.
 std::optional<_BGR_IMAGE> grab_key_frame(int width, int height, const std::string& video_file_name,
                                          int* length_out = nullptr);
 
-// Grabs the video's first key frame at width x height and writes it as a JPEG file to
+// Grabs the video's first key frame at width x height and writes it as a baseline JFIF file to
 // `thumbnail_path`, or to the video's thumbnail file when none is given, replacing an
 // existing file. Writes nothing when no frame can be grabbed. True when the file was written.
 bool make_thumbnail(const std::string& video_file_name,
                     const std::optional<std::string>& thumbnail_path, int width, int* length_out,
                     int height);
 
-// The video's thumbnail file decoded and scaled (smoothly) to width x height; none when
-// there is no such file or it is not a readable JPEG.
+// The video's thumbnail file (found as find_thumbnail_file does) decoded and scaled
+// (smoothly) to width x height; none when there is no such file or it is not a readable JPEG.
 std::optional<_BGR_IMAGE> load_thm_thumbnail(const std::string& video_file_name, int width,
                                              int height);

@@ -46,6 +46,8 @@ private slots:
     void next_name_takes_the_first_free_number();
     void console_folders_are_made_when_missing();
     void console_folders_refuse_a_file_in_the_way();
+    void space_shortage_text_data();
+    void space_shortage_text();
     void chunked_copy_replaces_the_target_when_complete();
     void abandoned_copy_leaves_nothing();
     void copy_of_a_missing_source_leaves_nothing();
@@ -138,6 +140,31 @@ void TPSPLayerTest::console_folders_refuse_a_file_in_the_way() {
     write_file(stick / "MP_ROOT" / "100MNV01", "a file");
     QVERIFY(!make_psp_folders(stick.string()));
     fs::remove_all(stick);
+}
+
+void TPSPLayerTest::space_shortage_text_data() {
+    QTest::addColumn<qulonglong>("needed");
+    QTest::addColumn<qulonglong>("available");
+    QTest::addColumn<QString>("text");
+    const qulonglong megabyte = 1024 * 1024;
+    QTest::newRow("fits exactly") << 10 * megabyte << 10 * megabyte << "";
+    QTest::newRow("nothing to copy") << 0ull << 0ull << "";
+    // Needed rounds up and free rounds down, so the two never read the same.
+    QTest::newRow("one byte more")
+        << 10 * megabyte + 1 << 10 * megabyte
+        << "not enough space on the memory stick: 11 MB needed, 10 MB free";
+    QTest::newRow("a full stick") << megabyte / 2 << 0ull
+                                  << "not enough space on the memory stick: 1 MB needed, 0 MB free";
+    QTest::newRow("beyond 4 GB")
+        << 5000 * megabyte << 4095 * megabyte + 7
+        << "not enough space on the memory stick: 5000 MB needed, 4095 MB free";
+}
+
+void TPSPLayerTest::space_shortage_text() {
+    QFETCH(qulonglong, needed);
+    QFETCH(qulonglong, available);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(stick_space_shortage(needed, available)), text);
 }
 
 void TPSPLayerTest::chunked_copy_replaces_the_target_when_complete() {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace kivo::test;
@@ -75,6 +76,53 @@ TEST(MakeThumbnail, WritesA160x120JpegBesideTheVideoReplacingAnOldOne) {
     EXPECT_EQ(probe_value(thumbnail, "stream=height", "v:0"), "120");
     EXPECT_TRUE(decodes_cleanly(thumbnail));
     EXPECT_FALSE(fs::exists(thumbnail + ".part"));
+    fs::remove_all(folder);
+}
+
+// The segments of a JPEG file up to its scan: marker and contents, in file order.
+std::vector<std::pair<int, std::string>> jpeg_segments(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::pair<int, std::string>> segments;
+    if (bytes.compare(0, 2, "\xff\xd8") != 0)
+        return segments;
+    for (size_t at = 2; at + 4 <= bytes.size() && static_cast<uint8_t>(bytes[at]) == 0xff;) {
+        const int marker = static_cast<uint8_t>(bytes[at + 1]);
+        const size_t length =
+            static_cast<uint8_t>(bytes[at + 2]) * 256 + static_cast<uint8_t>(bytes[at + 3]);
+        segments.emplace_back(marker, bytes.substr(at + 4, length - 2));
+        if (marker == 0xda) // the scan: entropy-coded data follow
+            break;
+        at += 2 + length;
+    }
+    return segments;
+}
+
+// As cameras write them: JFIF header first, one baseline frame of 8-bit samples.
+TEST(MakeThumbnail, IsABaselineJfifFile) {
+    const std::string folder = make_temp_dir("psp-thm");
+    const std::string thumbnail = folder + "/clip.thm";
+    ASSERT_TRUE(
+        make_thumbnail(av_clip(), thumbnail, PSP_THUMBNAIL_WIDTH, nullptr, PSP_THUMBNAIL_HEIGHT));
+    const auto segments = jpeg_segments(thumbnail);
+    ASSERT_FALSE(segments.empty()) << "no JPEG start";
+    EXPECT_EQ(segments.front().first, 0xe0);
+    EXPECT_EQ(segments.front().second.substr(0, 5), std::string("JFIF\0", 5));
+    std::vector<int> frames;
+    for (const auto& [marker, contents] : segments)
+        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
+            marker != 0xcc) {
+            frames.push_back(marker);
+            ASSERT_GE(contents.size(), 6u);
+            EXPECT_EQ(static_cast<uint8_t>(contents[0]), 8); // bits per sample
+            EXPECT_EQ(static_cast<uint8_t>(contents[1]) * 256 + static_cast<uint8_t>(contents[2]),
+                      PSP_THUMBNAIL_HEIGHT);
+            EXPECT_EQ(static_cast<uint8_t>(contents[3]) * 256 + static_cast<uint8_t>(contents[4]),
+                      PSP_THUMBNAIL_WIDTH);
+            EXPECT_EQ(static_cast<uint8_t>(contents[5]), 3); // components
+        }
+    EXPECT_EQ(frames, std::vector<int>{0xc0}); // baseline
+    EXPECT_EQ(segments.back().first, 0xda);
     fs::remove_all(folder);
 }
 
@@ -193,6 +241,21 @@ TEST(LoadThmThumbnail, ReadsTheThumbnailBackAtTheAskedSize) {
     const Colour colour = centre_colour(*image);
     EXPECT_GT(colour.blue, 200);
     EXPECT_LT(colour.red, 60);
+    fs::remove_all(folder);
+}
+
+TEST(LoadThmThumbnail, FindsAThumbnailWhoseExtensionIsInUpperCase) {
+    const std::string folder = make_temp_dir("psp-thm");
+    const std::string video = copy_into(red_then_blue_cut_clip(), folder, "clip.mp4");
+    ASSERT_TRUE(make_thumbnail(video, folder + "/clip.THM", 160, nullptr, 120));
+    EXPECT_EQ(find_thumbnail_file(video), folder + "/clip.THM");
+    EXPECT_TRUE(load_thm_thumbnail(video, 64, 36));
+    // The video's own name must match: another video's thumbnail is not this one's.
+    EXPECT_FALSE(find_thumbnail_file(folder + "/Clip.mp4"));
+    EXPECT_FALSE(find_thumbnail_file(folder + "/clip2.mp4"));
+    // The exact name comes first.
+    ASSERT_TRUE(make_thumbnail(video, std::nullopt, 160, nullptr, 120));
+    EXPECT_EQ(find_thumbnail_file(video), folder + "/clip.thm");
     fs::remove_all(folder);
 }
 

@@ -16,9 +16,11 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -188,6 +190,11 @@ private slots:
     void copying_back_keeps_names_and_overwrites();
     void failed_copies_are_reported_data();
     void failed_copies_are_reported();
+    void failed_video_copy_takes_no_thumbnail_data();
+    void failed_video_copy_takes_no_thumbnail();
+    void copy_is_refused_when_the_stick_lacks_room();
+    void partial_copies_are_removed_when_the_stick_comes_back_data();
+    void partial_copies_are_removed_when_the_stick_comes_back();
     void cancel_stops_this_copy_and_the_later_ones();
     void closing_the_window_stops_the_copy();
     void deleting_several_files_asks_once();
@@ -387,24 +394,25 @@ void TPSPVideoFormTest::copy_to_console_takes_the_first_free_name() {
 }
 
 void TPSPVideoFormTest::thumbnail_travels_with_the_copy_data() {
-    QTest::addColumn<bool>("source_has_thumbnail");
+    QTest::addColumn<QString>("own_thumbnail"); // the source's thumbnail file, if any
     QTest::addColumn<bool>("generate");
     QTest::addColumn<QString>("expected"); // "copied", "made" or "none"
-    QTest::newRow("own thumbnail, box checked") << true << true << "copied";
-    QTest::newRow("own thumbnail, box clear") << true << false << "copied";
-    QTest::newRow("no thumbnail, box checked") << false << true << "made";
-    QTest::newRow("no thumbnail, box clear") << false << false << "none";
+    QTest::newRow("own thumbnail, box checked") << "clip.thm" << true << "copied";
+    QTest::newRow("own thumbnail, box clear") << "clip.thm" << false << "copied";
+    QTest::newRow("own thumbnail in upper case") << "clip.THM" << false << "copied";
+    QTest::newRow("no thumbnail, box checked") << "" << true << "made";
+    QTest::newRow("no thumbnail, box clear") << "" << false << "none";
 }
 
 void TPSPVideoFormTest::thumbnail_travels_with_the_copy() {
-    QFETCH(bool, source_has_thumbnail);
+    QFETCH(QString, own_thumbnail);
     QFETCH(bool, generate);
     QFETCH(QString, expected);
     Sandbox sandbox;
     const fs::path stick = sandbox.stick("psp"); // its folders are made by the copy
     copy_to(colour_clip("red"), sandbox.local / "clip.mp4");
-    if (source_has_thumbnail)
-        copy_to(blue_thumbnail(), sandbox.local / "clip.thm");
+    if (!own_thumbnail.isEmpty())
+        copy_to(blue_thumbnail(), sandbox.local / own_thumbnail.toStdString());
     FakeVolumes drives;
     drives.add(stick, "SONY", "PSP");
     TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
@@ -524,6 +532,124 @@ void TPSPVideoFormTest::failed_copies_are_reported() {
     QVERIFY(form.CopyToBtn->isEnabled());
 }
 
+void TPSPVideoFormTest::failed_video_copy_takes_no_thumbnail_data() {
+    QTest::addColumn<bool>("to_console");
+    QTest::addColumn<QString>("failure");  // "target" cannot be written, "source" is gone
+    QTest::addColumn<QStringList>("left"); // what the target folder then holds
+    QTest::newRow("to the console, target blocked")
+        << true << "target" << QStringList{"M4V00001.MP4.part"};
+    // The next video takes the free name, and must not take the failed one's thumbnail.
+    QTest::newRow("to the console, source gone") << true << "source" << QStringList{"M4V00001.MP4"};
+    QTest::newRow("from the console, target blocked")
+        << false << "target" << QStringList{"M4V00005.MP4.part"};
+}
+
+void TPSPVideoFormTest::failed_video_copy_takes_no_thumbnail() {
+    QFETCH(bool, to_console);
+    QFETCH(QString, failure);
+    QFETCH(QStringList, left);
+    Sandbox sandbox;
+    const fs::path console = sandbox.console("psp");
+    const fs::path videos = console / "MP_ROOT/100MNV01";
+    FakeVolumes drives;
+    drives.add(console, "SONY", "PSP");
+    MessageBoxAnswerer answerer(QMessageBox::Ok);
+    if (to_console) {
+        copy_to(colour_clip("red"), sandbox.local / "a.mp4");
+        copy_to(blue_thumbnail(), sandbox.local / "a.thm");
+        copy_to(colour_clip("red"), sandbox.local / "b.mp4");
+        TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+        form.GenThumCheckBox->setChecked(false);
+        if (failure == "target")
+            fs::create_directory(videos / "M4V00001.MP4.part");
+        else
+            fs::remove(sandbox.local / "a.mp4");
+        select_rows(form.PSPVideoListBox, {0, 1});
+        run_command(form, form.CopyToBtn);
+        QCOMPARE(folder_contents(videos), left);
+    } else {
+        copy_to(colour_clip("red"), videos / "M4V00005.MP4");
+        copy_to(blue_thumbnail(), videos / "M4V00005.thm");
+        TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+        fs::create_directory(sandbox.local / "M4V00005.MP4.part");
+        select_rows(form.OnPSPListBox, {0});
+        run_command(form, form.CopyFromBtn);
+        QCOMPARE(folder_contents(sandbox.local), left);
+    }
+    QCOMPARE(answerer.seen.size(), 1); // the failure is reported
+}
+
+void TPSPVideoFormTest::copy_is_refused_when_the_stick_lacks_room() {
+    Sandbox sandbox;
+    const fs::path console = sandbox.console("psp");
+    const fs::path videos = console / "MP_ROOT/100MNV01";
+    // Larger than any disk the tests run on, yet it takes no room of its own.
+    const std::uintmax_t huge = std::uintmax_t(1) << 43;
+    write_file(sandbox.local / "a_huge.mp4", "");
+    fs::resize_file(sandbox.local / "a_huge.mp4", huge);
+    copy_to(colour_clip("red"), sandbox.local / "b_clip.mp4");
+    copy_to(blue_thumbnail(), sandbox.local / "b_clip.thm");
+    const std::uintmax_t small =
+        fs::file_size(sandbox.local / "b_clip.mp4") + fs::file_size(sandbox.local / "b_clip.thm");
+    FakeVolumes drives;
+    drives.add(console, "SONY", "PSP");
+    TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+    QVERIFY(huge > fs::space(videos).available);
+
+    MessageBoxAnswerer answerer(QMessageBox::Ok);
+    QSignalSpy finished(&form, &TPSPVideoForm::copy_finished);
+    select_rows(form.PSPVideoListBox, {0, 1});
+    form.CopyToBtn->click();
+    QCOMPARE(answerer.seen.size(), 1);
+    const QRegularExpression text(
+        "^ERROR\\|not enough space on the memory stick: (\\d+) MB needed, (\\d+) MB free$");
+    const QRegularExpressionMatch match = text.match(answerer.seen[0]);
+    QVERIFY2(match.hasMatch(), qPrintable(answerer.seen[0]));
+    const std::uintmax_t megabyte = 1024 * 1024;
+    QCOMPARE(match.captured(1).toULongLong(), (huge + small + megabyte - 1) / megabyte);
+    const double free_now = static_cast<double>(fs::space(videos).available / megabyte);
+    QVERIFY(std::abs(match.captured(2).toDouble() - free_now) <= free_now / 100 + 1);
+    QCOMPARE(folder_contents(videos), QStringList());
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!form.copy_running());
+
+    // What fits is copied.
+    select_rows(form.PSPVideoListBox, {1});
+    run_command(form, form.CopyToBtn);
+    QCOMPARE(folder_contents(videos), (QStringList{"M4V00001.MP4", "M4V00001.thm"}));
+    QCOMPARE(answerer.seen.size(), 1);
+}
+
+void TPSPVideoFormTest::partial_copies_are_removed_when_the_stick_comes_back_data() {
+    QTest::addColumn<bool>("plugged_in_later");
+    QTest::newRow("there when the window opens") << false;
+    QTest::newRow("plugged in while it is open") << true;
+}
+
+// A stick pulled during a copy keeps the copy's temporary file.
+void TPSPVideoFormTest::partial_copies_are_removed_when_the_stick_comes_back() {
+    QFETCH(bool, plugged_in_later);
+    Sandbox sandbox;
+    const fs::path console = sandbox.console("psp");
+    const fs::path videos = console / "MP_ROOT/100MNV01";
+    write_file(videos / "M4V00001.MP4.part", "a copy cut short");
+    write_file(videos / "M4V00002.thm.part", "a thumbnail cut short");
+    copy_to(colour_clip("red"), videos / "M4V00003.MP4");
+    write_file(console / "MP_ROOT" / "notes.part", "not in the video folder");
+    FakeVolumes drives;
+    if (!plugged_in_later)
+        drives.add(console, "SONY", "PSP");
+    TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+    if (plugged_in_later) {
+        QCOMPARE(folder_contents(videos).size(), 3);
+        drives.add(console, "SONY", "PSP");
+        QTRY_COMPARE_WITH_TIMEOUT(form.selected_drive(), q(console), 3000);
+    }
+    QCOMPARE(folder_contents(videos), QStringList{"M4V00003.MP4"});
+    QVERIFY(fs::exists(console / "MP_ROOT" / "notes.part"));
+    QCOMPARE(file_names(form.OnPSPListBox), QStringList{"M4V00003.MP4"});
+}
+
 void TPSPVideoFormTest::cancel_stops_this_copy_and_the_later_ones() {
     Sandbox sandbox;
     const fs::path console = sandbox.console("psp");
@@ -586,7 +712,7 @@ void TPSPVideoFormTest::closing_the_window_stops_the_copy() {
 
 void TPSPVideoFormTest::deleting_several_files_asks_once() {
     Sandbox sandbox;
-    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
+    for (const char* name : {"a.mp4", "a.THM", "b.mp4", "b.thm", "c.mp4"})
         write_file(sandbox.local / name, name);
     fs::permissions(sandbox.local / "c.mp4", fs::perms::owner_read | fs::perms::group_read);
     const fs::path console = sandbox.console("psp");
@@ -600,14 +726,15 @@ void TPSPVideoFormTest::deleting_several_files_asks_once() {
     select_rows(form.PSPVideoListBox, {0, 2});
     form.bsSkinButton3->click();
     QCOMPARE(answerer.seen, QStringList{"Query|Do you realy want to delete video file?"});
-    QCOMPARE(folder_contents(sandbox.local), QStringList{"b.mp4"});
+    // Each thumbnail goes with its video.
+    QCOMPARE(folder_contents(sandbox.local), (QStringList{"b.mp4", "b.thm"}));
     QCOMPARE(file_names(form.PSPVideoListBox), QStringList{"b.mp4"});
 
-    // On the console the thumbnail stays beside the deleted video's place.
+    // On the console too: a later copy under the same name must not show the old picture.
     select_rows(form.OnPSPListBox, {0});
     form.bsSkinButton5->click();
     QCOMPARE(answerer.seen.size(), 2);
-    QCOMPARE(folder_contents(console / "MP_ROOT/100MNV01"), QStringList{"M4V00001.thm"});
+    QCOMPARE(folder_contents(console / "MP_ROOT/100MNV01"), QStringList());
     QCOMPARE(form.OnPSPListBox->count(), 0);
 
     // Nothing selected: no question.
