@@ -45,17 +45,16 @@ uint32_t pixel(const PlayerImage& image, int x, int y) {
     return image.pixels[static_cast<size_t>(y) * image.width + x];
 }
 
-// Context switches of each thread of this process so far, by thread id: every time a
-// sleeping thread wakes up counts.
+// How often each thread of this process has gone to sleep so far, by thread id: its
+// voluntary context switches. (Being preempted on a busy machine is not counted.)
 std::map<std::string, long> thread_switches() {
     std::map<std::string, long> switches;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream status(task.path() / "status");
-        long count = 0;
+        const std::string key = "voluntary_ctxt_switches:";
         for (std::string line; std::getline(status, line);)
-            if (line.find("ctxt_switches:") != std::string::npos)
-                count += std::stol(line.substr(line.find(':') + 1));
-        switches[task.path().filename().string()] = count;
+            if (line.rfind(key, 0) == 0)
+                switches[task.path().filename().string()] = std::stol(line.substr(key.size()));
     }
     return switches;
 }
