@@ -67,6 +67,42 @@ AVSampleFormat choose_sample_format(const AVCodec* encoder) {
     return encoder->sample_fmts[0];
 }
 
+// Bits per sample of the sound the job converts (the chosen stream, else the first), when
+// the source stores them as integers; 0 otherwise.
+int source_sample_bits(const _JOB_BLOCK* job) {
+    const AVFormatContext* input = job->input_file_count > 0 ? job->input_files[0].get() : nullptr;
+    for (unsigned i = 0; input && i < input->nb_streams; ++i) {
+        const AVCodecParameters* parameters = input->streams[i]->codecpar;
+        const bool chosen =
+            job->audio_stream_choice == 0 || job->audio_stream_choice == static_cast<int>(i) + 1;
+        if (parameters->codec_type != AVMEDIA_TYPE_AUDIO || !chosen)
+            continue;
+        if (parameters->bits_per_raw_sample > 0)
+            return parameters->bits_per_raw_sample;
+        const auto format = static_cast<AVSampleFormat>(parameters->format);
+        return format == AV_SAMPLE_FMT_S32 || format == AV_SAMPLE_FMT_S32P ? 32 : 0;
+    }
+    return 0;
+}
+
+// A lossless encoder (FLAC) keeps a source of more than 16 bits in its 32-bit format, at
+// up to 24 bits: its first format would cut the sound to 16 bits.
+void keep_source_depth(const _JOB_BLOCK* job, AVCodecContext* context, const AVCodec* encoder) {
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(context->codec_id);
+    const int bits = source_sample_bits(job);
+    if (!encoder || !encoder->sample_fmts || !descriptor ||
+        !(descriptor->props & AV_CODEC_PROP_LOSSLESS) || bits <= 16)
+        return;
+    for (const AVSampleFormat* format = encoder->sample_fmts; *format != AV_SAMPLE_FMT_NONE;
+         ++format) {
+        if (*format == AV_SAMPLE_FMT_S32 || *format == AV_SAMPLE_FMT_S32P) {
+            context->sample_fmt = *format;
+            context->bits_per_raw_sample = std::min(bits, 24);
+            return;
+        }
+    }
+}
+
 // The default layout for the count, or the first layout of that count the encoder lists.
 void choose_channel_layout(AVCodecContext* context, int channels, const AVCodec* encoder) {
     av_channel_layout_uninit(&context->ch_layout);
@@ -297,6 +333,7 @@ void add_audio_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
     choose_channel_layout(encoder, channels > 0 ? channels : 2, output->encoder);
     encoder->sample_rate = choose_sample_rate(job->audio_sample_rate, output->encoder);
     encoder->sample_fmt = choose_sample_format(output->encoder);
+    keep_source_depth(job, encoder, output->encoder);
     encoder->time_base = {1, encoder->sample_rate};
 }
 

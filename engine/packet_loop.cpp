@@ -1,5 +1,6 @@
 #include "transcode_state.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -17,6 +18,17 @@ double output_time(const OutputStreamState& ost) {
     if (encoder->codec_type == AVMEDIA_TYPE_VIDEO)
         return static_cast<double>(ost.sync_opts) * av_q2d(encoder->time_base);
     return static_cast<double>(ost.written_end) * av_q2d(ost.output->stream->time_base);
+}
+
+// How far the stream has taken its input: sound cut at the duration limit waits in the FIFO
+// and the encoder until the flush, so what was written stays short of the limit.
+double taken_time(const OutputStreamState& ost) {
+    const AVCodecContext* encoder = ost.encoder();
+    if (encoder->codec_type != AVMEDIA_TYPE_AUDIO || ost.next_audio_pts == UNKNOWN_TIME ||
+        encoder->sample_rate <= 0)
+        return output_time(ost);
+    const int64_t queued = ost.fifo ? av_audio_fifo_size(ost.fifo.get()) : 0;
+    return static_cast<double>(ost.next_audio_pts + queued) / encoder->sample_rate;
 }
 
 int64_t first_output_position(const TranscodeRun& run) {
@@ -175,6 +187,7 @@ void run_packet_loop(TranscodeRun& run) {
         if (run.write_failed)
             break;
         double smallest = 1e100;
+        double least_taken = 1e100;
         int chosen_file = -1;
         for (const OutputStreamState& ost : run.output_streams) {
             const int file = run.input_streams[ost.source].file_index;
@@ -185,11 +198,12 @@ void run_packet_loop(TranscodeRun& run) {
                 smallest = time;
                 chosen_file = file;
             }
+            least_taken = std::min(least_taken, taken_time(ost));
         }
         if (chosen_file < 0)
             break;
         if (job->duration_limit > 0 &&
-            smallest >= static_cast<double>(job->duration_limit) / AV_TIME_BASE)
+            least_taken >= static_cast<double>(job->duration_limit) / AV_TIME_BASE)
             break;
         if (job->file_size_limit != 0 &&
             first_output_position(run) > static_cast<int64_t>(job->file_size_limit) * 1024)

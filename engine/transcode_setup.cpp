@@ -264,6 +264,11 @@ SizeMultiple size_multiple(AVCodecID id) {
         return {4, 4};
     case AV_CODEC_ID_RV10:
         return {16, 16};
+    // x264, x265 and SVT-AV1 take 4:2:0 pictures of even sizes only.
+    case AV_CODEC_ID_H264:
+    case AV_CODEC_ID_HEVC:
+    case AV_CODEC_ID_AV1:
+        return {2, 2};
     default:
         return {};
     }

@@ -130,6 +130,19 @@ TEST(Limits, DurationLimitEndsTheOutput) {
     EXPECT_TRUE(decodes_cleanly(converted.output));
 }
 
+// Sound cut at the limit waits for the flush: the loop must not read on to the end of the
+// source for it.
+TEST(Limits, DurationLimitStopsReadingTheSource) {
+    ConversionJob conversion;
+    const std::string output = output_folder("engine-path") + "/limited.avi";
+    ASSERT_TRUE(open_source(conversion.job.get(), long_source()));
+    apply_profile(conversion.job.get(), AVI, output);
+    conversion.job->duration_limit = 1000000;
+    ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
+    const int64_t read = avio_tell(conversion.job->input_files[0]->pb);
+    EXPECT_LT(read, file_size(long_source()) / 3);
+}
+
 TEST(Limits, SizeLimitStopsSoonAfterItIsPassed) {
     const Converted whole = convert_with(long_source(), AVI, "avi",
                                          [](_JOB_BLOCK* job) { job->video_bitrate = 2000000; });

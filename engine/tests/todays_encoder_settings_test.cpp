@@ -239,6 +239,19 @@ TEST(TodaysEncoderSettings, MatroskaKeepsEveryAudioTrack) {
     EXPECT_TRUE(plays_in_gstreamer(converted.output));
 }
 
+// A kept odd source size is one these encoders refuse: it is rounded down to even numbers.
+TEST(TodaysEncoderSettings, OddSourceSizeBecomesEven) {
+    const std::string source = make_fixture(
+        "engine_odd_size.avi", {"-f", "lavfi", "-i", "testsrc=size=333x241:rate=25:duration=0.4",
+                                "-c:v", "mpeg4", "-q:v", "3"});
+    for (const char* profile : {H264_MP4, HEVC_MP4, AV1_WEBM}) {
+        const Converted converted = convert_with(profile, source, extension_of(profile), {});
+        ASSERT_EQ(converted.result, RESULT_SUCCESS) << profile;
+        auto stream = probe_file(converted.output).first("video");
+        EXPECT_EQ(stream["width"] + "x" + stream["height"], "332x240") << profile;
+    }
+}
+
 // The times of the key frames of the file's video, in seconds.
 std::vector<double> key_frame_times(const std::string& file) {
     const CommandResult result =

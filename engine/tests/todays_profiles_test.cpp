@@ -2,6 +2,7 @@
 // web MP4): what ffprobe finds in their files, and that a player other than ours, GStreamer
 // with its own demuxers and decoders, plays them to the end.
 
+#include "command.h"
 #include "conversion_job.h"
 #include "media_fixtures.h"
 
@@ -167,6 +168,37 @@ std::vector<TodaysProfile> video_profiles() {
 
 INSTANTIATE_TEST_SUITE_P(Profiles, TodaysVideoProfileFiles, testing::ValuesIn(video_profiles()),
                          test_name);
+
+// The decoded sound as 32-bit samples, by its MD5.
+std::string decoded_sound_md5(const std::string& file) {
+    return run_command({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-map", "0:a:0", "-c:a",
+                        "pcm_s32le", "-f", "md5", "-"})
+        .output;
+}
+
+// Lossless: FLAC keeps every bit of a 16-bit and of a 24-bit source.
+TEST(TodaysProfileFiles, FlacKeepsEveryBitOfTheSource) {
+    const struct {
+        const char* codec;
+        const char* bits;
+    } sources[] = {{"pcm_s16le", "16"}, {"pcm_s24le", "24"}};
+    for (const auto& source : sources) {
+        const std::string wav =
+            make_fixture(std::string("engine_sound_") + source.bits + "bit.wav",
+                         {"-f", "lavfi", "-i", "sine=frequency=997:sample_rate=48000:duration=0.5",
+                          "-af", "volume=0.9", "-ac", "2", "-c:a", source.codec});
+        std::string output;
+        const TodaysProfile* flac =
+            std::find_if(std::begin(todays_profiles), std::end(todays_profiles),
+                         [](const TodaysProfile& p) { return p.extension == std::string("flac"); });
+        ASSERT_EQ(convert_with_profile(*flac, wav, &output), RESULT_SUCCESS);
+        EXPECT_EQ(probe_value(output, "stream=bits_per_raw_sample", "a:0"), source.bits);
+        EXPECT_EQ(probe_value(output, "stream=sample_rate", "a:0"), "48000");
+        const std::string md5 = decoded_sound_md5(wav);
+        EXPECT_FALSE(md5.empty());
+        EXPECT_EQ(decoded_sound_md5(output), md5) << source.codec;
+    }
+}
 
 } // namespace
 } // namespace kivo::test
