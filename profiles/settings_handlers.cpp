@@ -244,14 +244,16 @@ void TOutputPageControl::store_valued_option(const ValuedOption& option) {
                   number_of(spin_number(option.spin), option.box->isChecked()));
 }
 
-void TOutputPageControl::edit_rectangle(QLineEdit* edit) {
+bool TOutputPageControl::edit_rectangle(QLineEdit* edit) {
     const QByteArray text = edit->text().toLocal8Bit();
     const FrameRectangle rectangle = parse_rectangle(text.constData()).value_or(FrameRectangle{});
     TKIVORectForm dialog(window(), rectangle.left, rectangle.top, rectangle.right,
                          rectangle.bottom);
-    if (dialog.exec() == QDialog::Accepted)
-        edit->setText(
-            QString::asprintf("%d;%d;%d;%d", dialog.left, dialog.top, dialog.right, dialog.bottom));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    edit->setText(
+        QString::asprintf("%d;%d;%d;%d", dialog.left, dialog.top, dialog.right, dialog.bottom));
+    return true;
 }
 
 // Page "Generial".
@@ -383,7 +385,9 @@ void TOutputPageControl::SQCheckBoxClick() {
 }
 
 void TOutputPageControl::PadEditButtonClick() {
-    edit_rectangle(PadEdit);
+    // The dialog's values are the user's edit: stored at once, not when the edit is left.
+    if (edit_rectangle(PadEdit))
+        PadEditExit();
 }
 
 void TOutputPageControl::PadEditExit() {
@@ -391,7 +395,8 @@ void TOutputPageControl::PadEditExit() {
 }
 
 void TOutputPageControl::CropEditButtonClick() {
-    edit_rectangle(CropEdit);
+    if (edit_rectangle(CropEdit))
+        CropEditExit();
 }
 
 void TOutputPageControl::CropEditExit() {

@@ -33,12 +33,12 @@ QString format_duration(int64_t microseconds) {
                              static_cast<int>((seconds / 60) % 60), static_cast<int>(seconds % 60));
 }
 
-// The stored timestamp is whole seconds since 1970; the edit holds its local time of day,
-// which is what the store handler reads back (for today's date). 0 is "not set".
+// The stored timestamp is whole seconds since 1970, shown as the local date and time that the
+// store handler reads back. 0 is "not set" and shows nothing.
 QString format_timestamp(int64_t seconds) {
     if (seconds == 0)
-        return QStringLiteral("00:00:00");
-    return QDateTime::fromSecsSinceEpoch(seconds).time().toString(QStringLiteral("HH:mm:ss"));
+        return {};
+    return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QVariant format_data(const AVOutputFormat* format) {
@@ -254,8 +254,11 @@ void TOutputPageControl::show_video_page(const _JOB_BLOCK& job) {
             width == job.frame_width && height == job.frame_height)
             size_line = i;
     }
+    // A job without a picture (a sound source) has no size to show.
     if (size_line >= 0)
         FrameSizeComboBox->setCurrentIndex(size_line);
+    else if (job.frame_width == 0 && job.frame_height == 0)
+        FrameSizeComboBox->setEditText(QString());
     else
         FrameSizeComboBox->setEditText(
             QString::asprintf("%dx%d", job.frame_width, job.frame_height));

@@ -400,7 +400,8 @@ private:
     void store_boxed_int(const BoxedIntSetting& setting);
     void store_flag_option(const FlagOption& option);
     void store_valued_option(const ValuedOption& option);
-    void edit_rectangle(QLineEdit* edit);
+    // Runs the rectangle dialog on the edit's text; true when it wrote the edit (OK).
+    bool edit_rectangle(QLineEdit* edit);
 
     _JOB_BLOCK* current_job_ = nullptr;
     std::vector<QWidget*> controls_;

@@ -212,7 +212,7 @@ void TOutputPageControl::build_general_page() {
     time_grid->addWidget(FullTimeCheckRadioBox, 2, 0);
     left->addWidget(time_group, 0, 0, 1, 2);
 
-    TimeStampTimeEdit = make_time_edit(nullptr);
+    TimeStampTimeEdit = make_date_time_edit(nullptr);
     TimeStampTimeEdit->setObjectName(QStringLiteral("TimeStampTimeEdit"));
     set_hint(TimeStampTimeEdit, "Set the timestamp of outputing file.");
     controls_.push_back(TimeStampTimeEdit);

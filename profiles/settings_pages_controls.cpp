@@ -210,6 +210,15 @@ QLineEdit* make_time_edit(QWidget* parent) {
     return edit;
 }
 
+QLineEdit* make_date_time_edit(QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setInputMask(QStringLiteral("0000-00-00 00:00:00"));
+    // Room for the whole date and time, with the frame and the cursor.
+    edit->setFixedWidth(
+        edit->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:000")) + 16);
+    return edit;
+}
+
 QAction* add_edit_button(QLineEdit* edit, const QString& hint) {
     QAction* action = edit->addAction(ellipsis_icon(), QLineEdit::TrailingPosition);
     action->setToolTip(hint);

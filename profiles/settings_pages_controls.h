@@ -93,6 +93,8 @@ bool is_control_left(const QFocusEvent* event);
 
 // A time edit: "hh:mm:ss", starting at "00:00:00".
 QLineEdit* make_time_edit(QWidget* parent);
+// A date and time edit: "yyyy-mm-dd hh:mm:ss", starting empty.
+QLineEdit* make_date_time_edit(QWidget* parent);
 
 // Puts a "..." button at the end of `edit`; it follows the edit's enabled state.
 QAction* add_edit_button(QLineEdit* edit, const QString& hint);

@@ -27,8 +27,9 @@ constexpr std::size_t pure_parsers = 3; // rectangle, matrix, rate-control overr
 constexpr uint8_t typed_on_the_command_line = 1; // else as the page's control holds it
 constexpr uint8_t box_clear = 2;
 
-// Everything a rule may write, to see that a refusal changed nothing.
-std::string snapshot(const _JOB_BLOCK& job) {
+} // namespace
+
+std::string job_settings_snapshot(const _JOB_BLOCK& job) {
     std::ostringstream out;
     out << job.output_format << ' ' << job.frame_width << ' ' << job.frame_height << ' '
         << job.frame_aspect << ' ' << job.pixel_format << ' ' << job.pad_left << ' ' << job.pad_top
@@ -60,6 +61,8 @@ std::string snapshot(const _JOB_BLOCK& job) {
         out << ' ' << option.name << '=' << option.value;
     return out.str();
 }
+
+namespace {
 
 bool within(double value, double minimum, double maximum) {
     return value >= minimum && value <= maximum;
@@ -121,13 +124,13 @@ std::string run_rule(_JOB_BLOCK& job, const SettingRule& rule, uint8_t how,
     }
     if (!value)
         return {};
-    const std::string before = snapshot(job);
+    const std::string before = job_settings_snapshot(job);
     const std::string refusal = rule.kind.store(job, *value);
     // The two rules that store and still refuse: an odd frame size is kept rounded down,
     // and B frames set to 0 turn them off although the box is checked.
     const bool stores_when_refused =
         std::strcmp(rule.name, "size") == 0 || std::strcmp(rule.name, "bframes") == 0;
-    if (!refusal.empty() && !stores_when_refused && snapshot(job) != before)
+    if (!refusal.empty() && !stores_when_refused && job_settings_snapshot(job) != before)
         return std::string("--") + rule.name + " refused \"" + text + "\" but changed the job";
     const std::string broken = broken_promise(job);
     return broken.empty() ? broken : std::string("--") + rule.name + " \"" + text + "\": " + broken;

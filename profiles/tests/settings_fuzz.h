@@ -6,6 +6,8 @@
 // its control holds it; bit 1: its box clear) and the text up to a zero byte. The records go
 // in order into one job, as a user's edits or a command line's settings do.
 
+#include "opt_block.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -13,3 +15,7 @@
 // Runs the input and checks what each step leaves in the job; returns the first broken
 // promise, or an empty text.
 std::string fuzz_settings(std::span<const uint8_t> input);
+
+// Every field a setting rule may write, as one text: two jobs with equal texts have the same
+// settings.
+std::string job_settings_snapshot(const _JOB_BLOCK& job);

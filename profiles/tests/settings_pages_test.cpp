@@ -3,6 +3,7 @@
 
 #include "KIVOVideoRectForm.h"
 #include "output_profiles.h"
+#include "settings_fuzz.h"
 #include "settings_pages.h"
 #include "settings_pages_controls.h"
 #include "settings_pages_driving.h"
@@ -24,6 +25,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStyleOptionGroupBox>
@@ -697,20 +699,20 @@ private slots:
                  QCOMPARE(job.start_offset, 0);
              },
              nullptr},
-            {"timestamp left unchanged", [](Pages& p, _JOB_BLOCK&) { leave(p.TimeStampTimeEdit); },
-             [](Pages&, _JOB_BLOCK& job) {
-                 const QDateTime midnight(QDate::currentDate(), QTime(0, 0));
-                 QCOMPARE(job.output_timestamp, midnight.toSecsSinceEpoch());
-             },
-             nullptr},
-            {"timestamp shown again",
+            {"no timestamp left unchanged",
+             [](Pages& p, _JOB_BLOCK&) { leave(p.TimeStampTimeEdit); },
+             [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.output_timestamp, 0); }, nullptr},
+            {"timestamp typed and shown again",
              [](Pages& p, _JOB_BLOCK& job) {
-                 type_into(p.TimeStampTimeEdit, "134500");
+                 QVERIFY(!p.TimeStampTimeEdit->text().contains(QRegularExpression("[0-9]")));
+                 type_into(p.TimeStampTimeEdit, "20240501134500");
                  leave(p.TimeStampTimeEdit);
                  p.show_job_settings(&job);
              },
-             [](Pages& p, _JOB_BLOCK&) {
-                 QCOMPARE(p.TimeStampTimeEdit->text(), QString("13:45:00"));
+             [](Pages& p, _JOB_BLOCK& job) {
+                 const QDateTime typed(QDate(2024, 5, 1), QTime(13, 45));
+                 QCOMPARE(job.output_timestamp, typed.toSecsSinceEpoch());
+                 QCOMPARE(p.TimeStampTimeEdit->text(), QString("2024-05-01 13:45:00"));
              },
              nullptr},
             {"empty title",
@@ -1304,12 +1306,14 @@ private slots:
         answer_dialog(false, 30);
         pages->PadEditButtonClick();
         QCOMPARE(pages->PadEdit->text(), QString("4;8;2;6"));
+        QCOMPARE(job->pad_left, 0);
+        // OK stores the values at once: the edit need not be left.
         answer_dialog(true, 30);
         pages->PadEdit->actions().constFirst()->trigger();
         QCOMPARE(pages->PadEdit->text(), QString("4;30;2;6"));
-        QCOMPARE(job->pad_top, 0);
-        leave(pages->PadEdit);
+        QCOMPARE(job->pad_left, 4);
         QCOMPARE(job->pad_top, 30);
+        QCOMPARE(job->pad_bottom, 6);
 
         // Text that does not parse opens the dialog with zeros.
         pages->CropEdit->setText("nonsense");
@@ -1324,7 +1328,48 @@ private slots:
         });
         pages->CropEditButtonClick();
         QCOMPARE(pages->CropEdit->text(), QString("0;0;8;0"));
+        QCOMPARE(job->crop_right, 8);
         QVERIFY(messages.isEmpty());
+
+        // Values the settings refuse are refused on OK, and the job keeps its bands.
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<TKIVORectForm*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->LeftSpinEdit->setValue(-8);
+            dialog->OkButton->click();
+        });
+        pages->CropEditButtonClick();
+        QCOMPARE(messages, QStringList{"Invalidate Crop value!"});
+        QCOMPARE(job->crop_left, 0);
+        QCOMPARE(job->crop_right, 8);
+    }
+
+    // Passing through every control of the pages without changing anything, as the tab key
+    // does, refuses nothing and changes nothing, for a job of every profile without a source,
+    // with no timestamp and with one.
+    void passing_through_the_pages_changes_nothing() {
+        for (int i = 0; output_profiles[i].name; ++i) {
+            const qint64 stored_date =
+                QDateTime(QDate(2024, 5, 1), QTime(13, 45, 30)).toSecsSinceEpoch();
+            for (const qint64 timestamp : {qint64{0}, stored_date}) {
+                const QString name =
+                    QString("%1, timestamp %2").arg(output_profiles[i].name).arg(timestamp);
+                auto job = make_job(output_profiles[i].name);
+                job->output_timestamp = timestamp;
+                show(job.get());
+                const std::string before = job_settings_snapshot(*job);
+                for (QWidget* control : page_controls(*pages)) {
+                    // A frame rate line is read by its text ("29.97 - NTSC" gives 29.97), a
+                    // rule of its own.
+                    if (control != pages->FrameRateComboBox && control->isEnabled())
+                        leave(control);
+                }
+                QVERIFY2(messages.isEmpty(), qPrintable(name + ": " + messages.join('|')));
+                QVERIFY2(job_settings_snapshot(*job) == before,
+                         qPrintable(name + ":\n" + QString::fromStdString(before) + "\n" +
+                                    QString::fromStdString(job_settings_snapshot(*job))));
+            }
+        }
     }
 
     // At their own size no caption of the pages is cut; with KIVO_SCREENSHOT_DIR set the
