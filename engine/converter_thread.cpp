@@ -330,6 +330,9 @@ void TVideoConverterThread::finish_job(running_job& slot) {
     for (auto& output : job->output_files)
         output.reset();
     job->output_file_count = 0;
+    // The sources too: a job waiting in the list holds no file open.
+    for (auto& input : job->opened_inputs)
+        input.reset();
     if (job->error_code == RESULT_SUCCESS)
         written_outputs.push_back(slot.output);
     // Whatever the result: the console shows a picture for every file it gets.

@@ -29,6 +29,10 @@ struct PacketFree {
 struct InputContextClose {
     void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
 };
+// What is kept of a probed source: a container without file or demuxer, only freed.
+struct SourceFactsFree {
+    void operator()(AVFormatContext* f) const { avformat_free_context(f); }
+};
 // An output container: closes its file (when the muxer writes one and it is open), then frees it.
 struct OutputContextFree {
     void operator()(AVFormatContext* f) const {
@@ -57,6 +61,7 @@ using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextClose>;
+using SourceFactsPtr = std::unique_ptr<AVFormatContext, SourceFactsFree>;
 using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextFree>;
 using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextFree>;
 using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextFree>;

@@ -44,6 +44,10 @@ constexpr ResultCodeText result_code_texts[] = {
     {RESULT_OUTPUT_IS_SOURCE, "The output file can't be the source file!"},
     {RESULT_START_PAST_END, "The start time is after the end of the source file!"},
     {RESULT_OUTPUT_WRITTEN, "An earlier job of the list has written this output file!"},
+    {RESULT_SOURCE_GONE, "The source file is no longer there!"},
+    {RESULT_SOURCE_CHANGED, "The source file has changed since it was added!"},
+    {RESULT_TOO_MANY_FILES, "Too many open files!"},
+    {RESULT_SOURCE_UNREADABLE, "The source file can't be opened!"},
     {RESULT_NO_SCALER, "Can't crop, pad or scale the picture."},
     {RESULT_PICTURE_TOO_LARGE, "The picture with its pad bands is too large!"},
     {RESULT_VIDEO_QUALITY, "The video encoder does not take this quality (CRF) value!"},
@@ -110,6 +114,8 @@ void destroy_job_block(_JOB_BLOCK* job) {
     for (auto& output : job->output_files)
         output.reset();
     job->output_file_count = 0;
+    for (auto& input : job->opened_inputs)
+        input.reset();
     for (auto& input : job->input_files)
         input.reset();
     job->input_file_count = 0;

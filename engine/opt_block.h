@@ -1,7 +1,7 @@
 #pragma once
 
-// The option block of one conversion job: its opened source, every encoding, muxing and
-// timing option, the output containers while it runs, run-time statistics, three text
+// The option block of one conversion job: what it knows of its source, every encoding,
+// muxing and timing option, the containers while it runs, run-time statistics, three text
 // areas and its state as the job list shows it.
 
 #include "ffmpeg_ptr.h"
@@ -50,6 +50,13 @@ enum : int {
     RESULT_START_PAST_END = 35,
     // Not in the old table: an earlier job of the same run has written this output file.
     RESULT_OUTPUT_WRITTEN = 36,
+    // Not in the old table: the source, opened again for the run, is gone (45), has other
+    // streams than when the job was made (46) or cannot be opened (48); or the process has
+    // as many files open as it may (47).
+    RESULT_SOURCE_GONE = 45,
+    RESULT_SOURCE_CHANGED = 46,
+    RESULT_TOO_MANY_FILES = 47,
+    RESULT_SOURCE_UNREADABLE = 48,
     // Not in the old table: the crop and pad bands leave no picture, or the scaler cannot
     // convert it (code 33 speaks of sound).
     RESULT_NO_SCALER = 55,
@@ -108,8 +115,12 @@ bool contains_option(const _Array<_OPT_BLOCK>& list, const char* name);
 void remove_option(_Array<_OPT_BLOCK>& list, const char* name);
 
 struct _JOB_BLOCK {
-    // Input side.
-    std::array<kivo::InputContextPtr, MAX_FILES> input_files;
+    // Input side. What job creation learnt of each source (streams, codec parameters,
+    // times, format, the name the user gave); the files themselves are closed.
+    std::array<kivo::SourceFactsPtr, MAX_FILES> input_files;
+    // The same sources opened for the running conversion: by output set-up, closed when
+    // the job finishes, so that a long list holds no files open.
+    std::array<kivo::InputContextPtr, MAX_FILES> opened_inputs;
     std::array<int64_t, MAX_FILES> input_ts_offsets = {};
     int input_file_count = 0;
     std::array<std::unique_ptr<_OUTPUT_FILE>, MAX_FILES> output_files;

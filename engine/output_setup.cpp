@@ -1,6 +1,8 @@
 #include "output_setup.h"
 
 #include "encoder_fields.h"
+#include "job_source.h"
+#include "open_file_limit.h"
 #include "option_parsers.h"
 #include "rc_equation.h"
 #include "source_metadata.h"
@@ -208,11 +210,13 @@ bool starts_past_the_end(const _JOB_BLOCK* job) {
 } // namespace
 
 bool names_a_file_of(const char* output_name, const std::vector<std::string>& files) {
-    for (const std::string& file : files) {
-        std::error_code error;
+    std::error_code error;
+    // A name that is no file yet is none of them: asked once, not for each of a long list.
+    if (!fs::exists(output_name, error))
+        return false;
+    for (const std::string& file : files)
         if (fs::equivalent(output_name, file, error))
             return true;
-    }
     return false;
 }
 
@@ -357,6 +361,9 @@ void open_job_output(_JOB_BLOCK* job, const std::vector<std::string>& protected_
         job->error_code = RESULT_NO_OUTPUT_FORMAT;
         return;
     }
+    // Before anything reads the source: its tags, chapters and cover come from the file.
+    if (!open_job_sources(job))
+        return;
     AVFormatContext* allocated = nullptr;
     if (avformat_alloc_output_context2(&allocated, job->output_format, nullptr,
                                        job->output_file_name) < 0 ||
@@ -436,13 +443,14 @@ void open_job_output(_JOB_BLOCK* job, const std::vector<std::string>& protected_
         // header has been written; a folder is never replaced.
         if (!open_output_file(*job->output_files[job->output_file_count - 1],
                               job->output_file_name)) {
-            job->error_code = RESULT_OUTPUT_OPEN;
+            job->error_code =
+                open_file_limit_reached() ? RESULT_TOO_MANY_FILES : RESULT_OUTPUT_OPEN;
             return;
         }
     }
     // Output parameters are no separate step any more: the muxer checks them when the
     // header is written (code 22).
     apply_muxer_settings(job, container);
-    if (job->input_file_count > 0 && job->input_files[0])
+    if (job->input_file_count > 0 && job->opened_inputs[0])
         seek_to_start(job);
 }

@@ -115,7 +115,7 @@ void pass_on_decoded(TranscodeRun& run, int input_index, AVFrame* frame) {
         ist.next_pts = ist.pts + av_rescale(frame->nb_samples, AV_TIME_BASE, frame->sample_rate);
     }
 
-    const AVFormatContext* first_input = run.job->input_files[0].get();
+    const AVFormatContext* first_input = run.job->opened_inputs[0].get();
     const int64_t input_start =
         first_input && first_input->start_time != AV_NOPTS_VALUE ? first_input->start_time : 0;
     const int64_t cut = run.job->start_cut_time;
@@ -210,7 +210,7 @@ void run_packet_loop(TranscodeRun& run) {
             break;
 
         InputFileState& file = run.input_files[chosen_file];
-        if (av_read_frame(job->input_files[chosen_file].get(), packet) < 0) {
+        if (av_read_frame(job->opened_inputs[chosen_file].get(), packet) < 0) {
             file.eof_reached = true;
             continue;
         }

@@ -34,8 +34,9 @@ void merge_tags(AVDictionary** target, const AVDictionary* source) {
             av_dict_set(target, entry->key, entry->value, AV_DICT_DONT_OVERWRITE);
 }
 
+// The source as the run opened it: the facts kept of it hold neither chapters nor cover.
 const AVFormatContext* source_of(const _JOB_BLOCK* job) {
-    return job->input_file_count > 0 ? job->input_files[0].get() : nullptr;
+    return job->input_file_count > 0 ? job->opened_inputs[0].get() : nullptr;
 }
 
 // The sound stream the job converts: the chosen one, else the first.

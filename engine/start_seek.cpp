@@ -47,7 +47,7 @@ bool seek_before(AVFormatContext* input, int64_t target, int64_t input_start) {
 } // namespace
 
 void seek_to_start(_JOB_BLOCK* job) {
-    AVFormatContext* input = job->input_files[0].get();
+    AVFormatContext* input = job->opened_inputs[0].get();
     job->start_cut_time = job->start_offset;
     const int64_t input_start = input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;
     if (!seek_before(input, job->start_offset + input_start, input_start) &&

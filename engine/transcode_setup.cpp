@@ -18,7 +18,7 @@ constexpr const char* PASS_LOG_PREFIX = "ffmpeg2pass";
 void build_input_tables(TranscodeRun& run) {
     _JOB_BLOCK* job = run.job;
     for (int f = 0; f < job->input_file_count; ++f) {
-        AVFormatContext* input = job->input_files[f].get();
+        AVFormatContext* input = job->opened_inputs[f].get();
         InputFileState& file = run.input_files.emplace_back();
         file.first_stream = static_cast<int>(run.input_streams.size());
         file.stream_count = input ? static_cast<int>(input->nb_streams) : 0;

@@ -1,6 +1,7 @@
 // The desktop program: the main window over the conversion engine.
 
 #include "KivoVideoMain.h"
+#include "open_file_limit.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -8,6 +9,7 @@
 #include <exception>
 
 int main(int argc, char* argv[]) {
+    raise_open_file_limit();
     // A file that may not grow any more, or a pipe whose reader has gone, fails the job with
     // its reason instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);

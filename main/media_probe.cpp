@@ -1,69 +1,16 @@
 #include "media_probe.h"
 
-#include "file_url.h"
+#include "job_source.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
-extern "C" {
-#include <libavutil/dict.h>
-#include <libavutil/pixdesc.h>
-}
-
 namespace {
 
 constexpr const char* open_failed_message = "Failed to open video file!";
-
-// The block's open parameters, for the demuxers that take them (raw audio and video,
-// capture devices); the others leave them unused.
-kivo::DictionaryPtr open_parameters(const _JOB_BLOCK* job) {
-    AVDictionary* options = nullptr;
-    av_dict_set_int(&options, "sample_rate", job->audio_sample_rate, 0);
-    av_dict_set_int(&options, "channels", job->audio_channels, 0);
-    char text[64];
-    std::snprintf(text, sizeof text, "%d/%d", job->frame_rate_num, job->frame_rate_den);
-    av_dict_set(&options, "framerate", text, 0);
-    const int width = job->frame_width + job->pad_left + job->pad_right;
-    const int height = job->frame_height + job->pad_top + job->pad_bottom;
-    if (width > 0 && height > 0) {
-        std::snprintf(text, sizeof text, "%dx%d", width, height);
-        av_dict_set(&options, "video_size", text, 0);
-    }
-    if (job->pixel_format >= 0) {
-        if (const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(job->pixel_format)))
-            av_dict_set(&options, "pixel_format", name, 0);
-    }
-    if (job->input_standard)
-        av_dict_set(&options, "standard", job->input_standard, 0);
-    if (job->input_channel)
-        av_dict_set_int(&options, "channel", job->input_channel, 0);
-    return kivo::DictionaryPtr(options);
-}
-
-kivo::InputContextPtr open_source(const char* source_path, const _JOB_BLOCK* job) {
-    AVFormatContext* context = avformat_alloc_context();
-    if (!context)
-        return nullptr;
-    if (job->pgmyuv_mode)
-        context->video_codec_id = AV_CODEC_ID_PGMYUV;
-    else
-        context->video_codec_id = static_cast<AVCodecID>(job->video_codec_id);
-    context->audio_codec_id = static_cast<AVCodecID>(job->audio_codec_id);
-    kivo::DictionaryPtr parameters = open_parameters(job);
-    AVDictionary* options = parameters.release();
-    // On failure the library frees the context itself.
-    const int result =
-        avformat_open_input(&context, file_url(source_path).c_str(), job->input_format, &options);
-    parameters.reset(options);
-    if (result < 0)
-        return nullptr;
-    // The job names its source as the user did: that name is shown and compared with files.
-    av_free(context->url);
-    context->url = av_strdup(source_path);
-    return kivo::InputContextPtr(context);
-}
 
 // Copies the picture and sound parameters of the chosen streams: a job converts its chosen
 // streams, so the values of another stream of the same kind (the last one, say) would give
@@ -158,13 +105,15 @@ _PROBE_RESULT probe_source(const char* source_path) {
     auto job = std::make_unique<_JOB_BLOCK>();
     reset_job_block(job.get());
 
-    kivo::InputContextPtr source = open_source(source_path, job.get());
+    int error = 0;
+    kivo::InputContextPtr source = open_source_file(source_path, job.get(), error);
     if (!source) {
-        result.message = open_failed_message;
+        // Not the file's fault: said as what it is.
+        const bool out_of_files = error == AVERROR(EMFILE) || error == AVERROR(ENFILE);
+        result.message =
+            out_of_files ? result_code_text(RESULT_TOO_MANY_FILES) : open_failed_message;
         return result;
     }
-    if (job->generate_pts)
-        source->flags |= AVFMT_FLAG_GENPTS;
     if (avformat_find_stream_info(source.get(), nullptr) < 0 && job->verbosity >= 0) {
         char message[TEXT_SIZE];
         std::snprintf(message, sizeof message, "%s: could not find codec parameters\n",
@@ -179,7 +128,12 @@ _PROBE_RESULT probe_source(const char* source_path) {
         start_time = source->start_time;
     job->input_ts_offsets[0] = job->input_ts_offset - start_time;
     copy_source_parameters(job.get(), source.get());
-    job->input_files[0] = std::move(source);
+    // The file is closed here; the conversion opens it again.
+    job->input_files[0] = source_facts(source.get(), source_path);
+    if (!job->input_files[0]) {
+        result.message = open_failed_message;
+        return result;
+    }
     job->input_file_count = 1;
 
     job->input_format = nullptr;

@@ -17,8 +17,9 @@ extern "C" {
 // A job, or the reason there is none.
 struct _PROBE_RESULT {
     std::unique_ptr<_JOB_BLOCK> job;
-    std::string
-        message; // "Failed to open video file!" or "<path>: could not find codec parameters\n"
+    // "Failed to open video file!", "<path>: could not find codec parameters\n" or
+    // "Too many open files!"
+    std::string message;
 };
 
 // The name of one stream's codec as the job list and its menus show it (at most 31
@@ -33,7 +34,8 @@ _STREAM_CODEC_NAME stream_codec_name(const AVCodecParameters* parameters);
 // else "0x%04x".
 std::string codec_tag_text(uint32_t tag);
 
-// Opens and probes the source; the job holds the opened container as `input_files` entry 0.
+// Opens and probes the source; the job keeps what was learnt of it as `input_files` entry 0,
+// with the file closed. When the process may open no further file the message says so.
 _PROBE_RESULT probe_source(const char* source_path);
 
 // Runs the profile's preset on the job (`make_psp_thumbnail` cleared first), then gives it

@@ -6,6 +6,7 @@
 #include "converter_thread.h"
 #include "media_probe.h"
 #include "media_summary.h"
+#include "open_file_limit.h"
 #include "output_profiles.h"
 
 #include <algorithm>
@@ -261,6 +262,7 @@ int convert(const command_line& line) {
 } // namespace
 
 int main(int argc, char** argv) {
+    raise_open_file_limit();
     command_line line;
     if (const std::string error = parse_command_line(argc, argv, line); !error.empty())
         return usage_error(error);

@@ -1,6 +1,7 @@
 #include "conversion_job.h"
 
 #include "command.h"
+#include "job_source.h"
 #include "media_fixtures.h"
 #include "option_parsers.h"
 
@@ -87,7 +88,7 @@ bool open_source(_JOB_BLOCK* job, const std::string& path) {
             job->audio_sample_rate = parameters->sample_rate;
         }
     }
-    job->input_files[0] = std::move(owned);
+    job->input_files[0] = source_facts(input, path.c_str());
     job->input_file_count = 1;
     return true;
 }
@@ -139,6 +140,8 @@ int convert(ConversionJob& conversion, const std::function<void(_JOB_BLOCK*)>& a
     for (auto& output : job->output_files)
         output.reset();
     job->output_file_count = 0;
+    for (auto& input : job->opened_inputs)
+        input.reset();
     job->state = JOB_FINISHED;
     return job->error_code;
 }

@@ -39,7 +39,7 @@ bool open_source(_JOB_BLOCK* job, const std::string& path);
 void apply_profile(_JOB_BLOCK* job, const char* profile_name, const std::string& output);
 
 // What the converter thread does around a run: prepares the job, sets up the output, runs
-// the transcoding when that succeeded, closes the output. Returns `error_code`.
+// the transcoding when that succeeded, closes the output and the source. Returns `error_code`.
 // `after_output_setup`, when given, sees the job between output set-up and transcoding.
 int convert(ConversionJob& conversion,
             const std::function<void(_JOB_BLOCK*)>& after_output_setup = {});

@@ -1,3 +1,4 @@
+#include "job_source.h"
 #include "media_fixtures.h"
 #include "option_parsers.h"
 
@@ -401,11 +402,12 @@ TEST_F(OptionParsers, TargetWithoutNormIsRefusedAndChangesNothing) {
 TEST_F(OptionParsers, NormFromTheOpenedInput) {
     // A 25 frames-per-second source decides PAL when the block's own rate says nothing.
     const std::string clip = kivo::test::video_only_clip();
-    AVFormatContext* input = nullptr;
-    ASSERT_EQ(avformat_open_input(&input, clip.c_str(), nullptr, nullptr), 0);
-    job.input_files[0].reset(input);
+    AVFormatContext* opened = nullptr;
+    ASSERT_EQ(avformat_open_input(&opened, clip.c_str(), nullptr, nullptr), 0);
+    kivo::InputContextPtr input(opened);
+    ASSERT_GE(avformat_find_stream_info(input.get(), nullptr), 0);
+    job.input_files[0] = source_facts(input.get(), clip.c_str());
     job.input_file_count = 1;
-    ASSERT_GE(avformat_find_stream_info(input, nullptr), 0);
     job.frame_rate_num = 15;
     job.frame_rate_den = 1;
     parse(apply_target, "svcd");

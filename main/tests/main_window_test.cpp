@@ -8,6 +8,7 @@
 #include "kivo_menu_item.h"
 #include "media_fixtures.h"
 #include "message_box.h"
+#include "open_files.h"
 #include "player_console.h"
 #include "row_gauge.h"
 #include "settings_pages.h"
@@ -468,6 +469,22 @@ private slots:
         QCOMPARE(acknowledged, QStringLiteral("Failed to open video file!\n") +
                                    QString::fromStdString(kivo::test::not_media_file()));
         QCOMPARE(form->VideoListView->row_count(), 5);
+    }
+
+    // A job holds its source open only while it converts: a list far longer than the limit
+    // of open files is added whole, without a box.
+    void a_list_longer_than_the_open_file_limit() {
+        constexpr int files = 150;
+        const std::string folder = kivo::test::make_temp_dir("window-many");
+        const std::vector<std::string> names =
+            kivo::test::many_names_for(sound_only(), folder, files);
+        {
+            const kivo::test::LoweredOpenFileLimit limit(40);
+            add(names);
+        }
+        std::filesystem::remove_all(folder);
+        QVERIFY2(boxes.empty(), boxes.empty() ? "" : qPrintable(boxes[0].text));
+        QCOMPARE(form->VideoListView->row_count(), files);
     }
 
     void selecting_a_row_shows_its_summary() {

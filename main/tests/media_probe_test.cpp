@@ -1,9 +1,12 @@
 #include "media_fixtures.h"
 #include "media_probe.h"
 #include "media_test_fixtures.h"
+#include "open_files.h"
 #include "output_profiles.h"
 #include "protocol_like_names.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -98,6 +101,20 @@ TEST(ProbeSource, FilesThatAreNotMediaGiveTheMessageAndNoJob) {
         EXPECT_FALSE(probe.job) << path;
         EXPECT_EQ(probe.message, "Failed to open video file!") << path;
     }
+}
+
+// Not the file's fault, so not "Failed to open video file!".
+TEST(ProbeSource, SaysSoWhenTheProcessMayOpenNoFurtherFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string clip = audio_video_clip();
+    EXPECT_EXIT(
+        {
+            leave_free_descriptors(0);
+            const _PROBE_RESULT probe = probe_source(clip.c_str());
+            std::fputs(probe.message.c_str(), stderr);
+            std::_Exit(probe.job ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "^Too many open files!$");
 }
 
 TEST(StreamCodecName, NamesEveryKindOfCodec) {

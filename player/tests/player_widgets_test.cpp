@@ -1,4 +1,5 @@
 #include "Kivovideoplayer.h"
+#include "job_source.h"
 #include "media_fixtures.h"
 #include "opt_block.h"
 #include "player_console.h"
@@ -40,7 +41,8 @@ std::unique_ptr<_JOB_BLOCK> make_job(const std::string& file) {
     auto job = std::make_unique<_JOB_BLOCK>();
     AVFormatContext* container = nullptr;
     EXPECT_EQ(avformat_open_input(&container, file.c_str(), nullptr, nullptr), 0);
-    job->input_files[0].reset(container);
+    kivo::InputContextPtr opened(container);
+    job->input_files[0] = source_facts(container, file.c_str());
     job->input_file_count = 1;
     return job;
 }

@@ -2,6 +2,7 @@
 
 #include "command.h"
 #include "media_fixtures.h"
+#include "open_files.h"
 #include "output_files.h"
 #include "protocol_like_names.h"
 
@@ -329,6 +330,32 @@ TEST_F(KivoConvert, AFileUrlNeverReachesTheSource) {
         EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
         EXPECT_EQ(contents_of(source), contents_of(av_clip())) << c.output << " from " << c.source;
     }
+}
+
+// A job holds its source open only while it converts: a list far longer than the limit of
+// open files (64 here, 1024 on many systems) converts whole.
+TEST_F(KivoConvert, AListLongerThanTheOpenFileLimitConverts) {
+    constexpr int files = 150;
+    const std::string outputs = folder + "/out";
+    fs::create_directory(outputs);
+    std::vector<std::string> arguments = {"/bin/sh",
+                                          "-c",
+                                          "ulimit -n 64 && exec \"$@\"",
+                                          "sh",
+                                          KIVO_CONVERT_PATH,
+                                          "--profile",
+                                          "WAV Format",
+                                          "--outdir",
+                                          outputs};
+    for (const std::string& name : many_names_for(short_sound_clip(), folder + "/in", files))
+        arguments.push_back(name);
+    const run_result result = run_command_line(arguments);
+    EXPECT_EQ(result.exit_status, 0) << result.output.substr(0, 2000);
+    int successes = 0;
+    for (const std::string& line : lines_of(result.output))
+        successes += line.find(": Success -> ") != std::string::npos;
+    EXPECT_EQ(successes, files);
+    EXPECT_EQ(std::distance(fs::directory_iterator(outputs), fs::directory_iterator()), files);
 }
 
 TEST_F(KivoConvert, RefusedSettingsExitWithTwoAndConvertNothing) {

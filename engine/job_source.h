@@ -1,0 +1,21 @@
+#pragma once
+
+// A job's sources. Job creation opens and analyses each one and keeps only its facts (the
+// streams with their codec parameters, times, metadata and format, under the name the
+// user gave) with the file closed; every conversion run opens the file again. So a list
+// of thousands of jobs holds no file open and none of the data read while probing.
+
+#include "opt_block.h"
+
+// Opens the file `name` as every source is opened: the library finds its format, with the
+// open parameters of `settings` for the formats that take them (raw sound and pictures)
+// and its generate-PTS setting. Null on failure, with the library's code in `error`.
+kivo::InputContextPtr open_source_file(const char* name, const _JOB_BLOCK* settings, int& error);
+
+// The facts of an opened and analysed source, named `name`.
+kivo::SourceFactsPtr source_facts(const AVFormatContext* opened, const char* name);
+
+// Opens every source of the job again into `opened_inputs`. False, with `error_code` set,
+// when one is gone, cannot be opened, or has other streams than its facts (a changed
+// file); or when the process may open no further file.
+bool open_job_sources(_JOB_BLOCK* job);
