@@ -31,13 +31,6 @@ double taken_time(const OutputStreamState& ost) {
     return static_cast<double>(ost.next_audio_pts + queued) / encoder->sample_rate;
 }
 
-int64_t first_output_position(const TranscodeRun& run) {
-    if (run.job->output_file_count == 0)
-        return 0;
-    const AVFormatContext* container = run.job->output_files[0]->container.get();
-    return container->pb ? avio_tell(container->pb) : 0;
-}
-
 int64_t frame_duration(const InputStreamState& ist, const AVFrame* frame) {
     if (frame->pkt_duration > 0)
         return av_rescale_q(frame->pkt_duration, ist.stream->time_base, AV_TIME_BASE_Q);
@@ -146,8 +139,30 @@ int drain_decoder(TranscodeRun& run, int input_index) {
             return 0;
         if (received < 0)
             return -1;
+        ++run.input_streams[input_index].frames_received;
         pass_on_decoded(run, input_index, run.decoded.get());
     }
+}
+
+// The loop stops reading once the pictures and sound that decoders and encoders still
+// hold would not fit under the size limit after what is handed to the muxer; each is
+// counted at its stream's mean packet size. The rest of the pipeline is still written at
+// the end, so the streams end together.
+bool pipeline_fits_size_limit(TranscodeRun& run) {
+    if (run.size_limit_reached)
+        return false;
+    int64_t bytes = 0;
+    int64_t packets = 0;
+    for (const OutputStreamState& ost : run.output_streams) {
+        if (ost.file_index != 0 || ost.packets_received == 0)
+            continue;
+        const InputStreamState& ist = run.input_streams[ost.source];
+        const int64_t held = std::max<int64_t>(0, ist.packets_sent - ist.frames_received) +
+                             std::max<int64_t>(0, ost.frames_sent - ost.packets_received);
+        bytes += held * (ost.bytes_handed / ost.packets_received);
+        packets += held;
+    }
+    return output_size_estimate(run, bytes, packets) <= size_limit(run);
 }
 
 } // namespace
@@ -173,6 +188,8 @@ int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* pac
         sent = avcodec_send_packet(decoder, packet);
     if (sent < 0 && sent != AVERROR_EOF)
         return -1;
+    if (packet && sent >= 0)
+        ++ist.packets_sent;
     return drain_decoder(run, input_index);
 }
 
@@ -205,8 +222,7 @@ void run_packet_loop(TranscodeRun& run) {
         if (job->duration_limit > 0 &&
             least_taken >= static_cast<double>(job->duration_limit) / AV_TIME_BASE)
             break;
-        if (job->file_size_limit != 0 &&
-            first_output_position(run) > static_cast<int64_t>(job->file_size_limit) * 1024)
+        if (job->file_size_limit != 0 && !pipeline_fits_size_limit(run))
             break;
 
         InputFileState& file = run.input_files[chosen_file];

@@ -6,6 +6,12 @@ extern "C" {
 
 namespace {
 
+// What a container adds to the packets it stores (chunk headers, packs, index entries),
+// as measured on the profiles' containers: AVI with small sound packets reaches 25 bytes a
+// packet, MPEG program streams 1.3 % of the bytes.
+constexpr int64_t CONTAINER_SHARE = 50; // 2 %
+constexpr int64_t CONTAINER_BYTES_PER_PACKET = 32;
+
 // Quality statistics: u32 quality, u8 picture type, u8 error count, u16 reserved, then
 // u64 squared errors of Y, U, V (and one unused).
 void keep_picture_error(OutputStreamState& ost, const AVPacket* packet) {
@@ -18,7 +24,39 @@ void keep_picture_error(OutputStreamState& ost, const AVPacket* packet) {
         ost.picture_error[i] = AV_RL64(stats + 8 + 8 * i);
 }
 
+// Whether the packet still fits under the size limit of the first output file. Once one
+// does not, nothing more is written, so all streams end together.
+bool fits_size_limit(TranscodeRun& run, const OutputStreamState& ost, const AVPacket* packet) {
+    if (run.size_limit_reached)
+        return false;
+    if (run.job->file_size_limit == 0 || ost.file_index != 0)
+        return true;
+    if (output_size_estimate(run, packet->size, 1) <= size_limit(run)) {
+        run.payload_handed += packet->size;
+        ++run.packets_handed;
+        return true;
+    }
+    run.size_limit_reached = true;
+    return false;
+}
+
 } // namespace
+
+int64_t output_size_estimate(TranscodeRun& run, int64_t more_bytes, int64_t more_packets) {
+    const AVFormatContext* container = run.job->output_files[0]->container.get();
+    const int64_t position = container->pb ? avio_tell(container->pb) : 0;
+    if (run.header_size < 0)
+        run.header_size = position; // nothing is handed to the muxer before the first check
+    const int64_t bytes = run.payload_handed + more_bytes;
+    const int64_t packets = run.packets_handed + more_packets;
+    const int64_t estimate =
+        run.header_size + bytes + bytes / CONTAINER_SHARE + packets * CONTAINER_BYTES_PER_PACKET;
+    return std::max(position + more_bytes, estimate);
+}
+
+int64_t size_limit(const TranscodeRun& run) {
+    return static_cast<int64_t>(run.job->file_size_limit) * 1024;
+}
 
 int encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* frame) {
     if (ost.flushed || run.write_failed)
@@ -33,7 +71,10 @@ int encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* f
     AVPacket* packet = run.encoded.get();
     const bool video = encoder->codec_type == AVMEDIA_TYPE_VIDEO;
     int written = 0;
+    if (frame)
+        ++ost.frames_sent;
     while (avcodec_receive_packet(encoder, packet) >= 0) {
+        ++ost.packets_received;
         if (ost.pass_log && encoder->stats_out)
             std::fputs(encoder->stats_out, ost.pass_log.get());
         if (video) {
@@ -41,11 +82,16 @@ int encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* f
             if (packet->duration == 0)
                 packet->duration = 1; // one frame: the encoder time base is the frame period
         }
+        if (!fits_size_limit(run, ost, packet)) {
+            av_packet_unref(packet);
+            continue;
+        }
         packet->stream_index = stream->index;
         av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
         if (packet->pts != AV_NOPTS_VALUE)
             ost.written_end = std::max(ost.written_end, packet->pts + packet->duration);
         written = packet->size;
+        ost.bytes_handed += packet->size;
         (video ? run.job->video_size : run.job->audio_size) += packet->size;
         // A packet the muxer refuses (a time out of order) only goes missing; a failed
         // write of the file ends the job.

@@ -31,6 +31,8 @@ struct InputStreamState {
     int64_t next_pts = UNKNOWN_TIME; // us
     int64_t next_dts = UNKNOWN_TIME; // us, where the packets' decoding times are going
     bool is_start = true;
+    int64_t packets_sent = 0; // to the decoder: with the pictures received, what it holds
+    int64_t frames_received = 0;
     int quality = 0;             // of the last decoded picture
     kivo::FramePtr deinterlaced; // made once, when the job deinterlaces
     kivo::FramePtr from_start;   // the part of decoded sound at and after the start offset
@@ -51,6 +53,9 @@ struct OutputStreamState {
     int64_t sync_opts = 0;   // encoder time-base units: frames or samples
     int64_t written_end = 0; // end of the last written packet, stream time base
     bool flushed = false;
+    int64_t frames_sent = 0; // to the encoder: with the packets received, what it holds
+    int64_t packets_received = 0;
+    int64_t bytes_handed = 0; // of its packets, to the muxer
 
     // Picture path.
     bool video_resample = false;
@@ -104,6 +109,13 @@ struct TranscodeRun {
     kivo::PacketPtr packet{av_packet_alloc()};  // read from an input
     kivo::PacketPtr encoded{av_packet_alloc()}; // received from an encoder
     kivo::FramePtr decoded{av_frame_alloc()};
+    // Size limit: the first output's header, the packets handed to its muxer (written or
+    // held for interleaving), and whether a packet that would have passed the limit ended
+    // the writing.
+    int64_t header_size = -1;
+    int64_t payload_handed = 0;
+    int64_t packets_handed = 0;
+    bool size_limit_reached = false;
     int64_t last_report_time = -1; // us, of the last progress report; -1 before the first try
     bool write_failed = false;     // an output could not be written: the run ends
     int64_t packets_written = 0;
@@ -129,6 +141,12 @@ int encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* f
 // Ends the run on a failed write, trailer or close of an output (`error` < 0; the first one
 // counts): the job fails with the system's reason, or ends as stopped when the user stopped it.
 void note_write_failure(TranscodeRun& run, int error);
+
+// Size the first output file will have once everything handed to its muxer (and
+// `more_bytes` in `more_packets` packets) is written, with the container's own bytes; and
+// the size limit in bytes (packet_writer.cpp).
+int64_t output_size_estimate(TranscodeRun& run, int64_t more_bytes, int64_t more_packets);
+int64_t size_limit(const TranscodeRun& run);
 
 // Picture path (video_path.cpp) and sound path (audio_path.cpp).
 bool prepare_video_stream(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist);

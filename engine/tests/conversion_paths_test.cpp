@@ -143,7 +143,7 @@ TEST(Limits, DurationLimitStopsReadingTheSource) {
     EXPECT_LT(read, file_size(long_source()) / 3);
 }
 
-TEST(Limits, SizeLimitStopsSoonAfterItIsPassed) {
+TEST(Limits, SizeLimitStopsJustBeforeItIsPassed) {
     const Converted whole = convert_with(long_source(), AVI, "avi",
                                          [](_JOB_BLOCK* job) { job->video_bitrate = 2000000; });
     ASSERT_EQ(whole.result, RESULT_SUCCESS);
@@ -153,8 +153,8 @@ TEST(Limits, SizeLimitStopsSoonAfterItIsPassed) {
     });
     ASSERT_EQ(limited.result, RESULT_SUCCESS);
     ASSERT_GT(file_size(whole.output), 300 * 1024);
-    EXPECT_GT(file_size(limited.output), 100 * 1024);
-    EXPECT_LT(file_size(limited.output), 160 * 1024);
+    EXPECT_LE(file_size(limited.output), 100 * 1024);
+    EXPECT_GT(file_size(limited.output), 90 * 1024);
     EXPECT_TRUE(decodes_cleanly(limited.output)); // the trailer was written
 }
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <tuple>
 #include <unistd.h>
 
 namespace kivo::test {
@@ -289,6 +290,40 @@ TEST(LateSound, KeepsItsDelayAfterThePictures) {
             sound.first - picture.first + first_loud_sample(first_channel(output)) / 44100.0;
         EXPECT_NEAR(onset, 0.5, 0.03);
         EXPECT_NEAR(sound.end, picture.end, 0.07);
+        EXPECT_TRUE(decodes_cleanly(output));
+    }
+}
+
+// 2 s of large, detailed pictures with sound.
+std::string large_frame_source() {
+    return make_fixture("engine_large_frames.avi",
+                        {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=2", "-f",
+                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:v",
+                         "mpeg4", "-q:v", "2", "-c:a", "mp2"});
+}
+
+TEST(Limits, SizeLimitIsNotPassedWithLargeFrames) {
+    constexpr int limit_kib = 600;
+    for (const auto& [profile, extension, threads] :
+         {std::tuple{"AVI - Audio-Video Interleaved", "avi", 1},
+          // Decoding on threads holds pictures back that are written only at the end.
+          std::tuple{"AVI - Audio-Video Interleaved", "avi", 4},
+          std::tuple{"WMV Windows Media Video", "wmv", 4},
+          std::tuple{"MPEG-1 Video Format", "mpg", 4}}) {
+        SCOPED_TRACE(std::string(profile) + ", threads " + std::to_string(threads));
+        ConversionJob conversion;
+        const std::string output = output_folder("engine-timing") + "/limited." + extension;
+        ASSERT_TRUE(open_source(conversion.job.get(), large_frame_source()));
+        apply_profile(conversion.job.get(), profile, output);
+        conversion.job->video_bitrate = 20000000;
+        conversion.job->thread_count = threads;
+        conversion.job->file_size_limit = limit_kib;
+        ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
+        const long long size = file_size(output);
+        EXPECT_LE(size, limit_kib * 1024);
+        EXPECT_GE(size, limit_kib * 1024 * 6 / 10); // stops near the limit, not far before
+        // Sound and pictures end together: what the decoders held was written too.
+        EXPECT_NEAR(packet_span(output, "a").end, packet_span(output, "v").end, 0.15);
         EXPECT_TRUE(decodes_cleanly(output));
     }
 }

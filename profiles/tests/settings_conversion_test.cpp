@@ -184,7 +184,8 @@ private slots:
             });
         QCOMPARE(converted.result, RESULT_SUCCESS);
         const long long size = file_size(converted.output);
-        QVERIFY2(size > 60 * 1024 && size < 120 * 1024, qPrintable(QString::number(size)));
+        // The conversion stops before a packet that would pass the limit.
+        QVERIFY2(size > 50 * 1024 && size <= 60 * 1024, qPrintable(QString::number(size)));
         QVERIFY(decodes_cleanly(converted.output));
     }
 
