@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Times kivo-convert against the ffmpeg command-line tool on one 60-second 1280x720
-# H.264/AAC clip, for the PSP, DVD, AVI and MP3 profiles, once with one thread for decoding
-# and encoding and once with automatic threads. Prints median wall times, their ratio
+# H.264/AAC clip, for the PSP, DVD, AVI and MP3 profiles and the H.264 MP4 and VP9 WebM
+# profiles of today's formats (their first 20 seconds: these encoders are slower), once with
+# one thread for decoding and encoding and once with automatic threads. Prints median wall times, their ratio
 # (ours / ffmpeg) and the peak resident memory of each tool. The ratio of the median CPU
 # times (user + system) is printed too: on a busy machine it is the steadier figure.
 #
-# Usage: bench/run_bench.sh [runs]   (default 5 runs of each tool, alternating)
+# Usage: bench/run_bench.sh [runs] [profile...]   (default 5 runs of each tool, alternating,
+#        for PSP DVD AVI MP3 H264 VP9)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=${1:-5}
+shift || true
+profiles=("$@")
+[[ ${#profiles[@]} -eq 0 ]] && profiles=(PSP DVD AVI MP3 H264 VP9)
 scripts/install_deps.sh --bench
 build_dir=build-bench
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_GUI=OFF -DKIVO_TESTS=OFF \
@@ -33,13 +38,18 @@ fi
 # What each profile's preset sets, spelled for the ffmpeg tool (the job's defaults fill the
 # rest: group size 12, 200 kbit/s video for the AVI profile, which keeps the source's size
 # and rate).
-declare -A profile_number=([PSP]=18 [DVD]=16 [AVI]=14 [MP3]=2)
-declare -A extension=([PSP]=mp4 [DVD]=vob [AVI]=avi [MP3]=mp3)
+# Today's profiles: each encoder's own defaults as the presets store them (x264 CRF 23
+# "medium" High, VP9 CRF 31 cpu-used 4 "good"), a key frame every 10 s (300 frames at 30 fps).
+declare -A profile_number=([PSP]=18 [DVD]=16 [AVI]=14 [MP3]=2 [H264]=29 [VP9]=31)
+declare -A extension=([PSP]=mp4 [DVD]=vob [AVI]=avi [MP3]=mp3 [H264]=mp4 [VP9]=webm)
+declare -A duration=([H264]=20 [VP9]=20)
 declare -A ffmpeg_settings=(
   [PSP]="-f psp -c:v mpeg4 -s 320x240 -r 30000/1001 -b:v 652k -g 12 -c:a aac -b:a 64k -ar 24000 -ac 2"
   [DVD]="-f dvd -c:v mpeg2video -s 720x480 -r 30000/1001 -b:v 6000k -maxrate 9000k -bufsize 1835008 -g 18 -c:a ac3 -b:a 448k -ar 48000 -ac 2 -packetsize 2048 -muxrate 10080000"
   [AVI]="-f avi -c:v msmpeg4 -b:v 200k -g 12 -c:a libmp3lame -b:a 128k -ar 44100 -ac 2"
   [MP3]="-f mp3 -vn -c:a libmp3lame -b:a 128k -ar 44100 -ac 2"
+  [H264]="-f mp4 -c:v libx264 -crf 23 -preset medium -profile:v high -pix_fmt yuv420p -g 300 -c:a aac -b:a 128k -ac 2 -movflags +faststart"
+  [VP9]="-f webm -c:v libvpx-vp9 -crf 31 -b:v 0 -cpu-used 4 -deadline good -pix_fmt yuv420p -g 300 -c:a libopus -b:a 128k -ar 48000 -ac 2"
 )
 
 # Runs a command under GNU time; prints "wall-seconds cpu-seconds kilobytes".
@@ -56,7 +66,12 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 printf "%-5s %-7s %9s %11s %6s %10s %11s %12s\n" profile threads "ours (s)" "ffmpeg (s)" ratio \
   "cpu ratio" "ours (MiB)" "ffmpeg (MiB)"
-for profile in PSP DVD AVI MP3; do
+for profile in "${profiles[@]}"; do
+  ours_limit=() theirs_limit=()
+  if [[ -n ${duration[$profile]:-} ]]; then
+    ours_limit=(--duration "${duration[$profile]}")
+    theirs_limit=(-t "${duration[$profile]}")
+  fi
   for threads in 1 0; do
     ours_out=$work/ours.${extension[$profile]}
     theirs_out=$work/ffmpeg.${extension[$profile]}
@@ -70,12 +85,13 @@ for profile in PSP DVD AVI MP3; do
     ours_times=() theirs_times=() ours_cpu=() theirs_cpu=() ours_memory=0 theirs_memory=0
     for ((run = 0; run < runs; run++)); do
       read -r seconds cpu kilobytes < <(measure "$convert" --profile "${profile_number[$profile]}" \
-        --threads "$threads" --output "$ours_out" "$clip")
+        --threads "$threads" "${ours_limit[@]}" --output "$ours_out" "$clip")
       ours_times+=("$seconds") ours_cpu+=("$cpu")
       ((kilobytes > ours_memory)) && ours_memory=$kilobytes
       # shellcheck disable=SC2086
       read -r seconds cpu kilobytes < <(measure ffmpeg -nostdin -y "${ffmpeg_threads[@]}" \
-        -i "$clip" "${ffmpeg_threads[@]}" ${ffmpeg_settings[$profile]} "$theirs_out")
+        -i "$clip" "${ffmpeg_threads[@]}" "${theirs_limit[@]}" ${ffmpeg_settings[$profile]} \
+        "$theirs_out")
       theirs_times+=("$seconds") theirs_cpu+=("$cpu")
       ((kilobytes > theirs_memory)) && theirs_memory=$kilobytes
     done

@@ -239,6 +239,32 @@ TEST(TodaysEncoderSettings, MatroskaKeepsEveryAudioTrack) {
     EXPECT_TRUE(plays_in_gstreamer(converted.output));
 }
 
+// Size, pad, crop, rate, start, duration and texts work in today's profiles as in the old.
+TEST(TodaysEncoderSettings, PictureAndTimeSettingsOfTheOldProfiles) {
+    const Converted converted = convert_with(H264_MP4, av_source_1s(), "mp4", [](_JOB_BLOCK* job) {
+        job->frame_width = 160;
+        job->frame_height = 112;
+        job->pad_top = 4;
+        job->pad_bottom = 4;
+        job->crop_left = 8;
+        job->crop_right = 8;
+        job->frame_rate_num = 15;
+        job->frame_rate_den = 1;
+        job->start_offset = 300000;
+        job->duration_limit = 500000;
+        job->title = "Typed title";
+    });
+    ASSERT_EQ(converted.result, RESULT_SUCCESS);
+    const ProbedFile probed = probe_file(converted.output);
+    auto video = probed.first("video");
+    EXPECT_EQ(video["width"] + "x" + video["height"], "160x120");
+    EXPECT_EQ(video["r_frame_rate"], "15/1");
+    EXPECT_NEAR(std::atof(video["nb_read_packets"].c_str()) / 15, 0.5, 0.07);
+    EXPECT_NEAR(std::atof(probed.first("audio")["duration"].c_str()), 0.5, 0.06);
+    EXPECT_EQ(probe_value(converted.output, "format_tags=title"), "Typed title");
+    EXPECT_TRUE(decodes_cleanly(converted.output));
+}
+
 // A kept odd source size is one these encoders refuse: it is rounded down to even numbers.
 TEST(TodaysEncoderSettings, OddSourceSizeBecomesEven) {
     const std::string source = make_fixture(
