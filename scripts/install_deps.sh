@@ -11,10 +11,11 @@ packages=(
 )
 if [[ "${1:-}" == "--tests" ]]; then
   # GStreamer plays the new profiles' files as a second player with its own demuxers.
+  # GNU parallel runs several kivo-convert processes over a folder, as users spread a library.
   packages+=(googletest libgtest-dev xvfb
              gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
              gstreamer1.0-plugins-bad gstreamer1.0-libav
-             chromium)
+             chromium parallel)
   # The browser test drives chromium with puppeteer-core from the npm registry; a Node.js
   # installed another way brings its own npm.
   command -v npm >/dev/null || packages+=(nodejs npm)

@@ -43,7 +43,8 @@ constexpr const char* usage_text =
     "  --outdir DIR        folder for the output names\n"
     "  --jobs N|auto       jobs converted at once: 1 one after another, auto (the default) as\n"
     "                      many as keep the cores busy and fit in memory; without --threads\n"
-    "                      the jobs share the cores\n"
+    "                      the jobs share the cores (not when run by GNU parallel, which\n"
+    "                      shares them among its own jobs)\n"
     "\n";
 
 constexpr const char* exit_text =
@@ -236,10 +237,14 @@ int convert(const command_line& line) {
     owner.jobs_at_once = line.jobs_at_once;
     if (host.shows_job_lines())
         owner.saved_log_handler = host.take_library_messages();
-    // The user's thread count stands; without one the jobs share the cores.
-    owner.share_cores =
-        std::none_of(line.settings.begin(), line.settings.end(),
-                     [](const _CONVERT_SETTING& setting) { return setting.option == "--threads"; });
+    // The user's thread count stands; without one the jobs share the cores, unless GNU
+    // parallel runs this process in one of its job slots: then the cores are its to share,
+    // and each job keeps its single thread.
+    owner.share_cores = std::none_of(line.settings.begin(), line.settings.end(),
+                                     [](const _CONVERT_SETTING& setting) {
+                                         return setting.option == "--threads";
+                                     }) &&
+                        !std::getenv("PARALLEL_JOBSLOT");
     struct sigaction action = {};
     action.sa_handler = request_stop;
     action.sa_flags = SA_RESTART; // the worker's file writes go on undisturbed

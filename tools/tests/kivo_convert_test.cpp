@@ -13,6 +13,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <spawn.h>
 #include <sstream>
@@ -672,4 +673,68 @@ TEST_F(KivoConvert, AKilledRunLeavesNoFinishedLookingFileAndTheNextRunClearsItsP
     const run_result next = run({"--profile", "WAV Format", "--outdir", folder, audio_only_clip()});
     EXPECT_EQ(next.exit_status, 0) << next.output << next.errors;
     EXPECT_TRUE(outputs_being_written(output).empty());
+}
+
+// GNU parallel over a folder, on one machine and through --sshlogin (the local machine as
+// ":"), as a media library is spread over several: one kivo-convert per file, with its own
+// exit status, the output named from the source, no terminal.
+TEST_F(KivoConvertQueue, UnderGnuParallelEachFileHasItsOwnExitStatus) {
+    // Parallel shares the cores among its jobs: each keeps one thread, so its file is the
+    // one a single thread writes.
+    const std::vector<std::string> single_thread =
+        convert(folder + "/reference", {"--jobs", "1", "--threads", "1"});
+    ASSERT_EQ(last.exit_status, 0) << last.errors;
+    const std::string broken = sources + "/broken.avi";
+    fs::copy_file(not_media_file(), broken);
+    std::vector<std::string> inputs = files;
+    inputs.push_back(broken);
+
+    const std::string kivo = shell_quote(KIVO_CONVERT_PATH) + " --profile 11 --duration 6 ";
+    struct form {
+        const char* what;
+        std::string parallel_options;
+        std::string output_options;
+        std::string output_folder; // where the outputs go; empty: beside each source
+    };
+    const std::string outdir = folder + "/out";
+    fs::create_directory(outdir);
+    const form forms[] = {
+        {"one machine", "", "--outdir " + shell_quote(outdir) + " {}", outdir},
+        {"--sshlogin", "--sshlogin 2/: ", "--output {.}.mp4 {}", ""},
+    };
+    for (const form& f : forms) {
+        const std::string joblog = folder + "/joblog";
+        std::string command = "parallel --will-cite --joblog " + shell_quote(joblog) + " " +
+                              f.parallel_options + kivo + f.output_options + " :::";
+        for (const std::string& input : inputs)
+            command += " " + shell_quote(input);
+        const CommandResult result = run_command({"sh", "-c", command + " </dev/null"});
+        // Parallel's own status counts the jobs that failed.
+        EXPECT_EQ(result.exit_status, 1) << f.what << "\n" << result.output;
+
+        std::map<std::string, int> exit_values; // by source, the command's last word
+        for (const std::string& line : lines_of(read_file(joblog))) {
+            std::vector<std::string> columns;
+            std::istringstream row(line);
+            for (std::string column; std::getline(row, column, '\t');)
+                columns.push_back(column);
+            if (columns.size() >= 9 && columns[0] != "Seq")
+                exit_values[columns[8].substr(columns[8].rfind(' ') + 1)] = std::stoi(columns[6]);
+        }
+        ASSERT_EQ(exit_values.size(), inputs.size()) << f.what << "\n" << read_file(joblog);
+        for (size_t i = 0; i < files.size(); ++i) {
+            const fs::path source(files[i]);
+            EXPECT_EQ(exit_values[files[i]], 0) << f.what;
+            const std::string output =
+                (f.output_folder.empty() ? source.parent_path().string() : f.output_folder) + "/" +
+                source.stem().string() + ".mp4";
+            EXPECT_TRUE(read_file(output) == single_thread[i]) << f.what << ": " << output;
+            fs::remove(output);
+        }
+        EXPECT_EQ(exit_values[broken], 1) << f.what;
+        EXPECT_NE(result.output.find(broken + ": Fail: Failed to open video file!"),
+                  std::string::npos)
+            << result.output;
+        fs::remove(joblog);
+    }
 }
