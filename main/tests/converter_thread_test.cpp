@@ -619,8 +619,11 @@ TEST_F(ConverterThread, AJobThatFailsBesideOthersLeavesThemAndTheirLogsAlone) {
     _JOB_BLOCK* failing = add_job(audio_video_clip(), "MPEG-4 Video Format");
     failing->audio_codec_id = AV_CODEC_ID_PCM_S16LE; // the muxer refuses the header
     _JOB_BLOCK* third = add_job(audio_video_clip(), "AVI - Audio-Video Interleaved");
-    concurrency_watch watch(jobs);
-    list.on_redraw = std::ref(watch);
+    bool failed_beside_first = false;
+    list.on_redraw = [&](_JOB_BLOCK* job) {
+        if (job == failing && job->state == JOB_FINISHED)
+            failed_beside_first = first->state == JOB_CONVERTING;
+    };
     _CODEC_LOG log;
     _CONVERTER_OWNER queue = owner();
     queue.jobs_at_once = 3;
@@ -630,7 +633,7 @@ TEST_F(ConverterThread, AJobThatFailsBesideOthersLeavesThemAndTheirLogsAlone) {
         thread.wait();
     }
     list.on_redraw = nullptr;
-    EXPECT_EQ(watch.most, 3);
+    EXPECT_TRUE(failed_beside_first);
     EXPECT_EQ(first->error_code, RESULT_SUCCESS);
     EXPECT_EQ(failing->error_code, RESULT_WRITE_HEADER);
     EXPECT_EQ(third->error_code, RESULT_SUCCESS);
