@@ -213,7 +213,7 @@ void TVideoConverterThread::pick_next_job() {
         if (job && list.row_checked(row)) {
             active_job = job;
             next_index = row;
-            active_job_waits = clashes_with_running_job();
+            active_job_waits = clashes_with_running_job() || exceeds_the_cores();
             break;
         }
     }
@@ -233,6 +233,22 @@ bool TVideoConverterThread::clashes_with_running_job() const {
             return true;
     }
     return false;
+}
+
+// Automatic, each job keeping its own thread count: one more job may not take more threads
+// than the running ones leave of the cores (the library's automatic threads take them all).
+bool TVideoConverterThread::exceeds_the_cores() const {
+    if (owner_form.jobs_at_once != 0 || owner_form.share_cores)
+        return false;
+    const auto threads = [this](int thread_count) {
+        return thread_count > 0 ? thread_count : cores;
+    };
+    int busy = 0;
+    std::lock_guard guard(queue_lock);
+    for (const auto& slot : running)
+        if (!slot->finished)
+            busy += threads(slot->job->thread_count);
+    return busy > 0 && busy + threads(active_job->thread_count) > cores;
 }
 
 // The checked rows that the queue has still to reach, and the media time they hold.

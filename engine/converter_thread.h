@@ -75,8 +75,10 @@ private:
 
     void Execute();
     // Whether `active_job` must wait for a running job: it would write what that job writes
-    // or reads, read what it writes, or share its two-pass statistics files.
+    // or reads, read what it writes, or share its two-pass statistics files; or, automatic,
+    // its threads would not fit beside the running jobs' on the cores.
     bool clashes_with_running_job() const;
+    bool exceeds_the_cores() const;
     void join_finished_jobs(std::unique_lock<std::mutex>& lock);
     void run_job(running_job& slot);
     void finish_job(running_job& slot);

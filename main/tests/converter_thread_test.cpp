@@ -747,3 +747,38 @@ TEST_F(ConverterThread, SeveralAtOnceTheMainGaugeAndStatusShowTheQueue) {
     EXPECT_EQ(list.gauges.back().value, list.gauges.back().maximum);
     EXPECT_TRUE(list.gauges.back().show_percent);
 }
+
+TEST_F(ConverterThread, AutomaticKeepsTheJobsOwnThreadsWithinTheCores) {
+    // The jobs keep their own thread counts (kivo-convert --threads): automatic then starts
+    // no more of them than the cores hold.
+    const int cores = usable_cores();
+    struct case_ {
+        int thread_count;
+        int most; // jobs at once
+    };
+    const case_ cases[] = {
+        {0, 1},     // the library's automatic threads take every core
+        {cores, 1}, // so does a figure of the cores
+        {std::max(1, cores / 2), cores >= 2 ? 2 : 1},
+    };
+    for (const case_& c : cases) {
+        jobs.clear();
+        list.rows.clear();
+        for (int i = 0; i < 3; ++i)
+            add_job(audio_video_clip(), "MPEG-4 Video Format")->thread_count = c.thread_count;
+        concurrency_watch watch(jobs);
+        list.on_redraw = std::ref(watch);
+        _CONVERTER_OWNER queue = owner();
+        queue.jobs_at_once = 0;
+        {
+            TVideoConverterThread thread(queue);
+            thread.wait();
+        }
+        list.on_redraw = nullptr;
+        EXPECT_EQ(watch.most, c.most) << c.thread_count;
+        for (const auto& job : jobs) {
+            EXPECT_EQ(job->error_code, RESULT_SUCCESS);
+            EXPECT_EQ(job->thread_count, c.thread_count);
+        }
+    }
+}
