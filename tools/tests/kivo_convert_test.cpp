@@ -621,8 +621,10 @@ TEST_F(KivoConvertQueue, OnATerminalEachRunningJobHasItsLine) {
     fs::copy_file(sources + "/long.avi", sources + "/long2.avi");
     std::string command =
         shell_quote(KIVO_CONVERT_PATH) + " --jobs 2 --profile 11 --outdir " + shell_quote(folder);
-    for (const char* name : {"long.avi", "long2.avi", "sound.wav"})
-        command += " " + shell_quote(sources + "/" + name);
+    for (const char* name : {"long.avi", "long2.avi", "sound.wav"}) {
+        command += ' ';
+        command += shell_quote(sources + "/" + name);
+    }
     const CommandResult result =
         run_command({"script", "-qec", command + " >/dev/null", typescript});
     EXPECT_EQ(result.exit_status, 0);
@@ -706,8 +708,10 @@ TEST_F(KivoConvertQueue, UnderGnuParallelEachFileHasItsOwnExitStatus) {
         const std::string joblog = folder + "/joblog";
         std::string command = "parallel --will-cite --joblog " + shell_quote(joblog) + " " +
                               f.parallel_options + kivo + f.output_options + " :::";
-        for (const std::string& input : inputs)
-            command += " " + shell_quote(input);
+        for (const std::string& input : inputs) {
+            command += ' ';
+            command += shell_quote(input);
+        }
         const CommandResult result = run_command({"sh", "-c", command + " </dev/null"});
         // Parallel's own status counts the jobs that failed.
         EXPECT_EQ(result.exit_status, 1) << f.what << "\n" << result.output;
