@@ -9,6 +9,7 @@
 #include "media_fixtures.h"
 #include "message_box.h"
 #include "open_files.h"
+#include "output_files.h"
 #include "player_console.h"
 #include "row_gauge.h"
 #include "settings_pages.h"
@@ -1064,13 +1065,15 @@ private slots:
         form->PauseConvertingBtnClick();
         expect_commands({true, false, true});
         QTest::qWait(300);
-        std::vector<qint64> sizes;
-        for (int row = 0; row < at_once; ++row)
-            sizes.push_back(QFileInfo(QString::fromUtf8(job_at(row)->output_file_name)).size());
+        // Each file is still under the name it is written to until its job ends.
+        std::vector<long long> sizes;
+        for (int row = 0; row < at_once; ++row) {
+            sizes.push_back(kivo::test::size_being_written(job_at(row)->output_file_name));
+            QVERIFY(sizes.back() > 0);
+        }
         QTest::qWait(400);
         for (int row = 0; row < at_once; ++row) {
-            QCOMPARE(QFileInfo(QString::fromUtf8(job_at(row)->output_file_name)).size(),
-                     sizes[row]);
+            QCOMPARE(kivo::test::size_being_written(job_at(row)->output_file_name), sizes[row]);
             QCOMPARE(int(job_at(row)->state), int(JOB_CONVERTING));
         }
         for (int row = at_once; row < 4; ++row)
