@@ -10,7 +10,10 @@ namespace kivo::test {
 
 std::vector<std::string> outputs_being_written(const std::string& final_name) {
     const fs::path path(final_name);
-    const std::string prefix = "." + path.filename().string() + ".";
+    // Built step by step: GCC 12 at -O3 sees a false overlap in the one-line form.
+    std::string prefix = ".";
+    prefix += path.filename().string();
+    prefix += '.';
     const std::string suffix = ".kivo-part";
     std::vector<std::string> found;
     std::error_code error;
