@@ -55,6 +55,8 @@ constexpr ResultCodeText result_code_texts[] = {
     {RESULT_VIDEO_PROFILE, "The video encoder does not know this profile!"},
     {RESULT_VIDEO_LEVEL, "The video encoder does not know this level!"},
     {RESULT_VIDEO_BIT_DEPTH, "The video encoder has no 10-bit output!"},
+    {RESULT_NEEDS_PICTURES, "The output format needs pictures, and the job has none."},
+    {RESULT_NEEDS_SOUND, "The output format needs sound, and the job has none."},
     {RESULT_OUTPUT_WRITE, "The output file could not be written."},
     {RESULT_NOTHING_CONVERTED, "Nothing was converted: the source gave no pictures and no sound."},
     {RESULT_RC_EQUATION, "Invalid rate control equation."},
@@ -157,11 +159,16 @@ const char* result_code_text(int code) {
 }
 
 void result_text(const _JOB_BLOCK* job, char* buffer) {
-    if (job->error_code == RESULT_OUTPUT_WRITE && job->write_error < 0) {
-        char reason[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(job->write_error, reason, sizeof reason);
-        std::snprintf(buffer, TEXT_SIZE, "The output file could not be written: %s", reason);
+    const bool has_reason = job->write_error < 0 && (job->error_code == RESULT_OUTPUT_WRITE ||
+                                                     job->error_code == RESULT_OUTPUT_OPEN);
+    if (!has_reason) {
+        std::snprintf(buffer, TEXT_SIZE, "%s", result_code_text(job->error_code));
         return;
     }
-    std::snprintf(buffer, TEXT_SIZE, "%s", result_code_text(job->error_code));
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(job->write_error, reason, sizeof reason);
+    if (job->error_code == RESULT_OUTPUT_WRITE)
+        std::snprintf(buffer, TEXT_SIZE, "The output file could not be written: %s", reason);
+    else
+        std::snprintf(buffer, TEXT_SIZE, "%s %s", result_code_text(job->error_code), reason);
 }

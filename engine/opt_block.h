@@ -68,6 +68,11 @@ enum : int {
     RESULT_VIDEO_PROFILE = 72,
     RESULT_VIDEO_LEVEL = 73,
     RESULT_VIDEO_BIT_DEPTH = 74,
+    // Not in the old table: the output format takes only files with pictures and sound, and
+    // the job has no pictures (75) or no sound (76): the source lacks them, or they are
+    // disabled.
+    RESULT_NEEDS_PICTURES = 75,
+    RESULT_NEEDS_SOUND = 76,
     // Not in the old table: a write, the trailer or the closing of the output failed (the
     // system's reason is in `write_error`); the output is not kept.
     RESULT_OUTPUT_WRITE = 37,
@@ -255,7 +260,9 @@ struct _JOB_BLOCK {
     int64_t extra_size = 0;
     int frames_duplicated = 0;
     int frames_dropped = 0;
-    int write_error = 0; // the library's error code of the failed write (result 37)
+    // The library's error code for the system's reason the output could not be opened
+    // (result 7) or written (result 37); 0 when there is none.
+    int write_error = 0;
 
     // Size limit, KiB.
     int file_size_limit = 0;

@@ -27,26 +27,40 @@ _OUTPUT_FILE::~_OUTPUT_FILE() {
     }
 }
 
-bool open_output_file(_OUTPUT_FILE& file, const char* final_name) {
+int open_output_file(_OUTPUT_FILE& file, const char* final_name) {
     std::error_code error;
     if (fs::is_directory(final_name, error))
-        return false;
+        return AVERROR(EISDIR);
     const auto open_as = [&file](const char* name) {
         const std::string url = file_url(name);
         AVFormatContext* container = file.container.get();
-        if (avio_open2(&container->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr) < 0)
-            return false;
+        if (const int failed =
+                avio_open2(&container->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
+            failed < 0)
+            return failed;
         // Muxers that go back over what they wrote (an MP4 moving its index to the front)
         // open the container's name again: it names the file being written.
         av_freep(&container->url);
         container->url = av_strdup(url.c_str());
-        return container->url != nullptr;
+        return container->url ? 0 : AVERROR(ENOMEM);
     };
     // A device or a pipe is written to, never replaced.
     const fs::file_status status = fs::symlink_status(final_name, error);
     if (!error && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_symlink(status))
         return open_as(final_name);
-    remove_abandoned_outputs(fs::path(final_name).parent_path().string());
+    // A folder that is not there yet is made, with the folders above it.
+    const fs::path folder = fs::path(final_name).parent_path();
+    if (!folder.empty() && !fs::exists(folder, error)) {
+        fs::create_directories(folder, error);
+        if (error)
+            return AVERROR(error.value());
+    }
+    // The final name is taken only at the end: a name the folder cannot hold is refused now,
+    // not after the whole conversion.
+    const long longest = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    if (longest > 0 && fs::path(final_name).filename().string().size() > std::size_t(longest))
+        return AVERROR(ENAMETOOLONG);
+    remove_abandoned_outputs(folder.string());
     std::mt19937_64 random(std::random_device{}());
     for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; ++attempt) {
         std::string name = temporary_output_name(final_name, getpid(), random());

@@ -37,10 +37,11 @@ struct _OUTPUT_FILE {
 };
 
 // Opens the container's file under a new temporary name next to `final_name`, once the
-// temporary files that killed runs left in that folder are gone; false when `final_name` is
-// a folder or cannot be written. A device or pipe of that name, or a folder that takes no new
-// file, is written to directly.
-bool open_output_file(_OUTPUT_FILE& file, const char* final_name);
+// temporary files that killed runs left in that folder are gone; a missing folder is made
+// first, with the folders above it. 0, or the library's error code for the system's reason
+// it could not: `final_name` is a folder, or cannot be written. A device or pipe of that
+// name, or a folder that takes no new file, is written to directly.
+int open_output_file(_OUTPUT_FILE& file, const char* final_name);
 
 // Flushes and closes the container's file: 0, or the library's error code of the first write
 // that failed or of the close. Nothing to close gives 0.

@@ -28,6 +28,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The muxer of the console's format writes a file only with one picture and one sound
+// stream; without them it refuses the header, which would blame the codec parameters.
+bool needs_pictures_and_sound(const AVOutputFormat* format) {
+    return std::string_view(format->name) == "psp";
+}
+
 bool is_mp4_family(const AVOutputFormat* format) {
     const std::string_view name = format->name;
     return name == "mp4" || name == "mov" || name == "ipod";
@@ -411,6 +417,10 @@ void open_job_output(_JOB_BLOCK* job, const std::vector<std::string>& protected_
         job->error_code = RESULT_NO_STREAMS;
         return;
     }
+    if (needs_pictures_and_sound(format) && !(video_wanted && audio_wanted)) {
+        job->error_code = video_wanted ? RESULT_NEEDS_SOUND : RESULT_NEEDS_PICTURES;
+        return;
+    }
     // The source's own tags first: the texts typed for the job replace them.
     if (job->keep_source_metadata) {
         copy_source_tags(job, container);
@@ -441,10 +451,12 @@ void open_job_output(_JOB_BLOCK* job, const std::vector<std::string>& protected_
         }
         // Any existing file of that name is replaced without question, but only once the
         // header has been written; a folder is never replaced.
-        if (!open_output_file(*job->output_files[job->output_file_count - 1],
-                              job->output_file_name)) {
+        if (const int failed = open_output_file(*job->output_files[job->output_file_count - 1],
+                                                job->output_file_name);
+            failed < 0) {
             job->error_code =
                 open_file_limit_reached() ? RESULT_TOO_MANY_FILES : RESULT_OUTPUT_OPEN;
+            job->write_error = failed;
             return;
         }
     }

@@ -131,8 +131,12 @@ TEST_P(ResultCodes, ComeFromRealSituations) {
         source = folder + "/source.avi";
         fs::copy_file(av_source_1s(), source);
     }
+    if (name == "audio_only_psp")
+        source = audio_source_1s();
+    else if (name == "video_only_psp")
+        source = pal_source();
     if (name != "no_input") {
-        ASSERT_TRUE(open_source(job, name == "audio_only_psp" ? audio_source_1s() : source));
+        ASSERT_TRUE(open_source(job, source));
     }
     apply_profile(job, c.profile, folder + "/out.avi");
     if (name == "empty_name") {
@@ -142,16 +146,20 @@ TEST_P(ResultCodes, ComeFromRealSituations) {
         copy_text(job->output_file_name, (folder + "/out.xyz").c_str());
     } else if (name == "nothing_wanted") {
         job->video_disable = job->audio_disable = 1;
-    } else if (name == "folder_missing") {
-        copy_text(job->output_file_name, (folder + "/missing/out.avi").c_str());
+    } else if (name == "folder_is_a_file") {
+        { std::ofstream(folder + "/plain") << "a file"; }
+        copy_text(job->output_file_name, (folder + "/plain/out.avi").c_str());
     } else if (name == "no_input") {
         job->video_codec_id = AV_CODEC_ID_MPEG4;
     } else if (name == "no_encoder") {
         job->video_codec_id = AV_CODEC_ID_VP6; // the library decodes it but cannot encode it
     } else if (name == "encoder_refuses") {
         set_video_codec(job, "h261"); // only 176x144 and 352x288
-    } else if (name == "audio_only_psp") {
+    } else if (name == "audio_only_psp" || name == "video_only_psp") {
         copy_text(job->output_file_name, (folder + "/out.mp4").c_str());
+    } else if (name == "psp_sound_disabled") {
+        copy_text(job->output_file_name, (folder + "/out.mp4").c_str());
+        job->audio_disable = 1;
     } else if (name == "output_is_source") {
         copy_text(job->output_file_name, source.c_str());
     } else if (name == "rc_equation_unusable") {
@@ -169,14 +177,57 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ResultCase{"empty_name", AVI, RESULT_EMPTY_OUTPUT_NAME},
                     ResultCase{"unknown_extension", AVI, RESULT_NO_OUTPUT_FORMAT},
                     ResultCase{"nothing_wanted", AVI, RESULT_NO_STREAMS},
-                    ResultCase{"folder_missing", AVI, RESULT_OUTPUT_OPEN},
+                    ResultCase{"folder_is_a_file", AVI, RESULT_OUTPUT_OPEN},
                     ResultCase{"no_input", AVI, RESULT_NO_MATCHING_INPUT},
                     ResultCase{"no_encoder", AVI, RESULT_NO_ENCODER},
                     ResultCase{"encoder_refuses", AVI, RESULT_ENCODER_OPEN},
-                    ResultCase{"audio_only_psp", "PSP Video Format", RESULT_WRITE_HEADER},
+                    ResultCase{"audio_only_psp", "PSP Video Format", RESULT_NEEDS_PICTURES},
+                    ResultCase{"video_only_psp", "PSP Video Format", RESULT_NEEDS_SOUND},
+                    ResultCase{"psp_sound_disabled", "PSP Video Format", RESULT_NEEDS_SOUND},
                     ResultCase{"output_is_source", AVI, RESULT_OUTPUT_IS_SOURCE},
                     ResultCase{"rc_equation_unusable", AVI, RESULT_RC_EQUATION}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ResultCodes, AMissingOutputFolderIsMadeWithItsParents) {
+    const std::string folder = output_folder("engine-result") + "/made/for/this";
+    ConversionJob conversion;
+    ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
+    apply_profile(conversion.job.get(), AVI, folder + "/out.avi");
+    EXPECT_EQ(convert(conversion), RESULT_SUCCESS);
+    EXPECT_TRUE(decodes_cleanly(folder + "/out.avi"));
+}
+
+// An output that cannot be opened is refused before anything is converted, with the
+// system's reason after the result's text.
+TEST(ResultCodes, AnOutputThatCannotBeOpenedSaysWhy) {
+    const std::string folder = output_folder("engine-result");
+    { std::ofstream(folder + "/plain") << "a file"; }
+    fs::create_directory(folder + "/locked");
+    fs::permissions(folder + "/locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const bool root = geteuid() == 0; // writes into any folder
+    struct {
+        std::string output;
+        const char* reason;
+    } const cases[] = {
+        {folder + "/plain/out.avi", "Not a directory"},
+        {folder + "/plain/below/out.avi", "Not a directory"},
+        {folder + "/" + std::string(300, 'n') + ".avi", "File name too long"},
+        {folder + "/locked/out.avi", root ? nullptr : "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        if (!c.reason)
+            continue;
+        ConversionJob conversion;
+        ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
+        apply_profile(conversion.job.get(), AVI, c.output);
+        EXPECT_EQ(convert(conversion), RESULT_OUTPUT_OPEN) << c.output;
+        char text[TEXT_SIZE];
+        result_text(conversion.job.get(), text);
+        EXPECT_EQ(std::string(text), std::string("Could not open output file. ") + c.reason);
+        EXPECT_EQ(conversion.job->video_size + conversion.job->audio_size, 0);
+    }
+    fs::permissions(folder + "/locked", fs::perms::owner_all);
+}
 
 TEST(ResultCodes, MalformedRateControlOverrideGivesCode4) {
     ConversionJob conversion;

@@ -312,25 +312,32 @@ TEST_F(KivoConvert, NamesAreFilesNeverProtocols) {
 }
 
 // The library would write "file:<path>" to <path>; and read a source of that name from
-// <path> while the check that the output is no source found no file of that name.
+// <path> while the check that the output is no source found no file of that name. An output
+// "file:<path>" is a file in the folders "file:" and <path> below the current one, made for
+// it as any missing output folder is.
 TEST_F(KivoConvert, AFileUrlNeverReachesTheSource) {
     const std::string source = folder + "/source.avi";
     fs::copy_file(av_clip(), source);
+    const std::string work = folder + "/work";
+    fs::create_directory(work);
     const struct {
         std::string output;
         std::string source;
+        int exit_status;
         const char* message;
     } cases[] = {
-        {"file:" + source, source, "Fail: Could not open output file."},
-        {source, "file:" + source, "Fail: Failed to open video file!"},
+        {source, "file:" + source, 1, "Fail: Failed to open video file!"},
+        {"file:" + source, source, 0, "Success"},
     };
     for (const auto& c : cases) {
-        const run_result result =
-            run({"--profile", "AVI - Audio-Video Interleaved", "--output", c.output, c.source});
-        EXPECT_EQ(result.exit_status, 1) << c.output << " from " << c.source;
+        const run_result result = run_in(
+            work, {"--profile", "AVI - Audio-Video Interleaved", "--output", c.output, c.source});
+        EXPECT_EQ(result.exit_status, c.exit_status) << c.output << " from " << c.source;
         EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
-        EXPECT_EQ(contents_of(source), contents_of(av_clip())) << c.output << " from " << c.source;
+        EXPECT_TRUE(contents_of(source) == contents_of(av_clip()))
+            << c.output << " from " << c.source;
     }
+    EXPECT_TRUE(decodes_cleanly(work + "/file:" + source));
 }
 
 // A job holds its source open only while it converts: a list far longer than the limit of
