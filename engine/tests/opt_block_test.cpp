@@ -1,8 +1,7 @@
 #include "opt_block.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 
 TEST(JobBlock, FreshBlockHasTheDefaults) {

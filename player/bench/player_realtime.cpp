@@ -5,8 +5,8 @@
 // Usage: kivo_player_realtime <file> [seconds]
 
 #include "Kivovideoplayer.h"
-#include "player_snapshot.h"
 #include "player_panel.h"
+#include "player_snapshot.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -15,6 +15,7 @@ std::string shell_quote(const std::string& text);
 
 // Runs argv through /bin/sh with every argument quoted; standard error goes to
 // `stderr_file` when given, else is discarded.
-CommandResult run_command(const std::vector<std::string>& argv, const std::string& stderr_file = {});
+CommandResult run_command(const std::vector<std::string>& argv,
+                          const std::string& stderr_file = {});
 
 } // namespace kivo::test
