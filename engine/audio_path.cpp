@@ -30,6 +30,31 @@ template <typename T> void scale_floats(T* samples, int count, int volume) {
         samples[i] = std::clamp(samples[i] * factor, static_cast<T>(-1), static_cast<T>(1));
 }
 
+// Keeps float sound within +-1 and makes NaN and infinity silence. A damaged source decodes
+// to values such as 1e9, on which the AAC encoder never returns.
+template <typename T> void limit_floats(T* samples, int count) {
+    for (int i = 0; i < count; ++i)
+        samples[i] = std::isfinite(samples[i])
+                         ? std::clamp(samples[i], static_cast<T>(-1), static_cast<T>(1))
+                         : static_cast<T>(0);
+}
+
+void limit_float_sound(AVFrame* frame) {
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    const AVSampleFormat packed = av_get_packed_sample_fmt(format);
+    if (packed != AV_SAMPLE_FMT_FLT && packed != AV_SAMPLE_FMT_DBL)
+        return;
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int channels = frame->ch_layout.nb_channels;
+    const int count = frame->nb_samples * (planar ? 1 : channels);
+    for (int p = 0; p < (planar ? channels : 1); ++p) {
+        if (packed == AV_SAMPLE_FMT_FLT)
+            limit_floats(reinterpret_cast<float*>(frame->extended_data[p]), count);
+        else
+            limit_floats(reinterpret_cast<double*>(frame->extended_data[p]), count);
+    }
+}
+
 void layout_or_default(const AVChannelLayout& layout, AVChannelLayout* result) {
     if (layout.order == AV_CHANNEL_ORDER_UNSPEC || layout.nb_channels == 0)
         av_channel_layout_default(result, layout.nb_channels > 0 ? layout.nb_channels : 2);
@@ -101,6 +126,7 @@ void send_from_fifo(TranscodeRun& run, OutputStreamState& ost, int samples) {
         av_audio_fifo_read(ost.fifo.get(), reinterpret_cast<void**>(frame->data), samples);
     if (frame->nb_samples <= 0)
         return;
+    limit_float_sound(frame);
     // Sound stays continuous: every frame starts where the one before ended.
     frame->pts = ost.next_audio_pts;
     ost.next_audio_pts += frame->nb_samples;
@@ -147,12 +173,15 @@ bool has_pictures(const TranscodeRun& run, const OutputStreamState& sound) {
 // RealMedia time their sound by its length alone and would play it early.
 void start_sound(TranscodeRun& run, OutputStreamState& ost) {
     ost.next_audio_pts = ost.sync_opts;
-    if (ost.sync_opts <= 0 || !has_pictures(run, ost))
+    const AVCodecContext* encoder = ost.encoder();
+    // A delay beyond the jump limit is a damaged or jumped time, not silence to write.
+    const int64_t longest_delay =
+        av_rescale(TIMESTAMP_JUMP_LIMIT, encoder->sample_rate, AV_TIME_BASE);
+    if (ost.sync_opts <= 0 || ost.sync_opts > longest_delay || !has_pictures(run, ost))
         return;
     ost.next_audio_pts = 0;
-    const AVCodecContext* encoder = ost.encoder();
     AVFrame* silence = ost.converted.get();
-    for (int64_t left = ost.sync_opts; left > 0;) {
+    for (int64_t left = ost.sync_opts; left > 0 && !stop_requested(run);) {
         const int samples = static_cast<int>(std::min<int64_t>(left, silence->nb_samples));
         av_samples_set_silence(silence->extended_data, 0, samples, encoder->ch_layout.nb_channels,
                                encoder->sample_fmt);

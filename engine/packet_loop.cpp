@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int64_t TIMESTAMP_JUMP_LIMIT = 10 * AV_TIME_BASE;
-
 bool requested(const std::atomic<uint8_t>* flag) {
     return flag && flag->load(std::memory_order_relaxed) == 1;
 }
@@ -172,6 +170,21 @@ bool stop_requested(const TranscodeRun& run) {
     while (requested(control.pause_request) && !requested(control.stop_request))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return requested(control.stop_request);
+}
+
+void move_input_clock(TranscodeRun& run, const InputStreamState& ist, int64_t delta) {
+    run.job->input_ts_offsets[ist.file_index] -= delta;
+    const InputFileState& file = run.input_files[ist.file_index];
+    for (int s = 0; s < file.stream_count; ++s) {
+        InputStreamState& other = run.input_streams[file.first_stream + s];
+        other.is_start = true;
+        if (&other == &ist)
+            continue;
+        if (other.next_dts != UNKNOWN_TIME)
+            other.next_dts += delta;
+        if (other.next_pts != UNKNOWN_TIME)
+            other.next_pts += delta;
+    }
 }
 
 int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* packet) {

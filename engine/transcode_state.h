@@ -12,6 +12,8 @@
 #include <vector>
 
 constexpr int64_t UNKNOWN_TIME = AV_NOPTS_VALUE;
+// A change of an input's times by more than this (us) is a timestamp jump, not a gap.
+constexpr int64_t TIMESTAMP_JUMP_LIMIT = 10 * AV_TIME_BASE;
 
 struct InputFileState {
     bool eof_reached = false;
@@ -132,6 +134,10 @@ double sync_time(const TranscodeRun& run, const InputStreamState& ist);
 void run_packet_loop(TranscodeRun& run);
 // Holds the run while it is paused; true when it must stop.
 bool stop_requested(const TranscodeRun& run);
+// A timestamp jump of `delta` us seen in a decoded picture of `ist` (its first packets had no
+// earlier time to be compared with): the input's clock moves by it, and so do the times its
+// other streams expect, as their packets come in the jumped time too.
+void move_input_clock(TranscodeRun& run, const InputStreamState& ist, int64_t delta);
 int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* packet);
 void flush_encoders(TranscodeRun& run);
 

@@ -188,6 +188,9 @@ AVFrame* encoder_picture(TranscodeRun& run, OutputStreamState& ost, AVFrame* pic
 int write_copies(TranscodeRun& run, OutputStreamState& ost, AVFrame* frame, int64_t count) {
     int written = 0;
     for (int64_t i = 0; i < count; ++i) {
+        // Many copies take a while: a pause holds them and a stop ends them.
+        if (i > 0 && stop_requested(run))
+            break;
         frame->pts = ost.sync_opts;
         written = encode_and_write(run, ost, frame);
         ++ost.sync_opts;
@@ -335,8 +338,19 @@ int encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSta
     _JOB_BLOCK* job = run.job;
     AVCodecContext* encoder = ost.encoder();
     const double frame_seconds = av_q2d(encoder->time_base);
-    const double start = sync_time(run, ist);
-    const double delta = start / frame_seconds - static_cast<double>(ost.sync_opts);
+    double start = sync_time(run, ist);
+    double delta = start / frame_seconds - static_cast<double>(ost.sync_opts);
+    // A picture timed more than the jump limit after the output is a timestamp jump (one
+    // damaged time would have a picture copied 10^8 times): the input's clock is mended
+    // instead. Kept source times are not mended; the copies are then bounded by the limit.
+    // A stream that has reached the duration limit takes no picture: nothing is to mend.
+    const double jump_frames =
+        static_cast<double>(TIMESTAMP_JUMP_LIMIT) / AV_TIME_BASE / frame_seconds;
+    if (delta > jump_frames && !job->keep_input_timestamps && frames_left(job, ost) > 0) {
+        move_input_clock(run, ist, std::llround(delta * frame_seconds * AV_TIME_BASE));
+        start = sync_time(run, ist);
+        delta = start / frame_seconds - static_cast<double>(ost.sync_opts);
+    }
     ost.last_picture_end = ist.next_pts != UNKNOWN_TIME && ist.next_pts > ist.pts
                                ? start + static_cast<double>(ist.next_pts - ist.pts) / AV_TIME_BASE
                                : -1;
@@ -349,7 +363,7 @@ int encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSta
         // The picture goes to the frame nearest its time, never a frame early: the frames
         // before it show the picture before. The first picture fills them itself, once
         // they are more than the window of 1.1 frames.
-        const int64_t gap = std::llround(delta);
+        const int64_t gap = std::llround(std::min(delta, jump_frames));
         if (ost.last_picture)
             repeats = gap;
         else

@@ -5,13 +5,16 @@
 #include "media_fixtures.h"
 #include "option_parsers.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace kivo::test {
 
@@ -144,6 +147,22 @@ int convert(ConversionJob& conversion, const std::function<void(_JOB_BLOCK*)>& a
         input.reset();
     job->state = JOB_FINISHED;
     return job->error_code;
+}
+
+int convert_within(ConversionJob& conversion, std::chrono::seconds limit) {
+    std::promise<int> done;
+    std::future<int> result = done.get_future();
+    std::thread worker([&] { done.set_value(convert(conversion)); });
+    if (result.wait_for(limit) != std::future_status::ready) {
+        ADD_FAILURE() << "the conversion was still going after " << limit.count() << " s";
+        conversion.stop_request = 1;
+        if (result.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+            std::fprintf(stderr, "the conversion did not end, not even when asked to stop\n");
+            std::_Exit(EXIT_FAILURE);
+        }
+    }
+    worker.join();
+    return result.get();
 }
 
 std::string av_source_1s() {

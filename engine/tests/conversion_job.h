@@ -6,6 +6,7 @@
 #include "transcoder.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,6 +44,11 @@ void apply_profile(_JOB_BLOCK* job, const char* profile_name, const std::string&
 // `after_output_setup`, when given, sees the job between output set-up and transcoding.
 int convert(ConversionJob& conversion,
             const std::function<void(_JOB_BLOCK*)>& after_output_setup = {});
+
+// `convert` for a run that could hang: it runs on a thread of its own, a run still going
+// after `limit` is asked to stop (a failure), and one that does not end within a minute more
+// ends the test program with a message, so that a hang fails instead of holding the suite.
+int convert_within(ConversionJob& conversion, std::chrono::seconds limit);
 
 // A source made at test time, cached in the fixture folder.
 std::string av_source_1s();        // 320x240 25 fps mpeg4 + 440 Hz stereo mp2 44100, AVI

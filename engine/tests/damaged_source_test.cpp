@@ -1,0 +1,153 @@
+// Sources with one damaged value that used to keep a run going for good.
+
+#include "conversion_job.h"
+#include "media_fixtures.h"
+#include "output_files.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <limits>
+#include <thread>
+
+namespace kivo::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string read_file(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string write_file(const std::string& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+}
+
+// A 1 s 176x144 FLV (FLV1 pictures, Nellymoser sound) whose first sound tag carries a damaged
+// time: its top byte is 1, so the sound starts at 16777 s and the demuxer takes the pictures
+// for a wrapped clock, at 4294967 s.
+std::string flv_with_damaged_time(const std::string& folder) {
+    std::string bytes = read_file(
+        make_fixture("engine_flv1_nellymoser.flv",
+                     {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=1", "-f", "lavfi",
+                      "-i", "sine=frequency=440:sample_rate=22050:duration=1", "-ac", "1", "-c:v",
+                      "flv1", "-c:a", "nellymoser"}));
+    // After the 9-byte header and the first back pointer, tags of 11 header bytes (type,
+    // 24-bit size, 24-bit time, time's top byte, stream id) and their back pointers.
+    size_t tag = 13;
+    while (tag + 11 <= bytes.size() && bytes[tag] != 8) {
+        const size_t size = (static_cast<unsigned char>(bytes[tag + 1]) << 16) |
+                            (static_cast<unsigned char>(bytes[tag + 2]) << 8) |
+                            static_cast<unsigned char>(bytes[tag + 3]);
+        tag += 11 + size + 4;
+    }
+    EXPECT_LT(tag + 11, bytes.size()) << "no sound tag";
+    if (tag + 11 < bytes.size())
+        bytes[tag + 7] = 1;
+    return write_file(folder + "/damaged_time.flv", bytes);
+}
+
+struct ProfileCase {
+    const char* profile;
+    const char* extension;
+};
+
+void PrintTo(const ProfileCase& c, std::ostream* out) {
+    *out << c.profile;
+}
+
+class DamagedTime : public testing::TestWithParam<ProfileCase> {};
+
+TEST_P(DamagedTime, IsATimestampJumpNotMillionsOfCopies) {
+    const std::string folder = output_folder("engine-damaged");
+    const std::string output = folder + "/out." + GetParam().extension;
+    ConversionJob conversion;
+    ASSERT_TRUE(open_source(conversion.job.get(), flv_with_damaged_time(folder)));
+    apply_profile(conversion.job.get(), GetParam().profile, output);
+    ASSERT_EQ(convert_within(conversion, 120s), RESULT_SUCCESS);
+    // A second of pictures at the profile's rate, at most 30.
+    EXPECT_LE(conversion.job->frames_duplicated, 30);
+    const ProbedFile probed = probe_file(output);
+    EXPECT_LE(std::atoi(probed.first("video")["nb_read_packets"].c_str()), 31);
+    EXPECT_NEAR(std::atof(probed.first("video")["duration"].c_str()), 1.0, 0.1);
+    EXPECT_NEAR(std::atof(probed.first("audio")["duration"].c_str()), 1.0, 0.1);
+    EXPECT_TRUE(decodes_cleanly(output));
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, DamagedTime,
+                         testing::Values(ProfileCase{"AVI - Audio-Video Interleaved", "avi"},
+                                         ProfileCase{"PSP Video Format", "mp4"},
+                                         ProfileCase{"DVD Video Format", "vob"}),
+                         [](const auto& info) { return std::string(info.param.extension); });
+
+// With the source's own times kept the jump is not mended: the copies that fill it are
+// bounded, and a stop ends them.
+TEST(DamagedTime, KeptSourceTimesStillStop) {
+    const std::string folder = output_folder("engine-damaged");
+    const std::string output = folder + "/out.mp4";
+    ConversionJob conversion;
+    ASSERT_TRUE(open_source(conversion.job.get(), flv_with_damaged_time(folder)));
+    apply_profile(conversion.job.get(), "PSP Video Format", output);
+    conversion.job->keep_input_timestamps = 1;
+    std::thread stopper([&] {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (size_being_written(output) < 64 * 1024 && conversion.job->state != JOB_FINISHED &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        conversion.stop_request = 1;
+    });
+    const int result = convert_within(conversion, 120s);
+    stopper.join();
+    EXPECT_TRUE(result == RESULT_CANCELLED || result == RESULT_SUCCESS) << result;
+    EXPECT_TRUE(decodes_cleanly(output));
+}
+
+// 1 s of 440 Hz stereo float sound with damaged stretches: +-1e9, on which the AAC encoder
+// used to loop for good, then NaN and infinity.
+std::string float_sound_with_damaged_samples(const std::string& folder) {
+    std::string bytes = read_file(
+        make_fixture("engine_float_sound.wav",
+                     {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-ac",
+                      "2", "-c:a", "pcm_f32le"}));
+    const size_t data = bytes.find("data") + 8;
+    const auto put = [&](size_t sample, float value) {
+        if (data + 4 * (sample + 1) <= bytes.size())
+            std::memcpy(&bytes[data + 4 * sample], &value, 4);
+    };
+    for (size_t i = 1000; i < 1200; ++i)
+        put(i, i % 2 ? 1e9f : -1e9f);
+    for (size_t i = 3000; i < 3010; ++i) {
+        put(i, std::numeric_limits<float>::quiet_NaN());
+        put(i + 20, std::numeric_limits<float>::infinity());
+    }
+    return write_file(folder + "/damaged_samples.wav", bytes);
+}
+
+class DamagedSamples : public testing::TestWithParam<ProfileCase> {};
+
+TEST_P(DamagedSamples, AreHeldWithinFullScale) {
+    const std::string folder = output_folder("engine-damaged");
+    const std::string output = folder + "/out." + GetParam().extension;
+    ConversionJob conversion;
+    ASSERT_TRUE(open_source(conversion.job.get(), float_sound_with_damaged_samples(folder)));
+    apply_profile(conversion.job.get(), GetParam().profile, output);
+    ASSERT_EQ(convert_within(conversion, 120s), RESULT_SUCCESS);
+    EXPECT_TRUE(decodes_cleanly(output));
+    // The sine is at -18 dB on average; a few clipped milliseconds hardly change that.
+    EXPECT_LT(mean_volume_db(output), -15.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, DamagedSamples,
+                         testing::Values(ProfileCase{"M4A - MPEG-4 Audio", "m4a"},
+                                         ProfileCase{"OGG - Ogg Vorbis Audio", "ogg"},
+                                         ProfileCase{"MP3 - MPEG Layer-3 Audio", "mp3"},
+                                         ProfileCase{"AC3 - Dobly Digital AC-3", "ac3"}),
+                         [](const auto& info) { return std::string(info.param.extension); });
+
+} // namespace
+} // namespace kivo::test
