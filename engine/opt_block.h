@@ -263,6 +263,9 @@ struct _JOB_BLOCK {
     // The library's error code for the system's reason the output could not be opened
     // (result 7) or written (result 37); 0 when there is none.
     int write_error = 0;
+    // Settings an encoder could not take and the nearest it took instead ("picture size
+    // 100x100 changed to 96x96"), "; " between them; said after the job's result.
+    std::string changed_settings;
 
     // Size limit, KiB.
     int file_size_limit = 0;

@@ -357,6 +357,7 @@ std::vector<std::string> job_sources(const _JOB_BLOCK* job) {
 
 void open_job_output(_JOB_BLOCK* job, const std::vector<std::string>& protected_files) {
     job->write_error = 0;
+    job->changed_settings.clear();
     if (job->output_file_name[0] == '\0') {
         job->error_code = RESULT_EMPTY_OUTPUT_NAME;
         return;

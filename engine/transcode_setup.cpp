@@ -9,6 +9,7 @@ extern "C" {
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -274,18 +275,45 @@ SizeMultiple size_multiple(AVCodecID id) {
     }
 }
 
-// A kept source size (333x241, say) that such an encoder would refuse is rounded down to
-// the size it takes; the picture is then scaled to it. Said in the codec log.
-void fit_picture_size(AVCodecContext* encoder) {
+// A value the user asked for that the encoder does not take: said in the codec log and
+// after the job's result.
+void note_changed_setting(_JOB_BLOCK* job, AVCodecContext* encoder, const char* change) {
+    av_log(encoder, AV_LOG_WARNING, "%s, the nearest this encoder takes\n", change);
+    if (!job->changed_settings.empty())
+        job->changed_settings += "; ";
+    job->changed_settings += change;
+}
+
+// The multiple of `step` nearest to `value` (the lower one of two), at least `step`.
+int nearest_multiple(int value, int step) {
+    return std::max(step, (value + (step - 1) / 2) / step * step);
+}
+
+// A size (333x241, say) that such an encoder would refuse becomes the nearest size it
+// takes; the picture is then scaled to it.
+void fit_picture_size(_JOB_BLOCK* job, AVCodecContext* encoder) {
     const SizeMultiple multiple = size_multiple(encoder->codec_id);
-    const int width = encoder->width / multiple.width * multiple.width;
-    const int height = encoder->height / multiple.height * multiple.height;
-    if ((width == encoder->width && height == encoder->height) || width == 0 || height == 0)
+    const int width = nearest_multiple(encoder->width, multiple.width);
+    const int height = nearest_multiple(encoder->height, multiple.height);
+    if ((width == encoder->width && height == encoder->height) || encoder->width <= 0 ||
+        encoder->height <= 0)
         return;
-    av_log(encoder, AV_LOG_WARNING, "picture size %dx%d not taken by this encoder, %dx%d used\n",
-           encoder->width, encoder->height, width, height);
+    char change[96];
+    std::snprintf(change, sizeof change, "picture size %dx%d changed to %dx%d", encoder->width,
+                  encoder->height, width, height);
+    note_changed_setting(job, encoder, change);
     encoder->width = width;
     encoder->height = height;
+}
+
+// Output set-up gave the encoder the nearest sample rate it takes.
+void say_changed_sample_rate(_JOB_BLOCK* job, AVCodecContext* encoder) {
+    if (job->audio_sample_rate <= 0 || encoder->sample_rate == job->audio_sample_rate)
+        return;
+    char change[96];
+    std::snprintf(change, sizeof change, "sample rate %d Hz changed to %d Hz",
+                  job->audio_sample_rate, encoder->sample_rate);
+    note_changed_setting(job, encoder, change);
 }
 
 // Interlaced coding keeps the source's fields, so the stream says the source's field order.
@@ -307,8 +335,10 @@ bool open_encoders(TranscodeRun& run) {
         AVCodecContext* encoder = output->encoder_context.get();
         encoder->debug = FF_DEBUG_PICT_INFO;
         apply_signalled_options(run.job, encoder);
+        if (encoder->codec_type == AVMEDIA_TYPE_AUDIO)
+            say_changed_sample_rate(run.job, encoder);
         if (encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
-            fit_picture_size(encoder);
+            fit_picture_size(run.job, encoder);
             keep_field_order(encoder, run.input_streams[ost.source]);
         }
         if (open_encoder(output) < 0) {

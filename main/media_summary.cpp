@@ -131,6 +131,8 @@ _RESULT_LINE summary_result_line(const _JOB_BLOCK* job) {
     result.shown = true;
     if (job->error_code == RESULT_SUCCESS) {
         result.text = success_text;
+        if (!job->changed_settings.empty())
+            result.text += " (" + job->changed_settings + ")";
         result.colour = status_colour::blue;
     } else {
         char text[TEXT_SIZE];

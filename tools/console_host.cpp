@@ -69,7 +69,11 @@ void TConsoleHost::print_result(const _CONSOLE_JOB& entry) {
     clear_lines();
     const _JOB_BLOCK* job = entry.job.get();
     if (job->error_code == RESULT_SUCCESS) {
-        std::printf("%s: Success -> %s\n", entry.source_path.c_str(), job->output_file_name);
+        if (job->changed_settings.empty())
+            std::printf("%s: Success -> %s\n", entry.source_path.c_str(), job->output_file_name);
+        else
+            std::printf("%s: Success -> %s (%s)\n", entry.source_path.c_str(),
+                        job->output_file_name, job->changed_settings.c_str());
     } else {
         char text[TEXT_SIZE];
         result_text(job, text);

@@ -222,29 +222,58 @@ TEST(StartOffset, AnOffsetAtOrPastTheEndIsRefusedAndTouchesNoFile) {
     EXPECT_NEAR(probed_duration(probe_file(folder + "/end.wav"), "audio"), 0.1, 0.03);
 }
 
-TEST(PictureSize, AnOddKeptSizeIsRoundedDownWhereTheEncoderNeedsIt) {
+// A size or sample rate the encoder does not take becomes the nearest it takes, and the
+// codec log and the job's result say so.
+TEST(CodecLimits, TheNearestValueTakenIsUsedAndSaid) {
     const std::string odd = make_fixture(
         "engine_odd_size.mkv",
         {"-f", "lavfi", "-i", "testsrc=size=333x241:rate=25:duration=0.4", "-c:v", "ffv1"});
+    const struct {
+        const char* what;
+        const char* profile;
+        const char* extension;
+        void (*change)(_JOB_BLOCK*);
+        const char* entry; // of ffprobe's first stream of the output's kind
+        const char* value;
+        const char* said; // empty: nothing changed, nothing said
+    } cases[] = {
+        {"wmv2 takes even widths", "WMV Windows Media Video", "wmv", [](_JOB_BLOCK*) {}, "size",
+         "332x241", "picture size 333x241 changed to 332x241"},
+        {"h263p takes multiples of 4", AVI, "avi",
+         [](_JOB_BLOCK* job) { set_video_codec(job, "h263p"); }, "size", "332x240",
+         "picture size 333x241 changed to 332x240"},
+        {"rv10 takes multiples of 16", "RealPlay Video Format", "rm",
+         [](_JOB_BLOCK* job) { job->frame_width = job->frame_height = 100; }, "size", "96x96",
+         "picture size 100x100 changed to 96x96"},
+        {"mpeg1video takes any size", "MPEG-1 Video Format", "mpg", [](_JOB_BLOCK*) {}, "size",
+         "333x241", ""},
+        {"mp2 has no 8 kHz", "MP2 - MPEG Layer-2 Audio", "mp2",
+         [](_JOB_BLOCK* job) { job->audio_sample_rate = 8000; }, "sample_rate", "16000",
+         "sample rate 8000 Hz changed to 16000 Hz"},
+        {"mp3 has no 96 kHz", "MP3 - MPEG Layer-3 Audio", "mp3",
+         [](_JOB_BLOCK* job) { job->audio_sample_rate = 96000; }, "sample_rate", "48000",
+         "sample rate 96000 Hz changed to 48000 Hz"},
+        {"mp3 has 22050 Hz", "MP3 - MPEG Layer-3 Audio", "mp3",
+         [](_JOB_BLOCK* job) { job->audio_sample_rate = 22050; }, "sample_rate", "22050", ""},
+    };
     const std::string folder = output_folder("engine-path");
-    for (const auto& [profile, codec, name, size] :
-         {std::tuple{"WMV Windows Media Video", "", "odd.wmv", "332x241"},
-          std::tuple{AVI, "h263p", "odd.avi", "332x240"},
-          std::tuple{"MPEG-1 Video Format", "", "odd.mpg", "333x241"}}) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool video = std::string(c.entry) == "size";
         ConversionJob conversion;
-        const std::string output = folder + "/" + name;
-        ASSERT_TRUE(open_source(conversion.job.get(), odd));
-        apply_profile(conversion.job.get(), profile, output);
-        if (*codec)
-            set_video_codec(conversion.job.get(), codec);
-        ASSERT_EQ(convert(conversion), RESULT_SUCCESS) << name;
-        const auto video = probe_file(output).first("video");
-        EXPECT_EQ(video.at("width") + "x" + video.at("height"), size) << name;
-        EXPECT_TRUE(decodes_cleanly(output)) << name;
+        const std::string output = folder + "/out." + c.extension;
+        ASSERT_TRUE(open_source(conversion.job.get(), video ? odd : audio_source_1s()));
+        apply_profile(conversion.job.get(), c.profile, output);
+        c.change(conversion.job.get());
+        ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
+        auto stream = probe_file(output).first(video ? "video" : "audio");
+        EXPECT_EQ(video ? stream["width"] + "x" + stream["height"] : stream[c.entry], c.value);
+        EXPECT_TRUE(decodes_cleanly(output));
+        EXPECT_EQ(conversion.job->changed_settings, c.said);
         bool logged = false;
         for (const std::string& line : codec_log_lines(conversion.codec_log))
-            logged |= line.find("picture size 333x241 not taken") != std::string::npos;
-        EXPECT_EQ(logged, std::string(size) != "333x241") << name;
+            logged |= *c.said && line.find(c.said) != std::string::npos;
+        EXPECT_EQ(logged, *c.said != '\0');
     }
 }
 

@@ -132,9 +132,14 @@ TEST(MediaSummary, ResultLineOfAFinishedJob) {
         bool shown;
         const char* text;
         status_colour colour;
+        const char* changed_settings = "";
     } cases[] = {
         {JOB_FINISHED, RESULT_SUCCESS, true, "The Video converting has been successufully done!",
          status_colour::blue},
+        {JOB_FINISHED, RESULT_SUCCESS, true,
+         "The Video converting has been successufully done! (sample rate 8000 Hz changed to "
+         "16000 Hz)",
+         status_colour::blue, "sample rate 8000 Hz changed to 16000 Hz"},
         {JOB_FINISHED, RESULT_CANCELLED, true,
          "ERROR: The video converting was cancelled by the user", status_colour::red},
         {JOB_FINISHED, RESULT_EMPTY_OUTPUT_NAME, true, "ERROR: The output filename can't be empty!",
@@ -146,6 +151,7 @@ TEST(MediaSummary, ResultLineOfAFinishedJob) {
         _JOB_BLOCK job;
         job.state = c.state;
         job.error_code = c.error_code;
+        job.changed_settings = c.changed_settings;
         const _RESULT_LINE line = summary_result_line(&job);
         EXPECT_EQ(line.shown, c.shown) << c.text;
         EXPECT_EQ(line.text, c.text);

@@ -146,6 +146,16 @@ TEST_F(KivoConvert, SettingsReachTheJob) {
     EXPECT_TRUE(decodes_cleanly(output));
 }
 
+TEST_F(KivoConvert, ASettingTheEncoderCannotTakeIsNamedAfterTheResult) {
+    const std::string output = folder + "/low.mp2";
+    const run_result result =
+        run({"--profile", "3", "--output", output, "--ar", "8000", audio_only_clip()});
+    EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+    EXPECT_EQ(result.output, audio_only_clip() + ": Success -> " + output +
+                                 " (sample rate 8000 Hz changed to 16000 Hz)\n");
+    EXPECT_EQ(probe_value(output, "stream=sample_rate", "a:0"), "16000");
+}
+
 TEST_F(KivoConvert, TimesAndTheStreamChoiceReachTheEngine) {
     const std::string cut = folder + "/cut.wav";
     const run_result timed = run({"--profile", "WAV Format", "--output", cut, "--start", "00:00:01",
