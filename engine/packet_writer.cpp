@@ -87,6 +87,10 @@ int encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* f
             continue;
         }
         packet->stream_index = stream->index;
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts += ost.timestamp_shift;
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts += ost.timestamp_shift;
         av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
         if (packet->pts != AV_NOPTS_VALUE)
             ost.written_end = std::max(ost.written_end, packet->pts + packet->duration);

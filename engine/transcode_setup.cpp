@@ -323,6 +323,18 @@ void keep_field_order(AVCodecContext* encoder, const InputStreamState& ist) {
         encoder->field_order = order;
 }
 
+// ASF stores times in milliseconds, and readers start a file at its first packet: the
+// sound's encoder delay (25 ms for MP3) would move every picture of a 60 fps video half a
+// frame off its grid, where milliseconds no longer tell two pictures apart. The sound
+// starts with the pictures instead, late by that delay.
+void start_sound_with_pictures(const TranscodeRun& run, OutputStreamState& ost) {
+    const AVCodecContext* encoder = ost.encoder();
+    const std::string_view format = run.output_container(ost)->oformat->name;
+    if (encoder->codec_type == AVMEDIA_TYPE_AUDIO && encoder->initial_padding > 0 &&
+        (format == "asf" || format == "asf_stream"))
+        ost.timestamp_shift = encoder->initial_padding;
+}
+
 bool open_encoders(TranscodeRun& run) {
     for (OutputStreamState& ost : run.output_streams) {
         if (!ost.encoding_needed)
@@ -346,6 +358,7 @@ bool open_encoders(TranscodeRun& run) {
             return false;
         }
         encoder = output->encoder_context.get();
+        start_sound_with_pictures(run, ost);
         run.job->extra_size += encoder->extradata_size;
         avcodec_parameters_from_context(output->stream->codecpar, encoder);
         output->stream->time_base = encoder->time_base;

@@ -58,6 +58,8 @@ struct OutputStreamState {
     int64_t frames_sent = 0; // to the encoder: with the packets received, what it holds
     int64_t packets_received = 0;
     int64_t bytes_handed = 0; // of its packets, to the muxer
+    // Added to the times of every packet, in encoder time-base units.
+    int64_t timestamp_shift = 0;
 
     // Picture path.
     bool video_resample = false;

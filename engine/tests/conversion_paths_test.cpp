@@ -512,6 +512,26 @@ long long pack_mux_rate(const std::string& file) {
     return units * 50 * 8;
 }
 
+// ASF keeps milliseconds. MP3's encoder delay of 25 ms, shifted in front of the pictures,
+// put each picture of a 60 fps video half a frame off its grid: readers then saw two
+// pictures at one time on every third.
+TEST(Muxer, AsfPicturesOfSixtyFramesASecondKeepTheirOwnTimes) {
+    const std::string source = make_fixture(
+        "engine_60fps.avi", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=60:duration=0.5", "-f",
+                             "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=0.5",
+                             "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2"});
+    for (const auto& [profile, extension] : {std::pair{"WMV Windows Media Video", "wmv"},
+                                             std::pair{"ASF - Advanced Streaming Format", "asf"}}) {
+        SCOPED_TRACE(profile);
+        const Converted converted = convert_with(source, profile, extension, [](_JOB_BLOCK*) {});
+        ASSERT_EQ(converted.result, RESULT_SUCCESS);
+        EXPECT_TRUE(decodes_cleanly(converted.output));
+        EXPECT_EQ(probe_value(converted.output, "stream=start_time", "v:0"),
+                  probe_value(converted.output, "format=start_time"));
+        EXPECT_EQ(probe_file(converted.output).first("video")["nb_read_packets"], "30");
+    }
+}
+
 TEST(Muxer, PackHeadersCarryASaneMuxRate) {
     const Converted vcd = convert_with(av_source_1s(), "VideoCD Format", "mpg", [](_JOB_BLOCK*) {});
     const Converted dvd =
