@@ -240,7 +240,8 @@ AVRational limit_time_base(AVRational time_base) {
     av_reduce(&time_base.num, &time_base.den, time_base.num, time_base.den, INT_MAX);
     if (time_base.den <= 65535)
         return time_base;
-    return {static_cast<int>(time_base.num / (time_base.den / 65280.0)), 65280};
+    // Never a numerator of 0: a rate above 65280 frames a second keeps the highest there is.
+    return {std::max(1, static_cast<int>(time_base.num / (time_base.den / 65280.0))), 65280};
 }
 
 void add_video_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {

@@ -96,6 +96,11 @@ void pass_on_decoded(TranscodeRun& run, int input_index, AVFrame* frame) {
     else if (ist.next_pts != UNKNOWN_TIME)
         ist.pts = ist.next_pts;
 
+    // A cover picture has no time of its own: it is shown while the sound lasts.
+    if (type == AVMEDIA_TYPE_VIDEO && is_cover_picture(ist.stream)) {
+        hold_still_picture(run, input_index, frame);
+        return;
+    }
     AVFrame* data = frame;
     if (type == AVMEDIA_TYPE_VIDEO) {
         ist.next_pts = ist.pts + frame_duration(ist, frame);
@@ -124,8 +129,10 @@ void pass_on_decoded(TranscodeRun& run, int input_index, AVFrame* frame) {
         else if (type == AVMEDIA_TYPE_AUDIO)
             encode_audio_frame(run, ost, ist, data);
     }
-    if (type == AVMEDIA_TYPE_AUDIO)
+    if (type == AVMEDIA_TYPE_AUDIO) {
         ist.is_start = false;
+        follow_sound_with_still_pictures(run);
+    }
 }
 
 // Passes on every picture or sound the decoder has ready; -1 on a decoding error.
@@ -262,6 +269,7 @@ void run_packet_loop(TranscodeRun& run) {
 }
 
 void flush_encoders(TranscodeRun& run) {
+    finish_still_pictures(run);
     for (OutputStreamState& ost : run.output_streams) {
         if (!ost.encoding_needed)
             continue;

@@ -72,9 +72,12 @@ bool choose_sources(TranscodeRun& run) {
                                                   : -1;
         if (source >= 0 && !run.input_streams[source].available)
             source = -1;
-        for (size_t i = 0; source < 0 && i < run.input_streams.size(); ++i)
-            if (run.input_streams[i].available && media_type(run.input_streams[i]) == type)
-                source = static_cast<int>(i);
+        // A cover picture only when no moving picture is left.
+        for (const bool covers : {false, true})
+            for (size_t i = 0; source < 0 && i < run.input_streams.size(); ++i)
+                if (run.input_streams[i].available && media_type(run.input_streams[i]) == type &&
+                    is_cover_picture(run.input_streams[i].stream) == covers)
+                    source = static_cast<int>(i);
         for (size_t i = run.input_streams.size(); source < 0 && i-- > 0;)
             if (media_type(run.input_streams[i]) == type)
                 source = static_cast<int>(i);

@@ -77,6 +77,7 @@ struct OutputStreamState {
     kivo::FramePtr encoder_picture;             // in the encoder's pixel format when it differs
     kivo::FramePtr inner_view;                  // temp_picture inside its pad bands
     kivo::FramePtr cropped_view;                // a reference moved to the crop origin
+    kivo::FramePtr still_picture;               // a cover picture, shown while the sound lasts
     std::array<uint64_t, 3> picture_error = {}; // squared error of the last coded picture
     kivo::FramePtr last_picture;                // as last given to the encoder, for repeats
     double last_picture_end = -1;               // output clock s, -1 unknown
@@ -158,6 +159,14 @@ int64_t size_limit(const TranscodeRun& run);
 
 // Picture path (video_path.cpp) and sound path (audio_path.cpp).
 bool prepare_video_stream(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist);
+// The picture in the form the encoder takes (converted, scaled, cropped or padded); null
+// when a conversion failed. Points into the stream's own pictures or at `picture`.
+AVFrame* encoder_picture(TranscodeRun& run, OutputStreamState& ost, AVFrame* picture);
+// Writes `count` frames of the picture from the stream's next frame on; returns the bytes
+// of the last one.
+int write_copies(TranscodeRun& run, OutputStreamState& ost, AVFrame* frame, int64_t count);
+// Frames the stream may still take before the duration limit (no limit: INT64_MAX).
+int64_t frames_left(const _JOB_BLOCK* job, const OutputStreamState& ost);
 // Whether the job asked for interlaced coding (interlaced DCT or motion estimation).
 bool codes_interlaced(const AVCodecContext* encoder);
 int encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
@@ -175,6 +184,13 @@ void flush_audio_stream(TranscodeRun& run, OutputStreamState& ost);
 // The decoded sound without its first `skip_us` (rounded up to whole samples), with the
 // input stream's time moved on to match; null when nothing is left.
 AVFrame* sound_after(InputStreamState& ist, AVFrame* samples, int64_t skip_us);
+
+// Cover pictures (still_picture.cpp): the source's one picture is held and encoded again
+// at every frame time the sound reaches, and at the end up to the sound's end (the
+// source's length without sound output).
+void hold_still_picture(TranscodeRun& run, int input_index, const AVFrame* picture);
+void follow_sound_with_still_pictures(TranscodeRun& run);
+void finish_still_pictures(TranscodeRun& run);
 
 // Progress (progress.cpp).
 void report_progress(TranscodeRun& run, bool is_last);

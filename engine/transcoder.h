@@ -26,6 +26,12 @@ struct _RUN_CONTROL {
     log_handler saved_log_handler = nullptr; // gets the messages of threads that do not capture
 };
 
+// A picture the container attaches to the sound (cover art): one picture with no rate of
+// its own, converted as a still picture for the length of the sound.
+inline bool is_cover_picture(const AVStream* stream) {
+    return stream->disposition & AV_DISPOSITION_ATTACHED_PIC;
+}
+
 // The files the job reads (the names its inputs were opened with).
 std::vector<std::string> job_sources(const _JOB_BLOCK* job);
 

@@ -135,7 +135,8 @@ bool has_pad(const OutputStreamState& ost) {
     return ost.pad_top || ost.pad_bottom || ost.pad_left || ost.pad_right;
 }
 
-// The picture in the form the encoder takes; null when a conversion failed.
+} // namespace
+
 AVFrame* encoder_picture(TranscodeRun& run, OutputStreamState& ost, AVFrame* picture) {
     const _JOB_BLOCK* job = run.job;
     const AVCodecContext* encoder = ost.encoder();
@@ -199,12 +200,6 @@ int write_copies(TranscodeRun& run, OutputStreamState& ost, AVFrame* frame, int6
     return written;
 }
 
-int repeat_last_picture(TranscodeRun& run, OutputStreamState& ost, int64_t count) {
-    if (count <= 0 || !ost.last_picture)
-        return 0;
-    return write_copies(run, ost, ost.last_picture.get(), count);
-}
-
 // Frames the stream may still take: the loop stops reading once every stream reached the
 // duration limit, and a stream that got there first takes nothing more meanwhile, so each
 // one ends at the limit.
@@ -213,6 +208,14 @@ int64_t frames_left(const _JOB_BLOCK* job, const OutputStreamState& ost) {
         return INT64_MAX;
     return av_rescale_q(job->duration_limit, AV_TIME_BASE_Q, ost.encoder()->time_base) -
            ost.sync_opts;
+}
+
+namespace {
+
+int repeat_last_picture(TranscodeRun& run, OutputStreamState& ost, int64_t count) {
+    if (count <= 0 || !ost.last_picture)
+        return 0;
+    return write_copies(run, ost, ost.last_picture.get(), count);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "media_probe.h"
 
 #include "job_source.h"
+#include "transcoder.h"
 
 #include <cctype>
 #include <cerrno>
@@ -36,8 +37,11 @@ void copy_source_parameters(_JOB_BLOCK* job, AVFormatContext* source) {
                 job->frame_aspect = static_cast<float>(av_q2d(sample_aspect) * parameters->width /
                                                        parameters->height);
             job->pixel_format = parameters->format;
-            // A rate the container does not know would leave a zero denominator behind.
-            if (stream->r_frame_rate.num != 0 && stream->r_frame_rate.den != 0) {
+            // A rate the container does not know would leave a zero denominator behind. A
+            // cover picture has no rate of its own (its time base, 1/90000, would read as
+            // 90000 frames a second): it is shown at the job's rate.
+            if (stream->r_frame_rate.num != 0 && stream->r_frame_rate.den != 0 &&
+                !is_cover_picture(stream)) {
                 job->frame_rate_num = stream->r_frame_rate.num;
                 job->frame_rate_den = stream->r_frame_rate.den;
             }
@@ -49,16 +53,22 @@ void copy_source_parameters(_JOB_BLOCK* job, AVFormatContext* source) {
     }
 }
 
+// A moving picture goes before a cover picture; a cover picture is chosen only when the
+// source has no other video.
 void choose_default_streams(_JOB_BLOCK* job, const AVFormatContext* source) {
-    for (unsigned i = 0; i < source->nb_streams; ++i) {
-        const AVCodecParameters* parameters = source->streams[i]->codecpar;
-        const bool video = parameters->codec_type == AVMEDIA_TYPE_VIDEO;
-        const bool audio = parameters->codec_type == AVMEDIA_TYPE_AUDIO;
-        if (!video && !audio)
-            continue;
-        int& choice = video ? job->video_stream_choice : job->audio_stream_choice;
-        if (choice == 0 && stream_codec_name(parameters).known)
-            choice = static_cast<int>(i) + 1;
+    for (const bool covers : {false, true}) {
+        for (unsigned i = 0; i < source->nb_streams; ++i) {
+            const AVStream* stream = source->streams[i];
+            const AVCodecParameters* parameters = stream->codecpar;
+            const bool video = parameters->codec_type == AVMEDIA_TYPE_VIDEO;
+            const bool audio = parameters->codec_type == AVMEDIA_TYPE_AUDIO;
+            if ((!video && !audio) || (video && is_cover_picture(stream) != covers) ||
+                (audio && covers))
+                continue;
+            int& choice = video ? job->video_stream_choice : job->audio_stream_choice;
+            if (choice == 0 && stream_codec_name(parameters).known)
+                choice = static_cast<int>(i) + 1;
+        }
     }
 }
 

@@ -82,8 +82,11 @@ bool open_source(_JOB_BLOCK* job, const std::string& path) {
             job->frame_width = parameters->width;
             job->frame_height = parameters->height;
             job->pixel_format = parameters->format;
-            job->frame_rate_num = stream->r_frame_rate.num;
-            job->frame_rate_den = stream->r_frame_rate.den;
+            // As job creation does: a cover picture has no rate of its own.
+            if (!is_cover_picture(stream)) {
+                job->frame_rate_num = stream->r_frame_rate.num;
+                job->frame_rate_den = stream->r_frame_rate.den;
+            }
         } else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO) {
             if (job->audio_stream_choice == 0)
                 job->audio_stream_choice = static_cast<int>(i) + 1;

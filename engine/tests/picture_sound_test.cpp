@@ -52,6 +52,10 @@ TEST(FrameRateChoice, LargeDenominatorsShrinkTo65280) {
     const AVRational decimal = limit_time_base({1001000, 25025000});
     EXPECT_EQ(decimal.num, 1);
     EXPECT_EQ(decimal.den, 25);
+    // A rate above 65280 (a cover picture's 1/90000) never gives a time base of 0/65280.
+    const AVRational fastest = limit_time_base({1, 90000});
+    EXPECT_EQ(fastest.num, 1);
+    EXPECT_EQ(fastest.den, 65280);
 }
 
 TEST(PadBands, FillOnlyTheBands) {

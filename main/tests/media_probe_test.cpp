@@ -63,6 +63,20 @@ TEST(ProbeSource, SkipsAVideoStreamWithoutDecoderAndTakesTheChosenStreamsSize) {
     EXPECT_STREQ(name.name, "Unknown Codec(ABCD / 0x44434241");
 }
 
+// A cover picture's stream has a time base of 1/90000, which reads as 90000 frames a
+// second; the job keeps its own rate and takes the picture's size.
+TEST(ProbeSource, ACoverPictureGivesItsSizeButNoFrameRate) {
+    _PROBE_RESULT probe = probe_source(cover_art_mp3().c_str());
+    ASSERT_TRUE(probe.job) << probe.message;
+    const _JOB_BLOCK& job = *probe.job;
+    EXPECT_EQ(job.audio_stream_choice, 1);
+    EXPECT_EQ(job.video_stream_choice, 2);
+    EXPECT_EQ(job.frame_width, 200);
+    EXPECT_EQ(job.frame_height, 150);
+    EXPECT_EQ(job.frame_rate_num, 25);
+    EXPECT_EQ(job.frame_rate_den, 1);
+}
+
 TEST(ProbeSource, TakesThePictureAndSoundOfTheChosenStreamsNotOfTheLast) {
     const std::string source = make_fixture(
         "probe_two_of_each.mkv",

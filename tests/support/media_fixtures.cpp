@@ -53,6 +53,32 @@ std::string audio_only_clip() {
                          "-ac", "2", "-c:a", "pcm_s16le"});
 }
 
+std::string cover_art_mp3() {
+    const std::string cover =
+        make_fixture("cover_200x150.jpg", {"-f", "lavfi", "-i", "testsrc=size=200x150:rate=1",
+                                           "-frames:v", "1", "-q:v", "3"});
+    return make_fixture("cover_art.mp3", {"-f",
+                                          "lavfi",
+                                          "-i",
+                                          "sine=frequency=440:sample_rate=44100:duration=1",
+                                          "-i",
+                                          cover,
+                                          "-map",
+                                          "0",
+                                          "-map",
+                                          "1",
+                                          "-ac",
+                                          "2",
+                                          "-c:a",
+                                          "libmp3lame",
+                                          "-b:a",
+                                          "128k",
+                                          "-c:v",
+                                          "copy",
+                                          "-disposition:v",
+                                          "attached_pic"});
+}
+
 std::string not_media_file() {
     const fs::path path = fs::path(fixture_dir()) / "not_media.avi";
     if (!fs::exists(path)) {

@@ -18,6 +18,8 @@ std::string av_clip();         // 2 s testsrc 320x240 25 fps mpeg4 + 440 Hz ster
 std::string video_only_clip(); // 2 s testsrc 320x240 25 fps mpeg4, no audio
 std::string audio_only_clip(); // 2 s 440 Hz stereo pcm_s16le 44100 Hz WAV
 std::string not_media_file();  // a text file with a media extension
+// 1 s 440 Hz stereo MP3 with a 200x150 JPEG cover picture (an attached picture, stream 1).
+std::string cover_art_mp3();
 
 // A fresh empty folder under the system temporary folder.
 std::string make_temp_dir(const std::string& prefix);
