@@ -111,6 +111,7 @@ void TVideoConverterThread::Execute() {
         std::unique_lock lock(queue_lock);
         while (stop_request == 0) {
             join_finished_jobs(lock);
+            note_pause(std::chrono::steady_clock::now());
             if (pause_request == 1) {
                 job_finished.wait_for(lock, pause_step);
                 continue;
@@ -150,12 +151,17 @@ void TVideoConverterThread::Execute() {
         }
         // A stop, or no further job: the running jobs end on their own (a stop reaches them
         // through the same request).
-        job_finished.wait(lock, [this] {
+        const auto all_ended = [this] {
             return std::all_of(running.begin(), running.end(), [](const auto& slot) {
                 return slot->finished || !slot->thread.joinable();
             });
-        });
+        };
+        while (!job_finished.wait_for(lock, pause_step, all_ended))
+            note_pause(std::chrono::steady_clock::now());
         join_finished_jobs(lock);
+        lock.unlock();
+        if (TConverterProgressView* view = owner_form.progress_view)
+            synchronise([this, view] { view->show_queue(queue_figures()); });
     }
     if (owner_form.on_finished)
         owner_form.on_finished();
@@ -324,6 +330,7 @@ void TVideoConverterThread::prepare_job() {
     slot->started = std::chrono::steady_clock::now();
     {
         std::lock_guard guard(queue_lock);
+        slot->paused_before = paused_time(slot->started);
         if (owner_form.share_cores && !one_at_a_time)
             job->thread_count = thread_share(static_cast<int>(running.size()));
         running.push_back(std::move(slot));
@@ -357,6 +364,12 @@ void TVideoConverterThread::finish_job(running_job& slot) {
                        PSP_THUMBNAIL_HEIGHT);
     job->state = JOB_FINISHED;
     ++done_jobs;
+    if (job->error_code == RESULT_SUCCESS)
+        ++converted_jobs;
+    else if (job->error_code == RESULT_CANCELLED)
+        ++stopped_jobs;
+    else
+        ++failed_jobs;
     done_seconds += slot.media_seconds;
     owner_form.job_list->set_row_icon(job, ROW_ICON_IDLE);
     owner_form.job_list->redraw_row(job);
@@ -388,42 +401,87 @@ void TVideoConverterThread::show_progress(running_job& slot) {
     } else {
         owner_form.job_list->set_row_icon(job, ROW_ICON_IDLE);
     }
-    if (!one_at_a_time && view) {
-        view->show_job_progress(job, slot.status_text, gauge);
+    if (view) {
+        if (!one_at_a_time)
+            view->show_job_progress(job, slot.status_text, gauge);
         show_queue();
     }
 }
 
-// The main gauge and the status panel over the whole queue: the jobs done, running and
-// waiting, and the share of the queue's media time converted.
-void TVideoConverterThread::show_queue() {
-    int running_jobs = 0;
+void TVideoConverterThread::note_pause(std::chrono::steady_clock::time_point now) {
+    if (pause_request != 0) {
+        if (!paused_since)
+            paused_since = now;
+    } else if (paused_since) {
+        paused_total += now - *paused_since;
+        paused_since.reset();
+    }
+}
+
+std::chrono::steady_clock::duration
+TVideoConverterThread::paused_time(std::chrono::steady_clock::time_point now) const {
+    return paused_total +
+           (paused_since ? now - *paused_since : std::chrono::steady_clock::duration{});
+}
+
+_QUEUE_FIGURES TVideoConverterThread::queue_figures() {
+    using seconds = std::chrono::duration<double>;
+    const auto now = std::chrono::steady_clock::now();
+    _QUEUE_FIGURES figures;
+    figures.converted = converted_jobs;
+    figures.failed = failed_jobs;
+    figures.stopped = stopped_jobs;
+    figures.waiting = waiting_jobs;
     double running_done = 0;
     double running_seconds = 0;
     {
         std::lock_guard guard(queue_lock);
+        note_pause(now);
+        const auto paused = paused_time(now);
+        figures.elapsed_seconds = seconds(now - queue_started).count();
+        figures.work.work_seconds = seconds(now - queue_started - paused).count();
         for (const auto& slot : running) {
             if (slot->job->state != JOB_CONVERTING)
                 continue;
-            ++running_jobs;
+            const double done =
+                std::min(slot->media_seconds, static_cast<double>(slot->job->progress_seconds));
             running_seconds += slot->media_seconds;
-            running_done += std::min(slot->media_seconds, double(slot->job->progress_seconds));
+            running_done += done;
+            const auto worked = now - slot->started - (paused - slot->paused_before);
+            figures.running_jobs.push_back(
+                {slot->job, {seconds(worked).count(), done, slot->media_seconds}});
         }
     }
+    figures.running = static_cast<int>(figures.running_jobs.size());
     const double total = done_seconds + running_seconds + waiting_seconds;
-    const int all_jobs = done_jobs + running_jobs + waiting_jobs;
-    const double share = total > 0      ? (done_seconds + running_done) / total
+    const int all_jobs = done_jobs + figures.running + waiting_jobs;
+    figures.share_done = total > 0      ? (done_seconds + running_done) / total
                          : all_jobs > 0 ? static_cast<double>(done_jobs) / all_jobs
                                         : 0.0;
-    _GAUGE_STATE gauge;
-    gauge.maximum = QUEUE_GAUGE_MAXIMUM;
-    gauge.value = static_cast<int>(share * QUEUE_GAUGE_MAXIMUM);
-    gauge.show_percent = true;
-    char text[TEXT_SIZE];
-    std::snprintf(text, sizeof text, "%d done, %d running, %d waiting (%d%% of the queue)",
-                  done_jobs, running_jobs, waiting_jobs, static_cast<int>(share * 100));
-    owner_form.progress_view->show_gauge(gauge);
-    owner_form.progress_view->show_status(text, status_colour::black);
+    figures.work.media_done = done_seconds + running_done;
+    figures.work.media_total = total;
+    return figures;
+}
+
+// The whole queue to the owner; while several jobs may run at once, also the main gauge and
+// the status panel: the jobs done, running and waiting, and the share of the queue's media
+// time converted.
+void TVideoConverterThread::show_queue() {
+    const _QUEUE_FIGURES figures = queue_figures();
+    TConverterProgressView* view = owner_form.progress_view;
+    if (!one_at_a_time) {
+        _GAUGE_STATE gauge;
+        gauge.maximum = QUEUE_GAUGE_MAXIMUM;
+        gauge.value = static_cast<int>(figures.share_done * QUEUE_GAUGE_MAXIMUM);
+        gauge.show_percent = true;
+        char text[TEXT_SIZE];
+        std::snprintf(text, sizeof text, "%d done, %d running, %d waiting (%d%% of the queue)",
+                      done_jobs, figures.running, figures.waiting,
+                      static_cast<int>(figures.share_done * 100));
+        view->show_gauge(gauge);
+        view->show_status(text, status_colour::black);
+    }
+    view->show_queue(figures);
 }
 
 void TVideoConverterThread::result_text(const _JOB_BLOCK* job, char* buffer) {

@@ -17,6 +17,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,7 @@ private:
         int block_thread_count = 1; // the block's own figure, back when the job finishes
         double media_seconds = 0;   // what the job converts, for the queue's share
         std::chrono::steady_clock::time_point started;
+        std::chrono::steady_clock::duration paused_before; // the queue's pauses before it started
         bool finished = false; // `finish_job` has run; guarded by `queue_lock`
         std::thread thread;
     };
@@ -84,6 +86,12 @@ private:
     void finish_job(running_job& slot);
     void show_progress(running_job& slot);
     void show_queue();
+    _QUEUE_FIGURES queue_figures();
+    // Keeps the time the queue stands paused; called with `queue_lock` held, often enough
+    // while the queue runs (the worker looks at least every `pause_step`).
+    void note_pause(std::chrono::steady_clock::time_point now);
+    std::chrono::steady_clock::duration
+    paused_time(std::chrono::steady_clock::time_point now) const;
     void synchronise(const std::function<void()>& step);
     void collect_other_sources(running_job& slot);
     void count_waiting_jobs();
@@ -106,8 +114,17 @@ private:
     // Figures of the queue, kept by the synchronised steps.
     std::vector<std::string> written_outputs; // by the jobs of this run that succeeded
     int done_jobs = 0;
+    int converted_jobs = 0;     // of the done ones: with success,
+    int failed_jobs = 0;        // with a failure,
+    int stopped_jobs = 0;       // stopped by the user
     double done_seconds = 0;    // media time of the finished jobs
     int waiting_jobs = 0;       // checked rows after `next_index`
     double waiting_seconds = 0; // their media time
-    std::thread worker;         // last: starts once everything above is set
+
+    // The queue's clock; the pause figures are guarded by `queue_lock`.
+    const std::chrono::steady_clock::time_point queue_started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration paused_total{};
+    std::optional<std::chrono::steady_clock::time_point> paused_since;
+
+    std::thread worker; // last: starts once everything above is set
 };

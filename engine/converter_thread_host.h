@@ -7,6 +7,7 @@
 
 #include "codec_log.h"
 #include "opt_block.h"
+#include "queue_figures.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -82,6 +83,9 @@ public:
     // window's rows draw their gauges from the job).
     virtual void show_job_progress(const _JOB_BLOCK* /*job*/, const char* /*text*/,
                                    const _GAUGE_STATE& /*gauge*/) {}
+    // The whole queue, at each report of a running job and once more when the queue has
+    // ended (after its last job, or a stop). Nothing by default.
+    virtual void show_queue(const _QUEUE_FIGURES& /*queue*/) {}
     // The engine's final statistics line of a run; standard error by default.
     virtual void show_statistics(const char* line) { std::fputs(line, stderr); }
 };

@@ -6,6 +6,7 @@
 #include "output_profiles.h"
 #include "psp_thumbnails.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +54,10 @@ public:
         std::lock_guard lock(mutex);
         statuses.emplace_back(text);
     }
+    void show_queue(const _QUEUE_FIGURES& figures) override {
+        std::lock_guard lock(mutex);
+        queues.push_back(figures);
+    }
 
     std::vector<row> rows;
     std::function<void(_JOB_BLOCK*)> on_redraw;
@@ -59,6 +65,7 @@ public:
     std::vector<std::pair<_JOB_BLOCK*, int>> icons;
     std::vector<_GAUGE_STATE> gauges;
     std::vector<std::string> statuses;
+    std::vector<_QUEUE_FIGURES> queues;
 };
 
 // Holds the worker at its first step until the test has set everything up.
@@ -781,4 +788,58 @@ TEST_F(ConverterThread, AutomaticKeepsTheJobsOwnThreadsWithinTheCores) {
             EXPECT_EQ(job->thread_count, c.thread_count);
         }
     }
+}
+
+// The queue's end figures count each kind of result, and neither the queue's work time nor
+// the running job's holds the time the queue stood paused.
+TEST_F(ConverterThread, TheQueueCountsItsResultsAndWorksWithoutItsPauses) {
+    add_job(audio_only_clip(), "WAV Format");
+    _JOB_BLOCK* failing = add_job(audio_only_clip(), "WAV Format");
+    failing->output_file_name[0] = '\0';
+    _JOB_BLOCK* stopped = add_job(long_source(), "MPEG-4 Video Format");
+    std::optional<std::chrono::steady_clock::time_point> stopped_started;
+    std::atomic<bool> resumed{false};
+    _CONVERTER_OWNER queue = owner();
+    queue.jobs_at_once = 1;
+    TVideoConverterThread thread(queue);
+    // The first report after the pause is the job's last: the stop comes with it.
+    list.on_redraw = [&](_JOB_BLOCK* job) {
+        if (job != stopped)
+            return;
+        if (!stopped_started)
+            stopped_started = std::chrono::steady_clock::now();
+        if (resumed && job->state == JOB_CONVERTING)
+            thread.stop_request = 1;
+    };
+    wait_for([&] { return stopped->progress_seconds > 0; });
+    thread.pause_request = 1;
+    std::this_thread::sleep_for(2s);
+    resumed = true;
+    thread.pause_request = 0;
+    thread.wait();
+    list.on_redraw = nullptr;
+
+    ASSERT_FALSE(list.queues.empty());
+    const _QUEUE_FIGURES& end = list.queues.back();
+    EXPECT_EQ(end.converted, 1);
+    EXPECT_EQ(end.failed, 1);
+    EXPECT_EQ(end.stopped, 1);
+    EXPECT_EQ(end.running, 0);
+    EXPECT_TRUE(end.running_jobs.empty());
+    EXPECT_GE(end.elapsed_seconds - end.work.work_seconds, 1.0);
+    EXPECT_DOUBLE_EQ(end.share_done, 1.0);
+
+    // The last report of the stopped job while it converted.
+    const auto report = std::find_if(list.queues.rbegin(), list.queues.rend(),
+                                     [](const _QUEUE_FIGURES& f) { return f.running == 1; });
+    ASSERT_NE(report, list.queues.rend());
+    const _RUNNING_JOB_FIGURES& job = report->running_jobs.front();
+    EXPECT_EQ(job.job, stopped);
+    EXPECT_NEAR(job.work.media_total, 60.0, 0.1);
+    EXPECT_GT(job.work.media_done, 0.0);
+    ASSERT_TRUE(stopped_started);
+    const double since_start =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - *stopped_started).count();
+    EXPECT_LE(job.work.work_seconds, since_start - 1.0);
+    EXPECT_LE(job.work.work_seconds, report->work.work_seconds);
 }
