@@ -323,6 +323,8 @@ void TKIVOVideoForm::create_status_bar() {
     TotalStatusPanel = new QLabel;
     TotalStatusPanel->setObjectName(QStringLiteral("TotalStatusPanel"));
     TotalStatusPanel->setMinimumWidth(200);
+    QueueStatusPanel = new QLabel;
+    QueueStatusPanel->setObjectName(QStringLiteral("QueueStatusPanel"));
     CapacityText = new QLabel;
     CapacityText->setObjectName(QStringLiteral("CapacityText"));
     CapacityText->setAlignment(Qt::AlignCenter);
@@ -336,6 +338,7 @@ void TKIVOVideoForm::create_status_bar() {
     MainGauge->setFormat(QString());
     MainGauge->setFixedWidth(200);
     bar->addWidget(TotalStatusPanel, 1);
+    bar->addPermanentWidget(QueueStatusPanel);
     bar->addPermanentWidget(CapacityText);
     bar->addPermanentWidget(MainGauge);
 }

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
+#include <unordered_set>
 
 class QAction;
 class QComboBox;
@@ -96,6 +97,8 @@ public:
     QComboBox* OutputProfileComboBox = nullptr;
     TOutputPageControl* OutputPageControl = nullptr;
     QLabel* TotalStatusPanel = nullptr;
+    // The queue's time left while it runs, then how it ended, until the next start.
+    QLabel* QueueStatusPanel = nullptr;
     QLabel* CapacityText = nullptr;
     QProgressBar* MainGauge = nullptr;
     QFileDialog* OpenVideoDialog = nullptr;
@@ -148,6 +151,11 @@ public:
     // stays until set again; an invalid colour is the skin's own.
     void show_status_text(const QString& text);
     void set_status_colour(const QColor& colour);
+    // The whole queue, as the converter reports it: the main gauge shows its share done and
+    // `QueueStatusPanel` the time left of the running job and of the queue.
+    void show_queue_figures(const _QUEUE_FIGURES& figures);
+    // "8 converted, 1 failed, 1 stopped in 00:02:14": how the last queue ended.
+    QString queue_end_text() const;
 
 public slots:
     void NewBtnClick();
@@ -191,6 +199,12 @@ private:
     void fill_stream_menu(QMenu* menu, int media_type);
     // Hands `url` to the desktop; says so, naming `shown`, when no program takes it.
     void open_on_desktop(const QUrl& url, const QString& shown);
+    // Keeps a row that has started converting in view, as long as the list stands where the
+    // window last put it (the user has not scrolled away).
+    void follow_running_row(const _JOB_BLOCK* job);
 
     std::unique_ptr<TMainWindowConverterHost> converter_host_;
+    _QUEUE_FIGURES queue_figures_;                   // the last the running queue reported
+    std::unordered_set<const _JOB_BLOCK*> run_jobs_; // the jobs the queue has started
+    int followed_scroll_ = 0;                        // the list's position the window last gave it
 };

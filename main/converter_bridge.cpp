@@ -5,7 +5,6 @@
 #include "video_list_view.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QThread>
 
 using kivo::TJobItem;
@@ -47,16 +46,6 @@ void TMainWindowConverterHost::run_synchronised(const std::function<void()>& ste
         this, [&step] { step(); }, Qt::BlockingQueuedConnection);
 }
 
-void TMainWindowConverterHost::show_gauge(const _GAUGE_STATE& gauge) {
-    QProgressBar* bar = form_->MainGauge;
-    bar->setRange(gauge.minimum, gauge.maximum);
-    bar->setValue(std::clamp(gauge.value, gauge.minimum, gauge.maximum));
-    if (gauge.show_text)
-        bar->setFormat(QString::fromUtf8(gauge.text));
-    else
-        bar->setFormat(gauge.show_percent ? QStringLiteral("%p%") : QString());
-}
-
 void TMainWindowConverterHost::show_status(const char* text, status_colour colour) {
     QColor shown;
     if (colour == status_colour::blue)
@@ -65,4 +54,8 @@ void TMainWindowConverterHost::show_status(const char* text, status_colour colou
         shown = Qt::red;
     form_->set_status_colour(shown);
     form_->show_status_text(QString::fromUtf8(text));
+}
+
+void TMainWindowConverterHost::show_queue(const _QUEUE_FIGURES& queue) {
+    form_->show_queue_figures(queue);
 }

@@ -26,8 +26,10 @@ public:
 
     void run_synchronised(const std::function<void()>& step) override;
 
-    void show_gauge(const _GAUGE_STATE& gauge) override;
+    // The main gauge shows the queue (`show_queue`), one job at a time too.
+    void show_gauge(const _GAUGE_STATE&) override {}
     void show_status(const char* text, status_colour colour) override;
+    void show_queue(const _QUEUE_FIGURES& queue) override;
 
 private:
     TKIVOVideoForm* form_;

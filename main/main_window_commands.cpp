@@ -7,6 +7,7 @@
 #include "KIVOVideoSelSkinForm.h"
 #include "KivoVideoMain.h"
 #include "converter_thread.h"
+#include "desktop_notification.h"
 #include "message_box.h"
 #include "player_console.h"
 #include "settings_pages.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -53,6 +55,10 @@ void TKIVOVideoForm::ConvertBtnClick() {
     owner.on_finished = [this] {
         QMetaObject::invokeMethod(this, &TKIVOVideoForm::conversion_finished, Qt::QueuedConnection);
     };
+    queue_figures_ = {};
+    run_jobs_.clear();
+    QueueStatusPanel->clear();
+    followed_scroll_ = VideoListView->verticalScrollBar()->value();
     converter_thread = std::make_unique<TVideoConverterThread>(owner);
     VideoListView->move_status_column(true);
     VideoListView->viewport()->update();
@@ -102,9 +108,18 @@ void TKIVOVideoForm::conversion_finished() {
     ConvertStopBtn->setEnabled(false);
     // The worker has run its last action; joining it does not wait for long.
     converter_thread.reset();
+    run_jobs_.clear();
     VideoListView->viewport()->update();
     update_player_controls();
     update_command_buttons();
+    // The panel emptied above would hide the result of the selected job that has just ended.
+    if (current_job && current_job->state == JOB_FINISHED)
+        show_summary(current_job);
+    // How the queue went stays in view until the next start; a user working elsewhere
+    // hears of it from the desktop.
+    QueueStatusPanel->setText(queue_end_text());
+    if (!isActiveWindow())
+        kivo::notify_desktop(QStringLiteral("Conversion finished"), queue_end_text());
 }
 
 // Folders, help and links.

@@ -197,6 +197,11 @@ void TKIVOVideoForm::update_player_controls() {
 }
 
 void TKIVOVideoForm::refresh_job(_JOB_BLOCK* job) {
+    bool ended = false;
+    if (job->state == JOB_CONVERTING && run_jobs_.insert(job).second)
+        follow_running_row(job);
+    else if (job->state == JOB_FINISHED)
+        ended = run_jobs_.erase(job) > 0;
     if (TJobItem* row = kivo::job_row(job)) {
         const QModelIndex first = VideoListView->indexFromItem(row, 0);
         VideoListView->update(first.siblingAtColumn(kivo::COLUMN_STATUS));
@@ -210,6 +215,9 @@ void TKIVOVideoForm::refresh_job(_JOB_BLOCK* job) {
             show_job_settings(job);
             update_player_controls();
         }
+        // The selected job's result is shown as soon as it is known.
+        if (ended)
+            show_summary(job);
     }
 }
 

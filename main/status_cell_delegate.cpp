@@ -6,6 +6,12 @@
 
 namespace kivo {
 
+QString result_word(int error_code) {
+    if (error_code == RESULT_SUCCESS)
+        return QStringLiteral("Success");
+    return error_code == RESULT_CANCELLED ? QStringLiteral("Stopped") : QStringLiteral("Fail");
+}
+
 QString elapsed_text(int seconds) {
     return QString::asprintf("%02d:%02d:%02d", seconds / 3600, (seconds / 60) % 60, seconds % 60);
 }
@@ -20,12 +26,16 @@ void paint_result(QPainter* painter, const QStyleOptionViewItem& option, const _
     const QBrush& background = selected ? option.palette.highlight() : option.palette.base();
     painter->fillRect(option.rect, background);
     const bool success = job.error_code == RESULT_SUCCESS;
-    painter->setPen(result_text_colour(success, background.color()));
+    // The user's own stop is no failure: it reads in the list's text colour.
+    const bool stopped = job.error_code == RESULT_CANCELLED;
+    painter->setPen(
+        stopped ? (selected ? option.palette.highlightedText() : option.palette.text()).color()
+                : result_text_colour(success, background.color()));
     QFont bold = option.font;
     bold.setBold(true);
     painter->setFont(bold);
     painter->drawText(option.rect.adjusted(4, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                      success ? QStringLiteral("Success") : QStringLiteral("Fail"));
+                      result_word(job.error_code));
 }
 
 // The duration of the job's source in whole seconds; -1 when the container does not know it.

@@ -1,7 +1,7 @@
 #pragma once
 
-// Draws the "Status" cell of the job list: "Success" in blue or "Fail" in red for a finished
-// job, a progress gauge for the job that converts (against the source's duration, or the
+// Draws the "Status" cell of the job list: "Success" in blue, "Fail" in red or "Stopped" for a
+// finished job, a progress gauge for the job that converts (against the source's duration, or the
 // elapsed output time as text when the duration is unknown), nothing for a waiting job.
 
 #include "row_gauge.h"
@@ -26,6 +26,10 @@ private:
     std::function<QString()> gauge_skin_;
     mutable row_gauge gauge_; // one painter for every converting row
 };
+
+// What a finished job's status cell reads: "Success", "Stopped" (by the user, result 30) or
+// "Fail".
+QString result_word(int error_code);
 
 // "%02d:%02d:%02d" of a time in whole seconds, hours without an upper limit.
 QString elapsed_text(int seconds);

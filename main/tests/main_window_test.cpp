@@ -17,6 +17,7 @@
 #include "status_cell_delegate.h"
 #include "video_image_list.h"
 #include "video_list_view.h"
+#include "window_test_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -50,22 +51,9 @@
 #include <filesystem>
 
 using namespace kivo;
-using kivo::test::make_fixture;
+using namespace kivo::test;
 
 namespace {
-
-std::string clip_with_audio() {
-    return make_fixture("window_clip.avi",
-                        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f",
-                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-ac",
-                         "2", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2"});
-}
-
-std::string sound_only() {
-    return make_fixture("window_sound.wav",
-                        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1",
-                         "-ac", "2", "-c:a", "pcm_s16le"});
-}
 
 // One video and two audio streams.
 std::string two_audio_streams() {
@@ -86,15 +74,6 @@ std::string program_stream() {
                          "mpeg1video", "-c:a", "mp2", "-f", "mpeg"});
 }
 
-// A clip long enough to be paused and stopped while it converts (several seconds of work
-// even on a fast machine).
-std::string long_clip() {
-    return make_fixture("window_long_90s.avi",
-                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=90", "-f",
-                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=90", "-ac",
-                         "2", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2"});
-}
-
 // Receives the addresses the window asks the desktop to open.
 class TOpenedUrls : public QObject {
     Q_OBJECT
@@ -112,47 +91,12 @@ public slots:
     void open(const QUrl& url) { urls << url; }
 };
 
-struct shown_box {
-    QString caption;
-    QString text;
-};
-
 } // namespace
 
-class TMainWindowTest : public QObject {
+class TMainWindowTest : public kivo::test::TWindowTestCase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TKIVOVideoForm> form;
-    std::vector<shown_box> boxes;
-    std::function<void(const shown_box&)> on_box;
-    QString home;
-
-    QString videos() const { return home + QStringLiteral("/Videos"); }
-
-    void add(const std::vector<std::string>& paths) {
-        QStringList list;
-        for (const std::string& path : paths)
-            list << QString::fromStdString(path);
-        form->add_files(list);
-    }
-
-    _JOB_BLOCK* job_at(int row) const { return form->VideoListView->row(row)->job(); }
-
-    void select_rows(std::initializer_list<int> rows) {
-        form->VideoListView->clearSelection();
-        for (int row : rows)
-            form->VideoListView->row(row)->setSelected(true);
-    }
-
-    // Picks a profile line as the combo box does when the user clicks it in the drop-down list.
-    void choose_profile(const char* name) {
-        QComboBox* combo = form->OutputProfileComboBox;
-        const int wanted = combo->findText(QString::fromLatin1(name), Qt::MatchStartsWith);
-        QVERIFY(wanted >= 0);
-        combo->setCurrentIndex(wanted);
-    }
-
     struct command_state {
         bool convert, pause, stop;
     };
@@ -179,41 +123,15 @@ private:
         return -1;
     }
 
-    // "Jobs at once": 1, as the window converted before the setting came.
-    void one_job_at_a_time() {
-        form->JobsAtOnce1->actions().at(2)->trigger(); // after "Automatic" and a separator
-        QCOMPARE(form->jobs_at_once, 1);
-    }
-
-    void wait_for_end() { QTRY_VERIFY_WITH_TIMEOUT(!form->converter_thread, 60000); }
-
-    // Message boxes are recorded in `boxes` instead of being shown.
-    void record_boxes() {
-        set_message_box_handler(
-            [this](const QString& caption, const QString& text, QMessageBox::StandardButtons) {
-                boxes.push_back({caption, text});
-                if (on_box)
-                    on_box(boxes.back());
-                return QMessageBox::Ok;
-            });
-    }
-
 private slots:
     void initTestCase() {
-        home = qEnvironmentVariable("HOME");
         record_boxes();
         clip_with_audio();
         sound_only();
         two_audio_streams();
     }
 
-    void init() {
-        QSettings(QStringLiteral("KIVOSOFT"), QStringLiteral("KIVOMOVTOWMA")).clear();
-        QDir(videos()).removeRecursively();
-        boxes.clear();
-        on_box = nullptr;
-        form = std::make_unique<TKIVOVideoForm>();
-    }
+    void init() { start_window(); }
 
     void cleanup() { form.reset(); }
 
@@ -687,7 +605,7 @@ private slots:
         job->error_code = RESULT_SUCCESS;
         QVERIFY(cell_has(result_pen(true)));
         QVERIFY(!cell_has(result_pen(false)));
-        job->error_code = RESULT_CANCELLED;
+        job->error_code = RESULT_OUTPUT_OPEN;
         QVERIFY(cell_has(result_pen(false)));
         job->state = JOB_WAITING;
         QVERIFY(!cell_has(result_pen(false)));
@@ -698,7 +616,7 @@ private slots:
         for (const char* skin : {"X Factor", "Ampix", "Sport", "Morden"}) {
             QVERIFY(apply_skin(QString::fromLatin1(skin)));
             for (const bool success : {false, true}) {
-                job->error_code = success ? RESULT_SUCCESS : RESULT_CANCELLED;
+                job->error_code = success ? RESULT_SUCCESS : RESULT_OUTPUT_OPEN;
                 QVERIFY2(cell_has(result_pen(success)), skin);
             }
         }
@@ -1114,16 +1032,7 @@ private slots:
 };
 
 int main(int argc, char* argv[]) {
-    // Settings and the videos folder live in a fresh home of their own.
-    const std::string home = kivo::test::make_temp_dir("kivo-window-test");
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    unsetenv("XDG_VIDEOS_DIR");
-    QApplication application(argc, argv);
-    TMainWindowTest test;
-    const int status = QTest::qExec(&test, argc, argv);
-    std::filesystem::remove_all(home);
-    return status;
+    return kivo::test::run_window_test<TMainWindowTest>(argc, argv);
 }
 
 #include "main_window_test.moc"

@@ -1,0 +1,318 @@
+// The window while a queue runs and when it has ended: the end line and the desktop's
+// notification, the time left and the main gauge, the selected job's result at once, and
+// the running row kept in view.
+
+#include "media_fixtures.h"
+#include "status_cell_delegate.h"
+#include "video_list_view.h"
+#include "window_test_support.h"
+
+#include <QDBusConnection>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStatusTipEvent>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVariantMap>
+#include <algorithm>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+// What a notification daemon would do with the window's messages: keep them.
+class TFakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct note {
+        QString application, summary, body;
+    };
+    QList<note> received;
+
+public slots:
+    uint Notify(const QString& application, uint, const QString&, const QString& summary,
+                const QString& body, const QStringList&, const QVariantMap&, int) {
+        received.push_back({application, summary, body});
+        return uint(received.size());
+    }
+};
+
+// An output the job cannot open: its folder would be a file.
+std::string unopenable_output(const QString& home) {
+    const QString file = home + QStringLiteral("/plain");
+    QFile(file).open(QIODevice::WriteOnly);
+    return (file + QStringLiteral("/out.wav")).toStdString();
+}
+
+QRegularExpressionMatch time_left_match(const QString& text) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^Time left: (\\d\\d):(\\d\\d):(\\d\\d) for this job, "
+                       "(\\d\\d):(\\d\\d):(\\d\\d) for the queue$"));
+    return pattern.match(text);
+}
+
+int seconds_of(const QRegularExpressionMatch& match, int first) {
+    return match.captured(first).toInt() * 3600 + match.captured(first + 1).toInt() * 60 +
+           match.captured(first + 2).toInt();
+}
+
+} // namespace
+
+class TQueueWindowTest : public TWindowTestCase {
+    Q_OBJECT
+
+private:
+    QProcess bus;
+    TFakeNotifications notifications;
+
+    // One job that converts, one that fails and one the user stops.
+    void run_three_kinds_of_results() {
+        one_job_at_a_time();
+        choose_profile("WAV Format");
+        add({sound_only(), sound_only(), long_clip()});
+        copy_text(job_at(1)->output_file_name, unopenable_output(home).c_str());
+        form->ConvertBtnClick();
+        QTRY_VERIFY_WITH_TIMEOUT(job_at(2)->state == JOB_CONVERTING, 20000);
+        form->ConvertStopBtnClick();
+        wait_for_end();
+    }
+
+    // The width of the text drawn into the status cell of the row: the columns with pixels
+    // far from the cell's background.
+    int status_ink_width(int row) {
+        TVideoListView* list = form->VideoListView;
+        const QRect cell =
+            list->visualRect(list->model()->index(row, COLUMN_STATUS)).adjusted(2, 2, -2, -2);
+        const QImage image = list->viewport()->grab().toImage();
+        const QColor background = image.pixelColor(cell.topLeft());
+        const auto far = [&](const QColor& seen) {
+            return std::abs(seen.red() - background.red()) +
+                       std::abs(seen.green() - background.green()) +
+                       std::abs(seen.blue() - background.blue()) >
+                   150;
+        };
+        int left = cell.right(), right = cell.left() - 1;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (far(image.pixelColor(x, y))) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right - left + 1;
+    }
+
+private slots:
+    void initTestCase() {
+        // A session bus of the test's own, with a notification service the test plays.
+        bus.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                   QStringLiteral("--print-address")});
+        QVERIFY2(bus.waitForStarted(5000), "dbus-daemon (Debian's dbus package) is missing");
+        QVERIFY(bus.waitForReadyRead(5000));
+        const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        QDBusConnection service =
+            QDBusConnection::connectToBus(address, QStringLiteral("notification-service"));
+        QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                       &notifications, QDBusConnection::ExportAllSlots));
+        QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        sound_only();
+        long_clip();
+    }
+
+    void cleanupTestCase() {
+        bus.kill();
+        bus.waitForFinished();
+    }
+
+    void init() {
+        start_window();
+        notifications.received.clear();
+    }
+
+    void cleanup() { form.reset(); }
+
+    // "1 converted, 1 failed, 1 stopped in ...", kept by hints and selections, until the next
+    // start; the stopped row reads "Stopped".
+    void queue_end_line_counts_each_result() {
+        run_three_kinds_of_results();
+        static const QRegularExpression end_line(
+            QStringLiteral("^1 converted, 1 failed, 1 stopped in 00:00:\\d\\d$"));
+        const QString line = form->QueueStatusPanel->text();
+        QVERIFY2(end_line.match(line).hasMatch(), qPrintable(line));
+
+        QStatusTipEvent hint(QStringLiteral("Add Video Files ..."));
+        QApplication::sendEvent(form.get(), &hint);
+        select_rows({1});
+        select_rows({});
+        QCOMPARE(form->QueueStatusPanel->text(), line);
+
+        form->resize(1400, 800);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QFont bold = form->VideoListView->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        const struct {
+            int row;
+            const char* word;
+        } cells[] = {{0, "Success"}, {1, "Fail"}, {2, "Stopped"}};
+        for (const auto& cell : cells) {
+            QCOMPARE(result_word(job_at(cell.row)->error_code), QString::fromLatin1(cell.word));
+            const int expected = metrics.boundingRect(QString::fromLatin1(cell.word)).width();
+            QVERIFY2(std::abs(status_ink_width(cell.row) - expected) <= 4, cell.word);
+        }
+
+        // The next start begins afresh.
+        form->UnselectAll1Click();
+        form->VideoListView->row(2)->setCheckState(COLUMN_NAME, Qt::Checked);
+        form->ConvertBtnClick();
+        QVERIFY(form->QueueStatusPanel->text().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(job_at(2)->state == JOB_CONVERTING, 20000);
+        form->ConvertStopBtnClick();
+        wait_for_end();
+        QCOMPARE(form->QueueStatusPanel->text().left(34),
+                 QStringLiteral("0 converted, 0 failed, 1 stopped i"));
+    }
+
+    // The desktop hears of the end only when the user is not looking at the window; without a
+    // service nothing is said at all.
+    void the_desktop_is_told_when_the_window_is_not_active() {
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        add({sound_only()});
+        form->ConvertBtnClick();
+        wait_for_end();
+        QTest::qWait(300);
+        QVERIFY(notifications.received.isEmpty());
+
+        QWidget elsewhere;
+        elsewhere.show();
+        QApplication::setActiveWindow(&elsewhere);
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        QVERIFY(!form->isActiveWindow());
+        form->ConvertBtnClick();
+        wait_for_end();
+        QTRY_COMPARE(notifications.received.size(), 1);
+        QCOMPARE(notifications.received[0].summary, QStringLiteral("Conversion finished"));
+        QCOMPARE(notifications.received[0].body, form->QueueStatusPanel->text());
+        QVERIFY(notifications.received[0].body.startsWith(QStringLiteral("1 converted")));
+
+        QDBusConnection service(QStringLiteral("notification-service"));
+        QVERIFY(service.unregisterService(QStringLiteral("org.freedesktop.Notifications")));
+        form->ConvertBtnClick();
+        wait_for_end();
+        QTest::qWait(300);
+        QCOMPARE(notifications.received.size(), 1);
+        QVERIFY(boxes.empty());
+        QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    }
+
+    // The selected job's summary and result line follow it as it ends, whatever the end, and
+    // stay when the queue ends after it.
+    void the_selected_jobs_result_shows_at_once() {
+        run_three_kinds_of_results();
+        const struct {
+            int selected;
+            std::vector<int> checked;
+            QString line;
+            QColor colour;
+        } cases[] = {
+            {0, {0}, QStringLiteral("The Video converting has been successufully done!"), Qt::blue},
+            {1, {1}, QStringLiteral("ERROR: Could not open output file. Not a directory"), Qt::red},
+            {2,
+             {2},
+             QStringLiteral("ERROR: The video converting was cancelled by the user"),
+             Qt::red},
+            {0,
+             {0, 1},
+             QStringLiteral("The Video converting has been successufully done!"),
+             Qt::blue},
+        };
+        for (const auto& c : cases) {
+            for (int row = 0; row < 3; ++row)
+                form->VideoListView->row(row)->setCheckState(
+                    COLUMN_NAME, std::count(c.checked.begin(), c.checked.end(), row)
+                                     ? Qt::Checked
+                                     : Qt::Unchecked);
+            select_rows({c.selected});
+            form->set_status_colour(QColor());
+            form->show_status_text(QString());
+            form->ConvertBtnClick();
+            if (c.selected == 2) {
+                QTRY_VERIFY_WITH_TIMEOUT(job_at(2)->state == JOB_CONVERTING, 20000);
+                form->ConvertStopBtnClick();
+            }
+            wait_for_end();
+            QCOMPARE(form->TotalStatusPanel->text(), c.line);
+            QVERIFY(form->TotalStatusPanel->styleSheet().contains(c.colour.name()));
+            QVERIFY(form->VideoInfoRichEdit->toPlainText().startsWith(QStringLiteral("Summary:")));
+        }
+    }
+
+    // Time left shows once the rate is known, for the running job and the whole queue; the
+    // main gauge holds the queue's share.
+    void time_left_and_the_queues_share() {
+        one_job_at_a_time();
+        choose_profile("MP4 - H.265/HEVC Video");
+        add({long_clip(), long_clip()});
+        form->ConvertBtnClick();
+        QTRY_VERIFY_WITH_TIMEOUT(time_left_match(form->QueueStatusPanel->text()).hasMatch(), 60000);
+        const QString shown = form->QueueStatusPanel->text();
+        const QRegularExpressionMatch left = time_left_match(shown);
+        QVERIFY2(left.hasMatch(), qPrintable(shown));
+        QVERIFY(seconds_of(left, 1) <= seconds_of(left, 4));
+        QCOMPARE(int(job_at(0)->state), int(JOB_CONVERTING));
+        QCOMPARE(form->MainGauge->maximum(), 1000);
+        QCOMPARE(form->MainGauge->format(), QStringLiteral("%p%"));
+        // The first of two equal jobs is under way: less than half the queue is done.
+        QVERIFY(form->MainGauge->value() > 0);
+        QVERIFY(form->MainGauge->value() < 500);
+        form->ConvertStopBtnClick();
+        wait_for_end();
+    }
+
+    // The row that starts converting is scrolled into view until the user scrolls away.
+    void the_running_row_stays_in_view() {
+        one_job_at_a_time();
+        choose_profile("WAV Format");
+        add(std::vector<std::string>(30, sound_only()));
+        form->resize(900, 500);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        TVideoListView* list = form->VideoListView;
+        QScrollBar* scroll = list->verticalScrollBar();
+        QVERIFY(scroll->maximum() > 0);
+        form->ConvertBtnClick();
+        wait_for_end();
+        const QRect last = list->visualItemRect(list->row(29));
+        QVERIFY(list->viewport()->rect().intersects(last));
+
+        // Started from the top, the list follows the queue down until the user scrolls it
+        // back there: it stays where the user left it.
+        scroll->setValue(0);
+        bool scrolled_away = false;
+        connect(scroll, &QScrollBar::valueChanged, this, [&](int value) {
+            if (!scrolled_away && value > 0) {
+                scrolled_away = true;
+                QTimer::singleShot(0, scroll, [scroll] { scroll->setValue(0); });
+            }
+        });
+        form->ConvertBtnClick();
+        wait_for_end();
+        QVERIFY(scrolled_away);
+        QCOMPARE(scroll->value(), 0);
+    }
+};
+
+int main(int argc, char* argv[]) {
+    return run_window_test<TQueueWindowTest>(argc, argv);
+}
+
+#include "queue_window_test.moc"

@@ -1,0 +1,106 @@
+#include "window_test_support.h"
+
+#include "media_fixtures.h"
+#include "message_box.h"
+#include "video_list_view.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QMenu>
+#include <QSettings>
+#include <QStandardPaths>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace kivo::test {
+
+std::string clip_with_audio() {
+    return make_fixture("window_clip.avi",
+                        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f",
+                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-ac",
+                         "2", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2"});
+}
+
+std::string sound_only() {
+    return make_fixture("window_sound.wav",
+                        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1",
+                         "-ac", "2", "-c:a", "pcm_s16le"});
+}
+
+std::string long_clip() {
+    return make_fixture("window_long_90s.avi",
+                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=90", "-f",
+                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=90", "-ac",
+                         "2", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2"});
+}
+
+void TWindowTestCase::record_boxes() {
+    set_message_box_handler(
+        [this](const QString& caption, const QString& text, QMessageBox::StandardButtons) {
+            boxes.push_back({caption, text});
+            if (on_box)
+                on_box(boxes.back());
+            return answer;
+        });
+}
+
+void TWindowTestCase::start_window() {
+    form.reset();
+    QSettings(QStringLiteral("KIVOSOFT"), QStringLiteral("KIVOMOVTOWMA")).clear();
+    QDir(videos()).removeRecursively();
+    QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).removeRecursively();
+    boxes.clear();
+    on_box = nullptr;
+    answer = QMessageBox::Ok;
+    record_boxes();
+    form = std::make_unique<TKIVOVideoForm>();
+}
+
+void TWindowTestCase::add(const std::vector<std::string>& paths) {
+    QStringList list;
+    for (const std::string& path : paths)
+        list << QString::fromStdString(path);
+    form->add_files(list);
+}
+
+_JOB_BLOCK* TWindowTestCase::job_at(int row) const {
+    return form->VideoListView->row(row)->job();
+}
+
+void TWindowTestCase::select_rows(std::initializer_list<int> rows) {
+    form->VideoListView->clearSelection();
+    for (int row : rows)
+        form->VideoListView->row(row)->setSelected(true);
+}
+
+void TWindowTestCase::choose_profile(const char* name) {
+    QComboBox* combo = form->OutputProfileComboBox;
+    const int wanted = combo->findText(QString::fromLatin1(name), Qt::MatchStartsWith);
+    QVERIFY(wanted >= 0);
+    combo->setCurrentIndex(wanted);
+}
+
+void TWindowTestCase::one_job_at_a_time() {
+    form->JobsAtOnce1->actions().at(2)->trigger(); // after "Automatic" and a separator
+    QCOMPARE(form->jobs_at_once, 1);
+}
+
+void TWindowTestCase::wait_for_end() {
+    QTRY_VERIFY_WITH_TIMEOUT(!form->converter_thread, 60000);
+}
+
+std::string make_test_home() {
+    const std::string home = make_temp_dir("kivo-window-test");
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    // No session bus but one a test starts itself.
+    const std::string runtime = home + "/run";
+    mkdir(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("XDG_VIDEOS_DIR");
+    return home;
+}
+
+} // namespace kivo::test
