@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6dbus6 libgl-dev libsdl2-dev
   ffmpeg
 )
@@ -13,7 +13,8 @@ if [[ "${1:-}" == "--tests" ]]; then
   # GStreamer plays the new profiles' files as a second player with its own demuxers.
   # GNU parallel runs several kivo-convert processes over a folder, as users spread a library.
   # dbus: the window tests start a session bus of their own for the desktop notification.
-  packages+=(googletest libgtest-dev xvfb dbus
+  # clang-format: CI checks that the sources keep the style of .clang-format.
+  packages+=(googletest libgtest-dev xvfb dbus clang-format
              gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
              gstreamer1.0-plugins-bad gstreamer1.0-libav
              chromium parallel)
