@@ -28,4 +28,4 @@ fi
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-"$build_dir/player/kivo_player_idle" "$clip" "$seconds"
+"$build_dir/bench/kivo_player_idle" "$clip" "$seconds"

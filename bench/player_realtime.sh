@@ -29,4 +29,4 @@ fi
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-"$build_dir/player/kivo_player_realtime" "$clip" "$seconds"
+"$build_dir/bench/kivo_player_realtime" "$clip" "$seconds"
