@@ -83,6 +83,7 @@ bool names_one_of(const std::string& name, const std::vector<std::string>& names
                        [&](const std::string& other) { return same_file_name(name, other); });
 }
 
+// Tenths of a per cent: the gauge of a long queue still moves while one of its jobs converts.
 constexpr int QUEUE_GAUGE_MAXIMUM = 1000;
 
 } // namespace

@@ -223,6 +223,9 @@ void run_packet_loop(TranscodeRun& run) {
         }
         if (run.write_failed)
             break;
+        // The input whose output lags most is read, so that the output streams advance
+        // together: the muxer interleaves from short queues, and the limits cut every stream
+        // at about the same time.
         double smallest = 1e100;
         double least_taken = 1e100;
         int chosen_file = -1;

@@ -6,6 +6,8 @@
 
 namespace {
 
+// A stream that seeking can serve has a key picture within a few hundred packets; the
+// bound keeps one without any from being read to its end.
 constexpr int KEY_SEARCH_PACKETS = 2000;
 
 // Time in us of the first key picture of `stream` read from where the input stands;

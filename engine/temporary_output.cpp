@@ -18,9 +18,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view SUFFIX = ".kivo-part";
+// 48 random bits: two runs writing the same output hardly ever draw the same name.
 constexpr size_t TAG_DIGITS = 12;
+// Long host names are cut so that the output's own name keeps most of the room.
 constexpr size_t HOST_LENGTH = 32;
 constexpr size_t NAME_LIMIT = 255; // bytes of one file name
+// Whether another machine's writer still runs cannot be asked (a shared folder): its file,
+// untouched for a day, is taken for abandoned.
 constexpr auto ABANDONED_AFTER = std::chrono::hours(24);
 
 std::string this_host() {

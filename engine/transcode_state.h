@@ -12,7 +12,9 @@
 #include <vector>
 
 constexpr int64_t UNKNOWN_TIME = AV_NOPTS_VALUE;
-// A change of an input's times by more than this (us) is a timestamp jump, not a gap.
+// A change of an input's times by more than this (us) is a timestamp jump, not a gap: a
+// stream's own times may pause for a few seconds (a picture held, sound left out as
+// silence); joined recordings and restarted clocks jump much further.
 constexpr int64_t TIMESTAMP_JUMP_LIMIT = 10 * AV_TIME_BASE;
 
 struct InputFileState {

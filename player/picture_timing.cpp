@@ -5,7 +5,10 @@
 namespace kivo::player {
 
 namespace {
+// Pictures less than their own duration (at least 10 ms) off the sound are in step.
 constexpr double SYNC_THRESHOLD = 0.01;
+// A difference of 10 s or more is a jump in the time stamps, not drift: mended picture by
+// picture, it would stop or race the video for as long.
 constexpr double NO_SYNC_LIMIT = 10.0;
 } // namespace
 

@@ -10,9 +10,12 @@ namespace kivo::player {
 
 namespace {
 
-// Pictures are shown at least this far apart, and on time when due within a millisecond.
+// Pictures are shown at least 10 ms apart: video catching up with the sound (its delay cut
+// to 0) still leaves the event thread time for the panel and the controls.
 constexpr double MINIMUM_WAIT = 0.010;
+// A picture due within a millisecond is on time: the refresh timer counts whole ones.
 constexpr double ON_TIME = 0.001;
+// 25 drawings a second move the waveform smoothly.
 constexpr int WAVEFORM_MS = 40;
 constexpr int STILL_WAVEFORM_MS = 500;
 // A picture may stay on screen this much longer than its own duration before the video
