@@ -221,6 +221,11 @@ void run_packet_loop(TranscodeRun& run) {
             job->error_code = RESULT_CANCELLED;
             break;
         }
+        // The choice of an input and the size limit look at what was written; otherwise
+        // the encoders' threads go on while the loop reads.
+        if (run.encoder_threads)
+            run.encoder_threads->write_returned(job->file_size_limit != 0 ||
+                                                run.input_files.size() > 1);
         if (run.write_failed)
             break;
         // The input whose output lags most is read, so that the output streams advance

@@ -58,34 +58,44 @@ int64_t size_limit(const TranscodeRun& run) {
     return static_cast<int64_t>(run.job->file_size_limit) * 1024;
 }
 
-int encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* frame) {
-    if (ost.flushed || run.write_failed)
-        return 0;
-    if (!frame)
-        ost.flushed = true;
+EncodedPackets encode_frame(OutputStreamState& ost, const AVFrame* frame) {
+    EncodedPackets result;
     AVCodecContext* encoder = ost.encoder();
     if (avcodec_send_frame(encoder, frame) < 0)
-        return 0;
-    AVStream* stream = ost.output->stream;
-    AVFormatContext* container = run.output_container(ost);
-    AVPacket* packet = run.encoded.get();
-    const bool video = encoder->codec_type == AVMEDIA_TYPE_VIDEO;
-    int written = 0;
-    if (frame)
-        ++ost.frames_sent;
-    while (avcodec_receive_packet(encoder, packet) >= 0) {
-        ++ost.packets_received;
+        return result;
+    result.sent = true;
+    for (;;) {
+        kivo::PacketPtr packet(av_packet_alloc());
+        if (!packet || avcodec_receive_packet(encoder, packet.get()) < 0)
+            break;
         if (ost.pass_log && encoder->stats_out)
             std::fputs(encoder->stats_out, ost.pass_log.get());
+        result.packets.push_back(std::move(packet));
+    }
+    return result;
+}
+
+void write_encoded(TranscodeRun& run, OutputStreamState& ost, bool flush, EncodedPackets& result) {
+    if (!result.sent)
+        return;
+    if (!flush)
+        ++ost.frames_sent;
+    AVCodecContext* encoder = ost.encoder();
+    AVStream* stream = ost.output->stream;
+    AVFormatContext* container = run.output_container(ost);
+    const bool video = encoder->codec_type == AVMEDIA_TYPE_VIDEO;
+    for (kivo::PacketPtr& received : result.packets) {
+        if (run.write_failed)
+            break;
+        AVPacket* packet = received.get();
+        ++ost.packets_received;
         if (video) {
             keep_picture_error(ost, packet);
             if (packet->duration == 0)
                 packet->duration = 1; // one frame: the encoder time base is the frame period
         }
-        if (!fits_size_limit(run, ost, packet)) {
-            av_packet_unref(packet);
+        if (!fits_size_limit(run, ost, packet))
             continue;
-        }
         packet->stream_index = stream->index;
         if (packet->pts != AV_NOPTS_VALUE)
             packet->pts += ost.timestamp_shift;
@@ -94,19 +104,28 @@ int encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* f
         av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
         if (packet->pts != AV_NOPTS_VALUE)
             ost.written_end = std::max(ost.written_end, packet->pts + packet->duration);
-        written = packet->size;
         ost.bytes_handed += packet->size;
         (video ? run.job->video_size : run.job->audio_size) += packet->size;
         // A packet the muxer refuses (a time out of order) only goes missing; a failed
         // write of the file ends the job.
         if (av_interleaved_write_frame(container, packet) >= 0)
             ++run.packets_written;
-        if (container->pb && container->pb->error < 0) {
+        if (container->pb && container->pb->error < 0)
             note_write_failure(run, container->pb->error);
-            break;
-        }
     }
-    return written;
+}
+
+void encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* frame) {
+    if (ost.flushed || run.write_failed)
+        return;
+    if (!frame)
+        ost.flushed = true;
+    if (run.encoder_threads) {
+        run.encoder_threads->hand_over(ost, frame);
+        return;
+    }
+    EncodedPackets result = encode_frame(ost, frame);
+    write_encoded(run, ost, !frame, result);
 }
 
 void note_write_failure(TranscodeRun& run, int error) {

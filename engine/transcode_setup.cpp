@@ -533,7 +533,15 @@ void put_outputs_in_place(TranscodeRun& run) {
         note_write_failure(run, put_output_in_place(*job->output_files[f], job->output_file_name));
 }
 
+// Writes what the encoders' threads still have and ends the threads.
+void finish_encoder_threads(TranscodeRun& run) {
+    if (run.encoder_threads)
+        run.encoder_threads->write_returned(true);
+    run.encoder_threads.reset();
+}
+
 void close_encoders(TranscodeRun& run) {
+    run.encoder_threads.reset();
     for (OutputStreamState& ost : run.output_streams) {
         if (ost.output->encoder_context)
             ost.output->encoder_context->stats_in = nullptr;
@@ -552,12 +560,15 @@ void run_transcode(_JOB_BLOCK* job, const _RUN_CONTROL& control) {
     TranscodeRun run;
     run.job = job;
     run.control = &control;
-    if (!run.packet || !run.encoded || !run.decoded)
+    if (!run.packet || !run.decoded)
         return;
     const bool ready = set_up_run(run);
+    if (ready && control.overlap_stages && job->thread_count != 1)
+        run.encoder_threads = std::make_unique<EncoderThreads>(run);
     if (ready) {
         run_packet_loop(run);
         flush_encoders(run);
+        finish_encoder_threads(run);
         write_trailers(run);
         report_progress(run, true);
     }

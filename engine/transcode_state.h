@@ -2,6 +2,7 @@
 
 // The tables of one conversion run: made when `run_transcode` starts, gone when it ends.
 
+#include "encoder_threads.h"
 #include "transcoder.h"
 
 #include <array>
@@ -113,8 +114,7 @@ struct TranscodeRun {
     std::vector<InputFileState> input_files;
     std::vector<InputStreamState> input_streams;
     std::vector<OutputStreamState> output_streams;
-    kivo::PacketPtr packet{av_packet_alloc()};  // read from an input
-    kivo::PacketPtr encoded{av_packet_alloc()}; // received from an encoder
+    kivo::PacketPtr packet{av_packet_alloc()}; // read from an input
     kivo::FramePtr decoded{av_frame_alloc()};
     // Size limit: the first output's header, the packets handed to its muxer (written or
     // held for interleaving), and whether a packet that would have passed the limit ended
@@ -126,6 +126,9 @@ struct TranscodeRun {
     int64_t last_report_time = -1; // us, of the last progress report; -1 before the first try
     bool write_failed = false;     // an output could not be written: the run ends
     int64_t packets_written = 0;
+    // With a thread count other than 1 the encoders work on threads of their own; null:
+    // everything on the run's thread.
+    std::unique_ptr<EncoderThreads> encoder_threads;
 
     AVFormatContext* output_container(const OutputStreamState& ost) const {
         return job->output_files[ost.file_index]->container.get();
@@ -146,9 +149,13 @@ void move_input_clock(TranscodeRun& run, const InputStreamState& ist, int64_t de
 int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* packet);
 void flush_encoders(TranscodeRun& run);
 
-// Hands a frame (null: flush) to the encoder and writes what comes out; returns the bytes
-// written (packet_writer.cpp).
-int encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* frame);
+// Hands a frame (null: flush) to the encoder and writes what comes out, at once or, with the
+// encoders on their own threads, in hand-over order (packet_writer.cpp).
+void encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* frame);
+// The two halves: the encoder's work, which may run on the stream's own thread, and the
+// writing, on the run's thread in hand-over order.
+EncodedPackets encode_frame(OutputStreamState& ost, const AVFrame* frame);
+void write_encoded(TranscodeRun& run, OutputStreamState& ost, bool flush, EncodedPackets& result);
 // Ends the run on a failed write, trailer or close of an output (`error` < 0; the first one
 // counts): the job fails with the system's reason, or ends as stopped when the user stopped it.
 void note_write_failure(TranscodeRun& run, int error);
@@ -164,15 +171,14 @@ bool prepare_video_stream(TranscodeRun& run, OutputStreamState& ost, InputStream
 // The picture in the form the encoder takes (converted, scaled, cropped or padded); null
 // when a conversion failed. Points into the stream's own pictures or at `picture`.
 AVFrame* encoder_picture(TranscodeRun& run, OutputStreamState& ost, AVFrame* picture);
-// Writes `count` frames of the picture from the stream's next frame on; returns the bytes
-// of the last one.
-int write_copies(TranscodeRun& run, OutputStreamState& ost, AVFrame* frame, int64_t count);
+// Writes `count` frames of the picture from the stream's next frame on.
+void write_copies(TranscodeRun& run, OutputStreamState& ost, AVFrame* frame, int64_t count);
 // Frames the stream may still take before the duration limit (no limit: INT64_MAX).
 int64_t frames_left(const _JOB_BLOCK* job, const OutputStreamState& ost);
 // Whether the job asked for interlaced coding (interlaced DCT or motion estimation).
 bool codes_interlaced(const AVCodecContext* encoder);
-int encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
-                       AVFrame* picture);
+void encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
+                        AVFrame* picture);
 // Repeats the last picture until the end of the last source picture (within the duration
 // limit), so that it is shown for its whole duration.
 void finish_video_stream(TranscodeRun& run, OutputStreamState& ost);

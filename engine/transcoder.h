@@ -24,6 +24,9 @@ struct _RUN_CONTROL {
     _CODEC_LOG* codec_log = nullptr;         // where codec messages go during set-up; null: none
     std::size_t codec_log_block = 0;         // the job's block of `codec_log`
     log_handler saved_log_handler = nullptr; // gets the messages of threads that do not capture
+    // With a thread count other than 1 the run's stages work side by side on threads of their
+    // own; false keeps the whole run on the caller's thread (the same file, for comparison).
+    bool overlap_stages = true;
 };
 
 // A picture the container attaches to the sound (cover art): one picture with no rate of

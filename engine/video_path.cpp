@@ -184,20 +184,17 @@ AVFrame* encoder_picture(TranscodeRun& run, OutputStreamState& ost, AVFrame* pic
     return ost.encoder_picture.get();
 }
 
-// Writes `count` frames of the picture from the stream's next frame on; returns the bytes
-// of the last one.
-int write_copies(TranscodeRun& run, OutputStreamState& ost, AVFrame* frame, int64_t count) {
-    int written = 0;
+// Writes `count` frames of the picture from the stream's next frame on.
+void write_copies(TranscodeRun& run, OutputStreamState& ost, AVFrame* frame, int64_t count) {
     for (int64_t i = 0; i < count; ++i) {
         // Many copies take a while: a pause holds them and a stop ends them.
         if (i > 0 && stop_requested(run))
             break;
         frame->pts = ost.sync_opts;
-        written = encode_and_write(run, ost, frame);
+        encode_and_write(run, ost, frame);
         ++ost.sync_opts;
         ++ost.frame_number;
     }
-    return written;
 }
 
 // Frames the stream may still take: the loop stops reading once every stream reached the
@@ -212,10 +209,9 @@ int64_t frames_left(const _JOB_BLOCK* job, const OutputStreamState& ost) {
 
 namespace {
 
-int repeat_last_picture(TranscodeRun& run, OutputStreamState& ost, int64_t count) {
-    if (count <= 0 || !ost.last_picture)
-        return 0;
-    return write_copies(run, ost, ost.last_picture.get(), count);
+void repeat_last_picture(TranscodeRun& run, OutputStreamState& ost, int64_t count) {
+    if (count > 0 && ost.last_picture)
+        write_copies(run, ost, ost.last_picture.get(), count);
 }
 
 } // namespace
@@ -336,8 +332,8 @@ bool prepare_video_stream(TranscodeRun& run, OutputStreamState& ost, InputStream
     return true;
 }
 
-int encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
-                       AVFrame* picture) {
+void encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
+                        AVFrame* picture) {
     _JOB_BLOCK* job = run.job;
     AVCodecContext* encoder = ost.encoder();
     const double frame_seconds = av_q2d(encoder->time_base);
@@ -387,12 +383,12 @@ int encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSta
     const int64_t room = frames_left(job, ost);
     repeats = std::min(repeats, room);
     count = std::min(count, room - repeats);
-    int written = repeat_last_picture(run, ost, repeats);
+    repeat_last_picture(run, ost, repeats);
     if (count <= 0)
-        return written;
+        return;
     AVFrame* frame = encoder_picture(run, ost, picture);
     if (!frame)
-        return written;
+        return;
     // A scaled or padded picture is a new one: its field order must come from the source.
     frame->interlaced_frame = picture->interlaced_frame;
     if (codes_interlaced(encoder))
@@ -401,7 +397,7 @@ int encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSta
     frame->quality = job->keep_source_quality ? source_quality : ost.output->frame_quality;
     frame->pict_type = AV_PICTURE_TYPE_NONE;
     frame->sample_aspect_ratio = encoder->sample_aspect_ratio;
-    written = write_copies(run, ost, frame, count);
+    write_copies(run, ost, frame, count);
     if (!ost.last_picture)
         ost.last_picture.reset(av_frame_alloc());
     if (ost.last_picture) {
@@ -409,7 +405,6 @@ int encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSta
         if (av_frame_ref(ost.last_picture.get(), frame) < 0)
             ost.last_picture.reset();
     }
-    return written;
 }
 
 void finish_video_stream(TranscodeRun& run, OutputStreamState& ost) {

@@ -29,31 +29,37 @@ bool log_mentions(ConversionJob& conversion, const std::string& text) {
 }
 
 TEST(RunControl, PauseHoldsTheLoopAndStopEndsWithCode30) {
-    ConversionJob conversion;
-    const std::string output = output_folder("engine-control") + "/out.vob";
-    ASSERT_TRUE(open_source(conversion.job.get(), long_source()));
-    apply_profile(conversion.job.get(), "DVD Video Format", output);
-    int result = -1;
-    std::thread worker([&] { result = convert(conversion); });
-    // Pause once the first pictures are on disk.
-    while (size_being_written(output) < 64 * 1024 && conversion.job->state != JOB_FINISHED)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    conversion.pause_request = 1;
-    ASSERT_NE(conversion.job->state, JOB_FINISHED) << "the run ended before it could be paused";
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    const int seconds = conversion.job->progress_seconds;
-    const long long size = size_being_written(output);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_EQ(conversion.job->progress_seconds, seconds);
-    EXPECT_EQ(size_being_written(output), size);
-    conversion.stop_request = 1;
-    worker.join();
-    EXPECT_EQ(result, RESULT_CANCELLED);
-    EXPECT_STREQ(result_code_text(result), "The video converting was cancelled by the user");
-    EXPECT_TRUE(decodes_cleanly(output));
-    auto video = probe_file(output).first("video");
-    EXPECT_EQ(video["codec_name"], "mpeg2video");
-    EXPECT_LT(std::atof(video["duration"].c_str()), 9.0);
+    // With more than one thread the stages run side by side: the pause and the stop must
+    // reach every one of them.
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        ConversionJob conversion;
+        const std::string output = output_folder("engine-control") + "/out.vob";
+        ASSERT_TRUE(open_source(conversion.job.get(), long_source()));
+        apply_profile(conversion.job.get(), "DVD Video Format", output);
+        conversion.job->thread_count = threads;
+        int result = -1;
+        std::thread worker([&] { result = convert(conversion); });
+        // Pause once the first pictures are on disk.
+        while (size_being_written(output) < 64 * 1024 && conversion.job->state != JOB_FINISHED)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        conversion.pause_request = 1;
+        ASSERT_NE(conversion.job->state, JOB_FINISHED) << "the run ended before it could be paused";
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        const int seconds = conversion.job->progress_seconds;
+        const long long size = size_being_written(output);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        EXPECT_EQ(conversion.job->progress_seconds, seconds);
+        EXPECT_EQ(size_being_written(output), size);
+        conversion.stop_request = 1;
+        worker.join();
+        EXPECT_EQ(result, RESULT_CANCELLED);
+        EXPECT_STREQ(result_code_text(result), "The video converting was cancelled by the user");
+        EXPECT_TRUE(decodes_cleanly(output));
+        auto video = probe_file(output).first("video");
+        EXPECT_EQ(video["codec_name"], "mpeg2video");
+        EXPECT_LT(std::atof(video["duration"].c_str()), 9.0);
+    }
 }
 
 TEST(RunControl, SecondRunOfAJobStartsAtItsOffsetAgain) {
