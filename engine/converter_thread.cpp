@@ -1,10 +1,12 @@
 #include "converter_thread.h"
 
+#include "io_interrupt.h"
 #include "option_parsers.h"
 #include "psp_thumbnails.h"
 #include "transcoder.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -140,7 +142,7 @@ void TVideoConverterThread::Execute() {
             }
             synchronise([this] { prepare_job(); });
             running_job& slot = *last_started;
-            slot.thread = std::thread([this, &slot] {
+            std::thread started([this, &slot] {
                 run_job(slot);
                 synchronise([this, &slot] { finish_job(slot); });
                 std::lock_guard guard(queue_lock);
@@ -149,6 +151,7 @@ void TVideoConverterThread::Execute() {
             });
             ++next_index;
             lock.lock();
+            slot.thread = std::move(started); // under the lock: `wake_running_jobs` reads it
         }
         // A stop, or no further job: the running jobs end on their own (a stop reaches them
         // through the same request).
@@ -157,8 +160,13 @@ void TVideoConverterThread::Execute() {
                 return slot->finished || !slot->thread.joinable();
             });
         };
-        while (!job_finished.wait_for(lock, pause_step, all_ended))
+        // A job may block in a system call just after a wake signal: they come until the
+        // jobs have ended.
+        while (!job_finished.wait_for(lock, pause_step, all_ended)) {
             note_pause(std::chrono::steady_clock::now());
+            if (stop_request == 1)
+                wake_running_jobs();
+        }
         join_finished_jobs(lock);
         lock.unlock();
         if (TConverterProgressView* view = owner_form.progress_view)
@@ -166,6 +174,14 @@ void TVideoConverterThread::Execute() {
     }
     if (owner_form.on_finished)
         owner_form.on_finished();
+}
+
+void TVideoConverterThread::wake_running_jobs() {
+    if (owner_form.wake_signal == 0)
+        return;
+    for (const auto& slot : running)
+        if (!slot->finished && slot->thread.joinable())
+            pthread_kill(slot->thread.native_handle(), owner_form.wake_signal);
 }
 
 void TVideoConverterThread::join_finished_jobs(std::unique_lock<std::mutex>& lock) {
@@ -191,6 +207,7 @@ void TVideoConverterThread::run_job(running_job& slot) {
         job->error_code = RESULT_OUTPUT_WRITTEN;
         return;
     }
+    const io_stop_scope stop_scope(job, &stop_request);
     open_job_output(job, slot.other_sources);
     if (job->error_code != RESULT_SUCCESS)
         return;

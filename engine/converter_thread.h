@@ -82,6 +82,8 @@ private:
     bool clashes_with_running_job() const;
     bool exceeds_the_cores() const;
     void join_finished_jobs(std::unique_lock<std::mutex>& lock);
+    // Sends the owner's wake signal to the thread of every running job; `queue_lock` held.
+    void wake_running_jobs();
     void run_job(running_job& slot);
     void finish_job(running_job& slot);
     void show_progress(running_job& slot);

@@ -106,6 +106,10 @@ struct _CONVERTER_OWNER {
     // The library's log handler as the owner found it; it gets the messages that are not
     // captured, and is the handler again whenever no job sets up.
     log_handler saved_log_handler = av_log_default_callback;
+    // When non-zero: sent to the thread of every running job while a stop is pending, so
+    // that a job blocked in a system call (a pipe nobody reads) gets out of it and ends (see
+    // io_interrupt.h). The owner handles the signal, without SA_RESTART.
+    int wake_signal = 0;
     // The termination handler: called once on the worker thread as its very last action,
     // after the last step. It must not wait for the worker (the window posts a queued
     // signal and deletes the thread object from its own event loop).

@@ -1,6 +1,7 @@
 #include "job_source.h"
 
 #include "file_url.h"
+#include "io_interrupt.h"
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -81,12 +82,16 @@ int open_failure_code(int error) {
 
 } // namespace
 
-kivo::InputContextPtr open_source_file(const char* name, const _JOB_BLOCK* settings, int& error) {
+kivo::InputContextPtr open_source_file(const char* name, const _JOB_BLOCK* settings, int& error,
+                                       const _JOB_BLOCK* reader) {
     AVFormatContext* context = avformat_alloc_context();
     if (!context) {
         error = AVERROR(ENOMEM);
         return nullptr;
     }
+    // A pipe's writer may stall: a stopped conversion must not wait for it.
+    if (reader && may_block(name))
+        context->interrupt_callback = job_io_interrupt(reader);
     if (settings->pgmyuv_mode)
         context->video_codec_id = AV_CODEC_ID_PGMYUV;
     else
@@ -136,13 +141,13 @@ bool open_job_sources(_JOB_BLOCK* job) {
             continue;
         int error = 0;
         kivo::InputContextPtr opened =
-            open_source_file(facts->url ? facts->url : "", &fresh, error);
+            open_source_file(facts->url ? facts->url : "", &fresh, error, job);
         if (!opened) {
-            job->error_code = open_failure_code(error);
+            job->error_code = io_stop_requested(job) ? RESULT_CANCELLED : open_failure_code(error);
             return false;
         }
         if (avformat_find_stream_info(opened.get(), nullptr) < 0 && job->verbosity >= 0) {
-            job->error_code = RESULT_SOURCE_CHANGED;
+            job->error_code = io_stop_requested(job) ? RESULT_CANCELLED : RESULT_SOURCE_CHANGED;
             return false;
         }
         if (!same_streams(facts, opened.get())) {

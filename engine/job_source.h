@@ -9,8 +9,10 @@
 
 // Opens the file `name` as every source is opened: the library finds its format, with the
 // open parameters of `settings` for the formats that take them (raw sound and pictures)
-// and its generate-PTS setting. Null on failure, with the library's code in `error`.
-kivo::InputContextPtr open_source_file(const char* name, const _JOB_BLOCK* settings, int& error);
+// and its generate-PTS setting. Null on failure, with the library's code in `error`. A pipe
+// or device is read with the stop rule of `reader` (see io_interrupt.h), when given.
+kivo::InputContextPtr open_source_file(const char* name, const _JOB_BLOCK* settings, int& error,
+                                       const _JOB_BLOCK* reader = nullptr);
 
 // The facts of an opened and analysed source, named `name`.
 kivo::SourceFactsPtr source_facts(const AVFormatContext* opened, const char* name);

@@ -9,6 +9,7 @@
 #include "shared_value.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -295,6 +296,11 @@ struct _JOB_BLOCK {
     int audio_stream_choice = 0;
     int make_psp_thumbnail = 0;
     int64_t start_offset = 0;
+    // While a run goes on: the stop request that the library's blocking I/O of the job's
+    // pipes and devices follows, and when that I/O first saw it (us, 0: not yet); see
+    // io_interrupt.h. In the block, so that a source opened when the job was made sees it.
+    kivo::shared_value<const std::atomic<uint8_t>*> io_stop_request = nullptr;
+    mutable kivo::shared_value<int64_t> io_stop_seen = 0;
 };
 
 enum : int { JOB_WAITING = 0, JOB_CONVERTING = 1, JOB_FINISHED = 2 };

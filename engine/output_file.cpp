@@ -27,15 +27,15 @@ _OUTPUT_FILE::~_OUTPUT_FILE() {
     }
 }
 
-int open_output_file(_OUTPUT_FILE& file, const char* final_name) {
+int open_output_file(_OUTPUT_FILE& file, const char* final_name, AVIOInterruptCB interrupt) {
     std::error_code error;
     if (fs::is_directory(final_name, error))
         return AVERROR(EISDIR);
     const auto open_as = [&file](const char* name) {
         const std::string url = file_url(name);
         AVFormatContext* container = file.container.get();
-        if (const int failed =
-                avio_open2(&container->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
+        if (const int failed = avio_open2(&container->pb, url.c_str(), AVIO_FLAG_WRITE,
+                                          &container->interrupt_callback, nullptr);
             failed < 0)
             return failed;
         // Muxers that go back over what they wrote (an MP4 moving its index to the front)
@@ -46,8 +46,10 @@ int open_output_file(_OUTPUT_FILE& file, const char* final_name) {
     };
     // A device or a pipe is written to, never replaced.
     const fs::file_status status = fs::symlink_status(final_name, error);
-    if (!error && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_symlink(status))
+    if (!error && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_symlink(status)) {
+        file.container->interrupt_callback = interrupt;
         return open_as(final_name);
+    }
     // A folder that is not there yet is made, with the folders above it.
     const fs::path folder = fs::path(final_name).parent_path();
     if (!folder.empty() && !fs::exists(folder, error)) {

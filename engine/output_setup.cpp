@@ -1,6 +1,7 @@
 #include "output_setup.h"
 
 #include "encoder_fields.h"
+#include "io_interrupt.h"
 #include "job_source.h"
 #include "open_file_limit.h"
 #include "option_parsers.h"
@@ -452,12 +453,14 @@ void open_job_output(_JOB_BLOCK* job, const std::vector<std::string>& protected_
             return;
         }
         // Any existing file of that name is replaced without question, but only once the
-        // header has been written; a folder is never replaced.
+        // new one is complete; a folder is never replaced. Opening a pipe waits for its
+        // reader; a stop ends that wait as a stop.
         if (const int failed = open_output_file(*job->output_files[job->output_file_count - 1],
-                                                job->output_file_name);
+                                                job->output_file_name, job_io_interrupt(job));
             failed < 0) {
-            job->error_code =
-                open_file_limit_reached() ? RESULT_TOO_MANY_FILES : RESULT_OUTPUT_OPEN;
+            job->error_code = io_stop_requested(job)      ? RESULT_CANCELLED
+                              : open_file_limit_reached() ? RESULT_TOO_MANY_FILES
+                                                          : RESULT_OUTPUT_OPEN;
             job->write_error = failed;
             return;
         }

@@ -8,6 +8,7 @@
 #include "KivoVideoMain.h"
 #include "converter_thread.h"
 #include "desktop_notification.h"
+#include "io_interrupt.h"
 #include "message_box.h"
 #include "player_console.h"
 #include "settings_pages.h"
@@ -52,6 +53,8 @@ void TKIVOVideoForm::ConvertBtnClick() {
     owner.jobs_at_once = jobs_at_once;
     owner.share_cores = true;
     owner.saved_log_handler = saved_log_handler;
+    // Stop also ends a job blocked on a pipe or device.
+    owner.wake_signal = install_wake_signal();
     owner.on_finished = [this] {
         QMetaObject::invokeMethod(this, &TKIVOVideoForm::conversion_finished, Qt::QueuedConnection);
     };

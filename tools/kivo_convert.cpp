@@ -245,9 +245,11 @@ int convert(const command_line& line) {
                                          return setting.option == "--threads";
                                      }) &&
                         !std::getenv("PARALLEL_JOBSLOT");
+    // Without SA_RESTART, so that a job blocked in a system call (a pipe nobody reads) gets
+    // out of it when its thread has the signal; the converter thread sends it there.
+    owner.wake_signal = SIGINT;
     struct sigaction action = {};
     action.sa_handler = request_stop;
-    action.sa_flags = SA_RESTART; // the worker's file writes go on undisturbed
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);

@@ -1,6 +1,7 @@
 #include "conversion_job.h"
 
 #include "command.h"
+#include "io_interrupt.h"
 #include "job_source.h"
 #include "media_fixtures.h"
 #include "option_parsers.h"
@@ -137,6 +138,7 @@ void prepare_job(_JOB_BLOCK* job) {
 int convert(ConversionJob& conversion, const std::function<void(_JOB_BLOCK*)>& after_output_setup) {
     _JOB_BLOCK* job = conversion.job.get();
     prepare_job(job);
+    const io_stop_scope stop_scope(job, &conversion.stop_request);
     open_job_output(job);
     if (after_output_setup)
         after_output_setup(job);

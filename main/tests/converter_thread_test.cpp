@@ -1,4 +1,5 @@
 #include "converter_thread.h"
+#include "io_interrupt.h"
 #include "media_fixtures.h"
 #include "media_probe.h"
 #include "media_test_fixtures.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,7 +19,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace kivo::test;
@@ -842,4 +846,29 @@ TEST_F(ConverterThread, TheQueueCountsItsResultsAndWorksWithoutItsPauses) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - *stopped_started).count();
     EXPECT_LE(job.work.work_seconds, since_start - 1.0);
     EXPECT_LE(job.work.work_seconds, report->work.work_seconds);
+}
+
+// The window's Stop: with the owner's wake signal, a job blocked opening a pipe nobody reads
+// ends as a stop.
+TEST_F(ConverterThread, AStopEndsAJobBlockedOnAPipeWithTheOwnersWakeSignal) {
+    _JOB_BLOCK* job = add_job(audio_video_clip(), "WAV Format");
+    const std::string pipe = folder + "/pipe.wav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    copy_text(job->output_file_name, pipe.c_str());
+    _CONVERTER_OWNER queue = owner();
+    queue.wake_signal = install_wake_signal();
+    TVideoConverterThread thread(queue);
+    wait_for([&] { return job->state == JOB_CONVERTING; });
+    std::this_thread::sleep_for(300ms); // into the opening of the pipe
+    thread.stop_request = 1;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!finished && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(finished) << "the job still waits for the pipe's reader";
+    // A reader lets a job that still waits go on, so that the thread can end.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    thread.wait();
+    if (reader >= 0)
+        ::close(reader);
+    EXPECT_EQ(job->error_code, RESULT_CANCELLED);
 }

@@ -6,6 +6,7 @@
 #include "output_files.h"
 #include "protocol_like_names.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -490,6 +492,22 @@ public:
     bool started() const { return pid_ > 0; }
     void signal(int number) const { kill(pid_, number); }
 
+    // Waits until the program runs its converter thread beside the main one: from then on it
+    // handles a stop request itself.
+    bool wait_until_converting() const {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::error_code error;
+            const auto count =
+                std::distance(fs::directory_iterator(tasks, error), fs::directory_iterator());
+            if (!error && count >= 2)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
     // The wait status once the program has ended; nothing when it is still running after
     // `limit` (it is then killed).
     std::optional<int> wait(std::chrono::seconds limit) {
@@ -757,5 +775,115 @@ TEST_F(KivoConvertQueue, UnderGnuParallelEachFileHasItsOwnExitStatus) {
                   std::string::npos)
             << result.output;
         fs::remove(joblog);
+    }
+}
+
+// Writes a file into a pipe for each reader that opens it, until one has taken it all, then
+// keeps the pipe open without writing more: that reader waits for the rest for good. (Job
+// creation reads a little of the source and closes it; the conversion opens it again.)
+class StallingWriter {
+public:
+    StallingWriter(const std::string& pipe, std::string bytes)
+        : thread_([this, pipe, bytes = std::move(bytes)] { serve(pipe, bytes); }) {}
+    ~StallingWriter() {
+        thread_.join();
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    StallingWriter(const StallingWriter&) = delete;
+    StallingWriter& operator=(const StallingWriter&) = delete;
+
+    bool wait_until_written() const {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!done_ && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        return written_;
+    }
+
+private:
+    void serve(const std::string& pipe, const std::string& bytes) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!written_ && std::chrono::steady_clock::now() < deadline) {
+            if (descriptor_ >= 0)
+                ::close(descriptor_);
+            descriptor_ = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); // fails until a reader
+            if (descriptor_ < 0) {
+                std::this_thread::sleep_for(10ms);
+                continue;
+            }
+            fcntl(descriptor_, F_SETFL, 0);
+            size_t at = 0;
+            while (at < bytes.size()) {
+                const ssize_t written = ::write(descriptor_, bytes.data() + at, bytes.size() - at);
+                if (written <= 0)
+                    break; // the reader has closed the pipe
+                at += static_cast<size_t>(written);
+            }
+            written_ = at == bytes.size();
+        }
+        done_ = true;
+    }
+
+    int descriptor_ = -1;
+    std::atomic<bool> written_{false};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// A pipe nobody reads, or whose writer stalls, blocks the job in a system call; a stop still
+// ends it, as a stop, with what could be finished.
+TEST_F(KivoConvert, AStopEndsAJobBlockedOnAPipe) {
+    std::signal(SIGPIPE, SIG_IGN); // a writer whose reader has ended gets an error instead
+    const std::string pipe = folder + "/pipe";
+    const std::string ten_seconds =
+        make_fixture("ten_seconds.wav", {"-f", "lavfi", "-i", "sine=frequency=440:duration=10",
+                                         "-ac", "2", "-c:a", "pcm_s16le"});
+    const struct {
+        const char* name;
+        int signal;
+    } cases[] = {
+        {"output pipe nobody opens", SIGTERM},
+        {"output pipe nobody reads", SIGINT},
+        {"source pipe whose writer stalls", SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        fs::remove(pipe);
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        const bool source_pipe = name.starts_with("source");
+        const std::string output = source_pipe ? folder + "/from_pipe.wav" : pipe;
+        // Our end of the pipe, open without reading.
+        const int reader =
+            name == "output pipe nobody reads" ? ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        std::optional<StallingWriter> writer;
+        if (source_pipe)
+            writer.emplace(pipe, read_file(ten_seconds));
+        {
+            RunningConvert convert({"--profile", "WAV Format", "--output", output,
+                                    source_pipe ? pipe : audio_only_clip()},
+                                   folder + "/.results");
+            ASSERT_TRUE(convert.started());
+            ASSERT_TRUE(convert.wait_until_converting());
+            if (writer) {
+                ASSERT_TRUE(writer->wait_until_written());
+            }
+            std::this_thread::sleep_for(300ms); // into the blocking call
+            convert.signal(c.signal);
+            const std::optional<int> status = convert.wait(30s);
+            ASSERT_TRUE(status) << "still running after the stop";
+            ASSERT_TRUE(WIFEXITED(*status));
+            EXPECT_EQ(WEXITSTATUS(*status), 1);
+            EXPECT_NE(
+                convert.printed().find("Fail: The video converting was cancelled by the user"),
+                std::string::npos)
+                << convert.printed();
+        }
+        if (reader >= 0)
+            ::close(reader);
+        writer.reset();
+        if (source_pipe) {
+            EXPECT_TRUE(decodes_cleanly(output));
+        }
     }
 }
