@@ -236,7 +236,7 @@ void player_toggle_pause() {
     if (state->is_paused) {
         // The picture schedule and the video clock skip the time spent paused.
         const int64_t paused_for = now - state->paused_wall_us;
-        state->next_frame_time += paused_for / 1e6;
+        state->timing.next_due += paused_for / 1e6;
         state->shown_pts_wall_us += paused_for;
         state->is_paused = 0;
         state->events.push(PlayerEvent::refresh); // a still waveform moves again at once

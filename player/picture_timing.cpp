@@ -32,4 +32,12 @@ double synced_picture_delay(double delay, double ahead) {
     return delay;
 }
 
+double schedule_next_picture(PictureTiming& timing, double pts, std::optional<double> shown_ahead) {
+    double delay = nominal_picture_delay(timing, pts);
+    if (shown_ahead)
+        delay = synced_picture_delay(delay, *shown_ahead);
+    timing.next_due += delay;
+    return timing.next_due;
+}
+
 } // namespace kivo::player

@@ -130,12 +130,11 @@ struct PlayerState {
     // The picture thread sleeps on pause_cond while paused.
     std::mutex pause_lock;
     std::condition_variable pause_cond;
-    PictureTiming timing;        // event thread
-    bool slot_scheduled = false; // event thread: the slot's picture has its time in next_frame_time
+    bool slot_scheduled = false; // event thread: the slot's picture has its time in the schedule
     double predicted_pts = 0.0;
     // The video clock and the refresh schedule, moved together when a pause ends.
     std::mutex video_clock_lock;
-    double next_frame_time = 0.0;
+    PictureTiming timing;
     double shown_pts = 0.0;
     int64_t shown_pts_wall_us = 0;
     double shown_frame_delay = 0.04;

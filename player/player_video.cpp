@@ -165,10 +165,10 @@ bool open_video_side(PlayerState& state, int stream_index) {
         state.frame_duration = av_q2d(av_inv_q(rate));
     state.video_index = stream_index;
     state.video_source = stream;
-    state.timing = {};
     {
         std::lock_guard guard(state.video_clock_lock);
-        state.next_frame_time = wall_clock_seconds();
+        state.timing = {};
+        state.timing.next_due = wall_clock_seconds();
         state.shown_pts_wall_us = wall_clock_us();
     }
     state.video_open = true;
@@ -255,20 +255,17 @@ bool refresh_player(PlayerState& state, VideoOutput& output) {
     // The picture on screen stays for its own time: until the time stamp of the next.
     const bool sync = audio_is_master(state);
     if (!state.slot_scheduled) {
-        double delay = nominal_picture_delay(state.timing, pts);
-        const double shown_delay = delay;
-        if (sync)
-            delay = synced_picture_delay(delay, state.shown_ahead);
         std::lock_guard guard(state.video_clock_lock);
-        state.next_frame_time += delay;
-        state.shown_frame_delay = shown_delay;
+        schedule_next_picture(state.timing, pts,
+                              sync ? std::optional(state.shown_ahead) : std::nullopt);
+        state.shown_frame_delay = state.timing.prev_frame_delay;
         state.slot_scheduled = true;
     }
     double wait;
     {
         std::lock_guard guard(state.video_clock_lock);
         const double due =
-            std::max(state.next_frame_time, state.shown_pts_wall_us / 1e6 + MINIMUM_WAIT);
+            std::max(state.timing.next_due, state.shown_pts_wall_us / 1e6 + MINIMUM_WAIT);
         wait = due - wall_clock_seconds();
     }
     if (wait > ON_TIME) {

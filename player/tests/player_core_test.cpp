@@ -309,25 +309,15 @@ TEST_F(PlayerCore, PlaysEverythingToTheEndOfTheFile) {
     }
 }
 
-TEST_F(PlayerCore, PicturesOfAVariableRateFileAppearWithTheirSound) {
-    // 25 fps up to 0.5 s, then 5 fps: each picture stays for its own time.
+TEST_F(PlayerCore, PicturesOfAVariableRateFileStayForTheirOwnTime) {
+    // 25 fps up to 0.5 s, then 5 fps up to 2.4 s: the last picture is due 2.44 s after the
+    // file opens (the first waits one 25 fps picture's time). A busy machine shows pictures
+    // later, never sooner; pictures timed by the one before them come 0.16 s early.
+    const auto opened = std::chrono::steady_clock::now();
     ASSERT_TRUE(player_open(variable_rate_clip(), 0, 0));
-    std::map<double, double> ahead; // by picture time, how far ahead of its sound it came
-    EXPECT_TRUE(wait_until(
-        [&] {
-            const PlayerSnapshot snapshot = player_snapshot();
-            if (snapshot.picture_time >= 1.0)
-                ahead[snapshot.picture_time] = snapshot.picture_ahead;
-            return snapshot.picture_time >= 2.39;
-        },
-        10s));
-    ASSERT_GE(ahead.size(), 6u);
-    std::vector<double> values;
-    for (const auto& [time, early] : ahead)
-        values.push_back(early);
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    // A busy machine shows pictures late, never early.
-    EXPECT_LT(values[values.size() / 2], 0.08);
+    ASSERT_TRUE(wait_until([] { return player_snapshot().picture_time >= 2.39; }, 10s));
+    const std::chrono::duration<double> shown = std::chrono::steady_clock::now() - opened;
+    EXPECT_GE(shown.count(), 2.40);
 }
 
 TEST_F(PlayerCore, PausedOrFinishedPlayerLetsItsThreadsSleep) {

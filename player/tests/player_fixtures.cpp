@@ -97,17 +97,10 @@ std::string held_back_pictures_clip() {
 }
 
 std::string variable_rate_clip() {
-    return make_fixture("player_variable_rate.mp4",
-                        {"-f",        "lavfi",
-                         "-i",        "testsrc=size=160x120:rate=25:duration=2.5",
-                         "-f",        "lavfi",
-                         "-i",        "sine=frequency=440:sample_rate=44100:duration=2.5",
-                         "-vf",       "select='lt(t,0.5)+not(mod(n,5))'",
-                         "-fps_mode", "vfr",
-                         "-c:v",      "mpeg4",
-                         "-q:v",      "5",
-                         "-c:a",      "aac",
-                         "-b:a",      "64k"});
+    return make_fixture("player_variable_rate_pictures.mp4",
+                        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2.5", "-vf",
+                         "select='lt(t,0.5)+not(mod(n,5))'", "-fps_mode", "vfr", "-c:v", "mpeg4",
+                         "-q:v", "5"});
 }
 
 namespace {

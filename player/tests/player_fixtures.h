@@ -26,7 +26,7 @@ std::string silent_tail_clip();
 std::string short_sound_clip();
 // 2 s of pictures as above, no sound.
 std::string held_back_pictures_clip();
-// 2.5 s testsrc 160x120 mpeg4 at 25 fps up to 0.5 s, then at 5 fps, with 440 Hz AAC sound.
+// 2.5 s testsrc 160x120 mpeg4 at 25 fps up to 0.5 s, then at 5 fps, no sound.
 std::string variable_rate_clip();
 // Two-second AVI clips (mpeg4 + mp2) whose sound or picture names no codec.
 std::string clip_without_audio_decoder();
