@@ -1,28 +1,22 @@
 #include "skin_table.h"
 
+#include "skin_palettes.h"
+#include "skin_template.h"
+
 #include <QApplication>
-#include <QFile>
 #include <QStyleFactory>
 #include <mutex>
 
 namespace kivo {
 
 const std::vector<skin_entry>& skin_table() {
-    static const std::vector<skin_entry> table = {
-        {"Morden", ":/skins/modern.qss"},
-        {"Green Morph", ":/skins/green_morph.qss"},
-        {"WinAqua", ":/skins/win_aqua.qss"},
-        {"Blue Morph", ":/skins/blue_morph.qss"},
-        {"X Factor", ":/skins/x_factor.qss"},
-        {"Progressive Blue", ":/skins/progressive_blue.qss"},
-        {"Sky", ":/skins/sky.qss"},
-        {"Ampix", ":/skins/ampix.qss"},
-        {"Ampix #2", ":/skins/ampix_2.qss"},
-        {"Chrome", ":/skins/chrome.qss"},
-        {"Sport", ":/skins/sport.qss"},
-        {"Cloud", ":/skins/cloud.qss"},
-        {"Exclusive", ":/skins/exclusive.qss"},
-    };
+    static const std::vector<skin_entry> table = [] {
+        const QString sheet_template = skin_template();
+        std::vector<skin_entry> entries;
+        for (const skin_palette& palette : skin_palettes())
+            entries.push_back({palette.skin, fill_skin_template(sheet_template, palette)});
+        return entries;
+    }();
     return table;
 }
 
@@ -49,20 +43,13 @@ QString default_skin_for_tick(std::uint64_t tick) {
     return tick % 3 == 1 ? QStringLiteral("Green Morph") : QStringLiteral("Morden");
 }
 
-static QString read_style_sheet(const skin_entry& skin) {
-    QFile file(skin.style_sheet);
-    if (skin.style_sheet.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromUtf8(file.readAll());
-}
-
 QString skin_style_sheet(const QString& name) {
     const skin_entry* entry = find_skin(name);
-    return entry ? read_style_sheet(*entry) : QString();
+    return entry ? entry->style_sheet : QString();
 }
 
 bool apply_skin(const skin_entry& skin) {
-    const QString sheet = read_style_sheet(skin);
+    const QString& sheet = skin.style_sheet;
     if (sheet.isEmpty() || !qApp)
         return false;
     // The sheets are drawn over Fusion so that every desktop shows the same skin.

@@ -1,8 +1,8 @@
 #pragma once
 
-// The program's skins: 13 Qt style sheets, one per display name, applied to the whole
-// application at once. The main window chooses one at start-up and the skin chooser
-// switches between them.
+// The program's skins: 13 Qt style sheets, one per display name, each the skins' template
+// filled from the skin's palette row, applied to the whole application at once. The main
+// window chooses one at start-up and the skin chooser switches between them.
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +13,7 @@ namespace kivo {
 
 struct skin_entry {
     QString name;        // display name, as stored in "SkinName"
-    QString style_sheet; // resource path of its .qss
+    QString style_sheet; // the sheet's text
 };
 
 // The skin table in its fixed order ("Morden" first, "Exclusive" last).
@@ -31,7 +31,7 @@ QString default_skin_for_tick(std::uint64_t tick);
 QString skin_style_sheet(const QString& name);
 
 // Sets the skin's sheet on the running QApplication, which restyles every window at once.
-// An unknown name, or a sheet that cannot be read, changes nothing and returns false.
+// An unknown name, or an entry without a sheet, changes nothing and returns false.
 bool apply_skin(const QString& name);
 bool apply_skin(const skin_entry& skin);
 

@@ -4,7 +4,9 @@
 #include "KIVOVideoSelSkinForm.h"
 #include "codec_log.h"
 #include "row_gauge.h"
+#include "skin_palettes.h"
 #include "skin_table.h"
+#include "skin_template.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,10 +24,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMultiHash>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
@@ -38,6 +42,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -252,6 +257,10 @@ class skins_test : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void template_filling_data();
+    void template_filling();
+    void every_skin_fills_every_role();
+    void palettes_keep_the_contrast_rules();
     void table_order_and_names();
     void start_up_default_by_tick_data();
     void start_up_default_by_tick();
@@ -268,6 +277,166 @@ private slots:
 
 void skins_test::init() {
     qApp->setStyleSheet({});
+}
+
+// A template with a choice between two parts and an optional part.
+const QString small_template = "A { color: {{text}}; }\n"
+                               "{{#tabs=flat}}\n"
+                               "B { border: none; }\n"
+                               "{{/tabs}}\n"
+                               "{{#tabs=round}}\n"
+                               "B { border-radius: {{radius}}; }\n"
+                               "{{/tabs}}\n"
+                               "C {\n"
+                               "{{#weight}}\n"
+                               "    font-weight: {{weight}};\n"
+                               "{{/weight}}\n"
+                               "}\n";
+
+void skins_test::template_filling_data() {
+    QTest::addColumn<QStringList>("roles"); // name=value
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("one choice, no optional part")
+        << QStringList{"text=#111111", "tabs=flat"}
+        << "A { color: #111111; }\nB { border: none; }\nC {\n}\n";
+    QTest::newRow("the other choice with its own role")
+        << QStringList{"text=#111111", "tabs=round", "radius=4px"}
+        << "A { color: #111111; }\nB { border-radius: 4px; }\nC {\n}\n";
+    QTest::newRow("the optional part given")
+        << QStringList{"text=#111111", "tabs=flat", "weight=bold"}
+        << "A { color: #111111; }\nB { border: none; }\nC {\n    font-weight: bold;\n}\n";
+    QTest::newRow("a choice that no part offers keeps none")
+        << QStringList{"text=#111111", "tabs=square"} << "A { color: #111111; }\nC {\n}\n";
+    QTest::newRow("roles not given stay marked")
+        << QStringList{"tabs=round"}
+        << "A { color: {{text}}; }\nB { border-radius: {{radius}}; }\nC {\n}\n";
+}
+
+void skins_test::template_filling() {
+    QFETCH(QStringList, roles);
+    QFETCH(QString, sheet);
+    std::vector<QByteArray> names;
+    kivo::skin_palette palette{"Small", {}};
+    for (const QString& role : roles)
+        names.push_back(role.section('=', 0, 0).toLatin1());
+    for (size_t index = 0; index < names.size(); ++index)
+        palette.roles.push_back(
+            {names[index].constData(), roles[static_cast<int>(index)].section('=', 1)});
+    QCOMPARE(kivo::fill_skin_template(small_template, palette), sheet);
+}
+
+// Every skin's row gives every role its sheet uses, names no role the template lacks, and
+// makes only the choices the template offers.
+void skins_test::every_skin_fills_every_role() {
+    const QString sheet_template = kivo::skin_template();
+    QVERIFY(!sheet_template.isEmpty());
+    static const QRegularExpression choice(R"(\{\{#([a-z_]+)=([a-z]+)\}\})");
+    QMultiHash<QString, QString> offered;
+    for (const QRegularExpressionMatch& match : choice.globalMatch(sheet_template))
+        offered.insert(match.captured(1), match.captured(2));
+    QStringList skins;
+    for (const kivo::skin_palette& palette : kivo::skin_palettes()) {
+        skins << palette.skin;
+        const QString sheet = kivo::fill_skin_template(sheet_template, palette);
+        QVERIFY2(!sheet.contains("{{"),
+                 qPrintable(palette.skin + ": " +
+                            sheet.mid(sheet.indexOf("{{"), 40).section('}', 0, 0) + "}}"));
+        QSet<QString> given;
+        for (const kivo::skin_role& role : palette.roles) {
+            const QString name = QString::fromLatin1(role.name);
+            const QString where = palette.skin + ": " + name;
+            QVERIFY2(!given.contains(name), qPrintable(where + " given twice"));
+            given.insert(name);
+            QVERIFY2(!role.value.isEmpty(), qPrintable(where + " is empty"));
+            QVERIFY2(sheet_template.contains("{{" + name + "}}") ||
+                         sheet_template.contains("{{#" + name),
+                     qPrintable(where + " is not in the template"));
+            if (offered.contains(name))
+                QVERIFY2(offered.contains(name, role.value),
+                         qPrintable(where + " has no part for " + role.value));
+        }
+    }
+    QCOMPARE(skins, kivo::skin_names());
+}
+
+// WCAG contrast ratio of two colours, 1 to 21.
+double contrast(const QColor& one, const QColor& other);
+
+// The colours of a palette value: one for a plain colour, each stop of a gradient.
+QList<QColor> colours_of(const QString& value) {
+    static const QRegularExpression colour("#[0-9a-fA-F]{6}");
+    QList<QColor> colours;
+    for (const QRegularExpressionMatch& match : colour.globalMatch(value))
+        colours << QColor(match.captured(0));
+    return colours;
+}
+
+// Text roles against the roles they are written on, everywhere on a gradient: 4.5 for
+// running text, 3 for the larger or bolder captions of buttons and group titles.
+void skins_test::palettes_keep_the_contrast_rules() {
+    struct rule {
+        const char* text;
+        const char* background;
+        double ratio;
+    };
+    const rule rules[] = {
+        {"text", "window", 4.5},
+        {"text", "page", 4.5},
+        {"list_text", "list", 4.5},
+        {"list_text", "list_alternate", 4.5},
+        {"list_text", "list_hover", 4.5},
+        {"selection_text", "selection", 4.5},
+        {"field_text", "field", 4.5},
+        {"menu_text", "menu", 4.5},
+        {"tool_text", "tool_bar", 4.5},
+        {"tool_text", "tool_hover", 4.5},
+        {"tool_text", "tool_pressed", 4.5},
+        {"header_text", "header", 4.5},
+        {"header_text", "header_hover", 4.5},
+        {"tab_text", "tab", 4.5},
+        {"tab_text", "tab_hover", 4.5},
+        {"status_text", "status_bar", 4.5},
+        {"gauge_text", "gauge_track", 4.5},
+        {"gauge_text", "gauge_fill", 4.5},
+        {"status_gauge_text", "status_gauge_fill", 4.5},
+        {"tip_text", "tip", 4.5},
+        {"button_text", "button", 3.0},
+        {"button_text", "button_hover", 3.0},
+        {"button_text", "button_pressed", 3.0},
+        {"group_title", "window", 3.0},
+        {"group_title", "page", 3.0},
+    };
+    for (const kivo::skin_palette& palette : kivo::skin_palettes()) {
+        const auto value = [&palette](const char* name) {
+            for (const kivo::skin_role& role : palette.roles)
+                if (std::strcmp(role.name, name) == 0)
+                    return role.value;
+            return QString();
+        };
+        const auto check = [&palette](const QString& texts, const QString& backgrounds,
+                                      double ratio, const QString& what) {
+            QVERIFY2(!colours_of(texts).isEmpty() && !colours_of(backgrounds).isEmpty(),
+                     qPrintable(palette.skin + ": " + what));
+            for (const QColor& text : colours_of(texts))
+                for (const QColor& background : colours_of(backgrounds))
+                    QVERIFY2(
+                        contrast(text, background) >= ratio,
+                        qPrintable(QString("%1: %2, %3 on %4")
+                                       .arg(palette.skin, what, text.name(), background.name())));
+        };
+        for (const rule& r : rules)
+            check(value(r.text), value(r.background), r.ratio,
+                  QString("%1 on %2").arg(r.text, r.background));
+        // "Success" and "Fail" in the job list and the result line of the status bar.
+        for (const char* background : {"list", "selection"})
+            for (const bool success : {true, false})
+                for (const QColor& shade : colours_of(value(background)))
+                    check(kivo::result_text_colour(success, shade).name(), shade.name(), 3.0,
+                          QString("result on ") + background);
+        check("#0000ff #ff0000", value("status_bar"), 3.0, "result line on status_bar");
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 void skins_test::table_order_and_names() {
@@ -362,7 +531,6 @@ void skins_test::row_gauge_looks_differ() {
     QCOMPARE(paint("gauge"), plain);
 }
 
-// WCAG contrast ratio of two colours, 1 to 21.
 double contrast(const QColor& one, const QColor& other) {
     auto luminance = [](const QColor& colour) {
         auto linear = [](double channel) {
@@ -458,8 +626,9 @@ void skins_test::chooser_closed_without_click_keeps_the_skin() {
 
 void skins_test::chooser_skips_entries_without_name_or_sheet() {
     QVERIFY(kivo::apply_skin("Cloud"));
-    const std::vector<kivo::skin_entry> table = {
-        {"Sky", ":/skins/sky.qss"}, {"", ":/skins/sport.qss"}, {"Lost", ":/skins/lost.qss"}};
+    const std::vector<kivo::skin_entry> table = {{"Sky", kivo::skin_style_sheet("Sky")},
+                                                 {"", kivo::skin_style_sheet("Sport")},
+                                                 {"Lost", QString()}};
     QStringList stored;
     TKIVOSelSkinForm form(nullptr, table, [&stored](const QString& name) { stored << name; });
     form.show();
