@@ -159,6 +159,63 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.extension) + "_" + std::to_string(info.index);
     });
 
+std::vector<double> times_shown(const std::string& file, int seconds);
+
+// Sources of one group of pictures whose first key picture is decoded before the container's
+// start time (the time of the first picture shown), so that a seek to that time by the
+// timestamps lands after it. Noise makes each picture fill a pack of its own.
+std::string one_gop_program_stream() { // 0.4 s, no sound
+    return make_fixture("engine_one_gop.mpg",
+                        {"-f", "lavfi", "-i", clock_pictures(25, 1) + ",noise=alls=15:allf=t+u",
+                         "-t", "0.4", "-c:v", "mpeg2video", "-q:v", "3", "-g", "50",
+                         "-sc_threshold", "1000000000"});
+}
+
+std::string one_gop_h264_transport_stream() { // 1 s, B pictures, sound
+    return make_fixture("engine_one_gop_h264.ts",
+                        {"-f", "lavfi", "-i", clock_pictures(25, 1), "-f", "lavfi", "-i",
+                         "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "libx264",
+                         "-bf", "2", "-c:a", "aac"});
+}
+
+struct WholeCase {
+    std::string (*source)();
+    double seconds;
+    const char* profile;
+    const char* extension;
+    int64_t start = 0; // us
+};
+
+class WholeSource : public testing::TestWithParam<WholeCase> {};
+
+TEST_P(WholeSource, KeepsEveryPictureFromTheStart) {
+    const WholeCase& c = GetParam();
+    ConversionJob conversion;
+    const std::string output = output_folder("engine-timing") + "/whole." + c.extension;
+    ASSERT_TRUE(open_source(conversion.job.get(), c.source()));
+    apply_profile(conversion.job.get(), c.profile, output);
+    conversion.job->start_offset = c.start;
+    ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
+    const std::vector<double> shown = times_shown(output, 1);
+    ASSERT_FALSE(shown.empty());
+    const double start = c.start / 1e6;
+    EXPECT_NEAR(static_cast<double>(shown.size()), (c.seconds - start) * 25, 1);
+    // The first source picture at or after the start.
+    EXPECT_NEAR(shown.front(), std::ceil(start * 25 - 1e-6) / 25, 0.02);
+    EXPECT_NEAR(shown.back(), c.seconds - 0.04, 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, WholeSource,
+    testing::Values(WholeCase{one_gop_program_stream, 0.4, "AVI - Audio-Video Interleaved", "avi"},
+                    WholeCase{one_gop_program_stream, 0.4, "MPEG-4 Video Format", "mp4"},
+                    WholeCase{one_gop_program_stream, 0.4, "AVI - Audio-Video Interleaved", "avi",
+                              100000},
+                    WholeCase{one_gop_h264_transport_stream, 1, "RealPlay Video Format", "rm"}),
+    [](const auto& info) {
+        return std::string(info.param.extension) + "_" + std::to_string(info.index);
+    });
+
 // The time each decoded picture tells (see clock_pictures), in decoding order.
 std::vector<double> times_shown(const std::string& file, int seconds) {
     const int width = std::atoi(probe_value(file, "stream=width", "v:0").c_str());
