@@ -29,10 +29,9 @@ double taken_time(const OutputStreamState& ost) {
     return static_cast<double>(ost.next_audio_pts + queued) / encoder->sample_rate;
 }
 
-int64_t frame_duration(const InputStreamState& ist, const AVFrame* frame) {
+int64_t frame_duration(const InputStreamState& ist, const AVFrame* frame, AVRational rate) {
     if (frame->pkt_duration > 0)
         return av_rescale_q(frame->pkt_duration, ist.stream->time_base, AV_TIME_BASE_Q);
-    AVRational rate = ist.decoder->framerate;
     if (rate.num <= 0 || rate.den <= 0)
         rate = ist.stream->avg_frame_rate;
     if (rate.num <= 0 || rate.den <= 0)
@@ -43,52 +42,8 @@ int64_t frame_duration(const InputStreamState& ist, const AVFrame* frame) {
                       2 * static_cast<int64_t>(rate.num));
 }
 
-void shift_timestamps(AVPacket* packet, const InputStreamState& ist, int64_t us) {
-    if (us == 0)
-        return;
-    const int64_t shift = av_rescale_q(us, AV_TIME_BASE_Q, ist.stream->time_base);
-    if (packet->pts != AV_NOPTS_VALUE)
-        packet->pts += shift;
-    if (packet->dts != AV_NOPTS_VALUE)
-        packet->dts += shift;
-}
-
-// The time a packet lasts, in us; 0 when neither it nor its stream tells.
-int64_t packet_duration(const InputStreamState& ist, const AVPacket* packet) {
-    if (packet->duration > 0)
-        return av_rescale_q(packet->duration, ist.stream->time_base, AV_TIME_BASE_Q);
-    const AVRational rate = ist.stream->avg_frame_rate;
-    if (ist.stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || rate.num <= 0 || rate.den <= 0)
-        return 0;
-    return av_rescale(AV_TIME_BASE, rate.den, rate.num);
-}
-
-// A jump is mended in the packets' own times, before decoding: a decoder still holds
-// pictures from before the jump when the first packet after it comes (a picture or more
-// for MPEG-2 and B-frames), and those keep their times. Moving the input's offset instead
-// would time them after the jump and then see the jump a second time. A packet's decoding
-// time is compared with where the stream's decoding times were going, so the first packet
-// after the jump continues them exactly.
-void correct_timestamp_jump(TranscodeRun& run, InputStreamState& ist, AVPacket* packet) {
-    InputFileState& file = run.input_files[ist.file_index];
-    shift_timestamps(packet, ist, file.jump_correction);
-    if (packet->dts == AV_NOPTS_VALUE)
-        return;
-    int64_t dts = av_rescale_q(packet->dts, ist.stream->time_base, AV_TIME_BASE_Q);
-    const int64_t expected = ist.next_dts != UNKNOWN_TIME ? ist.next_dts : ist.next_pts;
-    if (expected != UNKNOWN_TIME && !run.job->keep_input_timestamps &&
-        std::llabs(dts - expected) > TIMESTAMP_JUMP_LIMIT) {
-        const int64_t delta = dts - expected;
-        file.jump_correction -= delta;
-        shift_timestamps(packet, ist, -delta);
-        dts -= delta;
-        for (int s = 0; s < file.stream_count; ++s)
-            run.input_streams[file.first_stream + s].is_start = true;
-    }
-    ist.next_dts = dts + packet_duration(ist, packet);
-}
-
-void pass_on_decoded(TranscodeRun& run, int input_index, AVFrame* frame) {
+void pass_on_decoded(TranscodeRun& run, int input_index, const DecodedFrame& decoded) {
+    AVFrame* frame = decoded.frame.get();
     InputStreamState& ist = run.input_streams[input_index];
     const AVMediaType type = ist.stream->codecpar->codec_type;
     if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
@@ -103,7 +58,7 @@ void pass_on_decoded(TranscodeRun& run, int input_index, AVFrame* frame) {
     }
     AVFrame* data = frame;
     if (type == AVMEDIA_TYPE_VIDEO) {
-        ist.next_pts = ist.pts + frame_duration(ist, frame);
+        ist.next_pts = ist.pts + frame_duration(ist, frame, decoded.decoder_rate);
         ist.quality = picture_quality(frame);
         if (run.job->deinterlace)
             data = deinterlace_picture(ist, frame);
@@ -135,17 +90,43 @@ void pass_on_decoded(TranscodeRun& run, int input_index, AVFrame* frame) {
     }
 }
 
-// Passes on every picture or sound the decoder has ready; -1 on a decoding error.
-int drain_decoder(TranscodeRun& run, int input_index) {
-    AVCodecContext* decoder = run.input_streams[input_index].decoder.get();
-    for (;;) {
-        const int received = avcodec_receive_frame(decoder, run.decoded.get());
-        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
-            return 0;
-        if (received < 0)
-            return -1;
-        ++run.input_streams[input_index].frames_received;
-        pass_on_decoded(run, input_index, run.decoded.get());
+// Takes what one packet of the source gave, as the loop would have read and decoded it
+// itself; -1 when the decoder refused the packet or reported an error.
+int take_source_event(TranscodeRun& run, const SourceEvent& event) {
+    if (event.end_of_input) {
+        run.input_files[event.input_file].eof_reached = true;
+        return 0;
+    }
+    InputStreamState& ist = run.input_streams[event.input_index];
+    if (event.jump_mended) {
+        const InputFileState& file = run.input_files[ist.file_index];
+        for (int s = 0; s < file.stream_count; ++s)
+            run.input_streams[file.first_stream + s].is_start = true;
+    }
+    if (event.dts != UNKNOWN_TIME)
+        ist.pts = ist.next_pts = event.dts;
+    ist.packets_sent = event.packets_sent;
+    ist.frames_received = event.frames_received;
+    for (const DecodedFrame& decoded : event.frames)
+        pass_on_decoded(run, event.input_index, decoded);
+    return event.failed ? -1 : 0;
+}
+
+// The flush: what each decoder still held after the last packet the loop took.
+void pass_on_held_frames(TranscodeRun& run) {
+    std::vector<std::vector<DecodedFrame>> held(run.input_streams.size());
+    if (run.source_reader)
+        run.source_reader->finish(held);
+    for (size_t i = 0; i < run.input_streams.size(); ++i) {
+        InputStreamState& ist = run.input_streams[i];
+        if (!ist.decoding_needed)
+            continue;
+        if (!run.source_reader)
+            drain_at_end(run, static_cast<int>(i), held[i]);
+        if (ist.next_pts != UNKNOWN_TIME)
+            ist.pts = ist.next_pts;
+        for (const DecodedFrame& decoded : held[i])
+            pass_on_decoded(run, static_cast<int>(i), decoded);
     }
 }
 
@@ -187,35 +168,18 @@ void move_input_clock(TranscodeRun& run, const InputStreamState& ist, int64_t de
         other.is_start = true;
         if (&other == &ist)
             continue;
-        if (other.next_dts != UNKNOWN_TIME)
-            other.next_dts += delta;
+        // The decoder thread waits for the loop after such a picture (it reads no further
+        // packet meanwhile), so this is the time its next packet of `other` is compared with.
+        if (other.reading.next_dts != UNKNOWN_TIME)
+            other.reading.next_dts += delta;
         if (other.next_pts != UNKNOWN_TIME)
             other.next_pts += delta;
     }
 }
 
-int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* packet) {
-    InputStreamState& ist = run.input_streams[input_index];
-    if (packet && packet->dts != AV_NOPTS_VALUE)
-        ist.pts = ist.next_pts = av_rescale_q(packet->dts, ist.stream->time_base, AV_TIME_BASE_Q);
-    else if (!packet && ist.next_pts != UNKNOWN_TIME)
-        ist.pts = ist.next_pts;
-    AVCodecContext* decoder = ist.decoder.get();
-    int sent = avcodec_send_packet(decoder, packet);
-    // A decoder still holding pictures from an earlier error takes the packet once they
-    // are out.
-    if (sent == AVERROR(EAGAIN) && drain_decoder(run, input_index) >= 0)
-        sent = avcodec_send_packet(decoder, packet);
-    if (sent < 0 && sent != AVERROR_EOF)
-        return -1;
-    if (packet && sent >= 0)
-        ++ist.packets_sent;
-    return drain_decoder(run, input_index);
-}
-
 void run_packet_loop(TranscodeRun& run) {
     _JOB_BLOCK* job = run.job;
-    AVPacket* packet = run.packet.get();
+    SourceEvent event;
     for (;;) {
         if (stop_requested(run)) {
             job->error_code = RESULT_CANCELLED;
@@ -253,27 +217,19 @@ void run_packet_loop(TranscodeRun& run) {
         if (job->file_size_limit != 0 && !pipeline_fits_size_limit(run))
             break;
 
-        InputFileState& file = run.input_files[chosen_file];
-        if (av_read_frame(job->opened_inputs[chosen_file].get(), packet) < 0) {
-            file.eof_reached = true;
-            continue;
+        event = SourceEvent{};
+        if (run.source_reader) {
+            // Without an event the decoder thread stopped for the stop request.
+            if (!run.source_reader->next(event))
+                continue;
+        } else {
+            read_source_event(run, chosen_file, event, nullptr);
         }
-        if (packet->stream_index >= file.stream_count ||
-            run.input_streams[file.first_stream + packet->stream_index].available) {
-            av_packet_unref(packet);
-            continue;
-        }
-        const int input_index = file.first_stream + packet->stream_index;
-        correct_timestamp_jump(run, run.input_streams[input_index], packet);
-        const int result = process_input_packet(run, input_index, packet);
-        av_packet_unref(packet);
-        if (result < 0)
+        if (take_source_event(run, event) < 0 || event.end_of_input)
             continue;
         report_progress(run, false);
     }
-    for (size_t i = 0; i < run.input_streams.size(); ++i)
-        if (run.input_streams[i].decoding_needed)
-            process_input_packet(run, static_cast<int>(i), nullptr);
+    pass_on_held_frames(run);
 }
 
 void flush_encoders(TranscodeRun& run) {

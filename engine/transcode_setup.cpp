@@ -11,6 +11,7 @@ extern "C" {
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -533,6 +534,15 @@ void put_outputs_in_place(TranscodeRun& run) {
         note_write_failure(run, put_output_in_place(*job->output_files[f], job->output_file_name));
 }
 
+// The decoder thread reads one source, and only a regular file: a pipe or a device may block
+// a read until the stop's signal, which reaches the run's own thread.
+bool reads_one_regular_file(const TranscodeRun& run) {
+    const std::vector<std::string> sources = job_sources(run.job);
+    std::error_code error;
+    return run.input_files.size() == 1 && sources.size() == 1 &&
+           std::filesystem::is_regular_file(sources[0], error);
+}
+
 // Writes what the encoders' threads still have and ends the threads.
 void finish_encoder_threads(TranscodeRun& run) {
     if (run.encoder_threads)
@@ -560,13 +570,17 @@ void run_transcode(_JOB_BLOCK* job, const _RUN_CONTROL& control) {
     TranscodeRun run;
     run.job = job;
     run.control = &control;
-    if (!run.packet || !run.decoded)
+    if (!run.packet)
         return;
     const bool ready = set_up_run(run);
-    if (ready && control.overlap_stages && job->thread_count != 1)
+    const bool overlap = ready && control.overlap_stages && job->thread_count != 1;
+    if (overlap)
         run.encoder_threads = std::make_unique<EncoderThreads>(run);
+    if (overlap && reads_one_regular_file(run))
+        run.source_reader = std::make_unique<SourceReader>(run);
     if (ready) {
         run_packet_loop(run);
+        run.source_reader.reset();
         flush_encoders(run);
         finish_encoder_threads(run);
         write_trailers(run);

@@ -3,6 +3,7 @@
 // The tables of one conversion run: made when `run_transcode` starts, gone when it ends.
 
 #include "encoder_threads.h"
+#include "source_reader.h"
 #include "transcoder.h"
 
 #include <array>
@@ -34,10 +35,17 @@ struct InputStreamState {
     kivo::CodecContextPtr decoder;
     int64_t pts = 0;                 // us, of the data being processed
     int64_t next_pts = UNKNOWN_TIME; // us
-    int64_t next_dts = UNKNOWN_TIME; // us, where the packets' decoding times are going
     bool is_start = true;
     int64_t packets_sent = 0; // to the decoder: with the pictures received, what it holds
     int64_t frames_received = 0;
+    // The reading side's own figures (the run's thread, or the decoder thread): the loop's
+    // copies above are those of the packets it has taken.
+    struct {
+        int64_t next_dts = UNKNOWN_TIME; // us, where the packets' decoding times are going
+        int64_t packets_sent = 0;
+        int64_t frames_received = 0;
+        int64_t last_picture = UNKNOWN_TIME; // us, of the last picture passed on
+    } reading;
     int quality = 0;             // of the last decoded picture
     kivo::FramePtr deinterlaced; // made once, when the job deinterlaces
     kivo::FramePtr from_start;   // the part of decoded sound at and after the start offset
@@ -115,7 +123,6 @@ struct TranscodeRun {
     std::vector<InputStreamState> input_streams;
     std::vector<OutputStreamState> output_streams;
     kivo::PacketPtr packet{av_packet_alloc()}; // read from an input
-    kivo::FramePtr decoded{av_frame_alloc()};
     // Size limit: the first output's header, the packets handed to its muxer (written or
     // held for interleaving), and whether a packet that would have passed the limit ended
     // the writing.
@@ -129,6 +136,9 @@ struct TranscodeRun {
     // With a thread count other than 1 the encoders work on threads of their own; null:
     // everything on the run's thread.
     std::unique_ptr<EncoderThreads> encoder_threads;
+    // With a thread count other than 1 and one source file, the source is read and decoded
+    // on a thread of its own, ahead of the loop; null: on the run's thread.
+    std::unique_ptr<SourceReader> source_reader;
 
     AVFormatContext* output_container(const OutputStreamState& ost) const {
         return job->output_files[ost.file_index]->container.get();
@@ -146,7 +156,6 @@ bool stop_requested(const TranscodeRun& run);
 // earlier time to be compared with): the input's clock moves by it, and so do the times its
 // other streams expect, as their packets come in the jumped time too.
 void move_input_clock(TranscodeRun& run, const InputStreamState& ist, int64_t delta);
-int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* packet);
 void flush_encoders(TranscodeRun& run);
 
 // Hands a frame (null: flush) to the encoder and writes what comes out, at once or, with the

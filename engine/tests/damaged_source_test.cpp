@@ -85,6 +85,27 @@ INSTANTIATE_TEST_SUITE_P(Profiles, DamagedTime,
                                          ProfileCase{"DVD Video Format", "vob"}),
                          [](const auto& info) { return std::string(info.param.extension); });
 
+// The jump is seen in a decoded picture, after the decoder thread has read on: it waits for
+// the loop after such a picture, so the file is the one of a run on one thread.
+TEST_P(DamagedTime, GivesTheSameFileWithTheStagesOverlapped) {
+    const std::string folder = output_folder("engine-damaged");
+    const std::string source = flv_with_damaged_time(folder);
+    std::string files[2];
+    for (const bool overlap : {false, true}) {
+        const std::string output =
+            folder + (overlap ? "/overlapped." : "/plain.") + GetParam().extension;
+        ConversionJob conversion;
+        ASSERT_TRUE(open_source(conversion.job.get(), source));
+        apply_profile(conversion.job.get(), GetParam().profile, output);
+        conversion.job->thread_count = 3;
+        conversion.control.overlap_stages = overlap;
+        ASSERT_EQ(convert_within(conversion, 120s), RESULT_SUCCESS);
+        files[overlap] = read_file(output);
+    }
+    EXPECT_GT(files[0].size(), 1000u);
+    EXPECT_TRUE(files[1] == files[0]) << "the files differ";
+}
+
 // With the source's own times kept the jump is not mended: the copies that fill it are
 // bounded, and a stop ends them.
 TEST(DamagedTime, KeptSourceTimesStillStop) {

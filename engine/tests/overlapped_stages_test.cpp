@@ -36,6 +36,19 @@ std::string packet_list(const std::string& path) {
         .output;
 }
 
+// H.264 with B-frames: its decoder holds pictures back, so where the loop stops matters to
+// what the flush passes on.
+std::string h264_source() {
+    return make_fixture(
+        "engine_h264_bframes.mp4",
+        {"-f",       "lavfi",   "-i",      "testsrc2=size=320x240:rate=25:duration=4",
+         "-f",       "lavfi",   "-i",      "sine=frequency=440:sample_rate=44100:duration=4",
+         "-c:v",     "libx264", "-preset", "veryfast",
+         "-bf",      "3",       "-g",      "50",
+         "-pix_fmt", "yuv420p", "-c:a",    "aac",
+         "-ac",      "2"});
+}
+
 struct Case {
     const char* name;
     std::string (*source)();
@@ -88,6 +101,13 @@ TEST(OverlappedStages, WriteTheFileOfTheRunOnOneThread) {
         {"start offset", long_source, "AVI - Audio-Video Interleaved", "avi",
          [](_JOB_BLOCK* job) { job->start_offset = 7300000; }},
         {"timestamp jump", jump_source, "MPEG-4 Video Format", "mp4", {}},
+        {"B-frames", h264_source, "PSP Video Format", "mp4", {}},
+        {"B-frames, size limit", h264_source, "AVI - Audio-Video Interleaved", "avi",
+         [](_JOB_BLOCK* job) { job->file_size_limit = 120; }},
+        {"B-frames, duration limit", h264_source, "DVD Video Format", "vob",
+         [](_JOB_BLOCK* job) { job->duration_limit = 1700000; }},
+        {"B-frames, start offset", h264_source, "MPEG-1 Video Format", "mpg",
+         [](_JOB_BLOCK* job) { job->start_offset = 2500000; }},
     };
     const std::string folder = output_folder("engine-overlap");
     for (const Case& c : cases) {
@@ -122,20 +142,21 @@ TEST(OverlappedStages, PauseLeavesTheFileAsItWouldHaveBeen) {
     EXPECT_TRUE(file_bytes(paused) == file_bytes(folder + "/unpaused.vob"));
 }
 
-// The names of the threads of this process that encode, as the system lists them.
+// The names of the threads of this process that decode or encode, as the system lists them.
 std::set<std::string> encoding_threads() {
     std::set<std::string> names;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
         std::string name;
-        if (std::getline(comm, name) && name.starts_with("encode "))
+        if (std::getline(comm, name) && (name == "decode" || name.starts_with("encode ")))
             names.insert(name);
     }
     return names;
 }
 
-// The sound is encoded beside the pictures, each encoder on a thread of its own for the
-// length of the run; one thread keeps everything on the run's thread.
+// The source is decoded ahead of the encoders, and the sound encoded beside the pictures,
+// each on a thread of its own for the length of the run; one thread keeps everything on the
+// run's thread.
 TEST(OverlappedStages, EachEncoderHasAThreadOfItsOwnDuringTheRun) {
     const Case c{"threads", long_source, "DVD Video Format", "vob", {}};
     const std::string folder = output_folder("engine-overlap");
@@ -161,8 +182,8 @@ TEST(OverlappedStages, EachEncoderHasAThreadOfItsOwnDuringTheRun) {
         if (threads == 1)
             EXPECT_TRUE(seen.empty());
         else
-            EXPECT_EQ(seen, (std::set<std::string>{"encode ac3", "encode mpeg2vid"}));
-        EXPECT_TRUE(encoding_threads().empty()) << "an encoder's thread outlived the run";
+            EXPECT_EQ(seen, (std::set<std::string>{"decode", "encode ac3", "encode mpeg2vid"}));
+        EXPECT_TRUE(encoding_threads().empty()) << "a thread outlived the run";
     }
 }
 
