@@ -1,6 +1,6 @@
 #include "option_parsers.h"
 
-#include "optional_field.h"
+#include "job_preset.h"
 #include "rc_equation.h"
 
 extern "C" {
@@ -111,132 +111,75 @@ Norm norm_of_inputs(const _JOB_BLOCK* job) {
     return Norm::unknown;
 }
 
+// A target's picture size and group size in one norm; the frame rate is the norm's own.
+struct NormValues {
+    const char* frame_size;
+    const char* gop_size; // null: unchanged
+};
+
 struct TargetPreset {
-    const char* name;
-    const char* video_codec; // null: unchanged
-    const char* audio_codec;
-    const char* format;
-    const char* size_pal;
-    const char* size_ntsc;
-    const char* gop_pal; // null: unchanged
-    const char* gop_ntsc;
-    std::optional<int> video_bitrate;
-    std::optional<int> rc_max_rate;
-    std::optional<int> rc_min_rate;
-    std::optional<int> rc_buffer_size;
-    bool scan_offset;
-    std::optional<int> audio_bitrate;
-    std::optional<int> audio_sample_rate;
-    std::optional<int> audio_channels;
-    std::optional<int> mux_packet_size;
-    std::optional<int> mux_rate;
-    std::optional<float> mux_preload;
+    PresetRow preset; // what the target sets in every norm; named as the user types it
+    NormValues pal;
+    NormValues ntsc; // NTSC-Film takes these at 24000/1001
 };
 
-// A VideoCD's sound is always stereo, so its target fixes the channels too.
 const TargetPreset target_presets[] = {
-    {"vcd",
-     "mpeg1video",
-     "mp2",
-     "vcd",
-     "352x288",
-     "352x240",
-     "15",
-     "18",
-     1150000,
-     1150000,
-     1150000,
-     327680,
-     false,
-     224000,
-     44100,
-     {2},
-     2324,
-     1411200,
-     0.44f},
-    {"svcd",
-     "mpeg2video",
-     "mp2",
-     "svcd",
-     "480x576",
-     "480x480",
-     "15",
-     "18",
-     2040000,
-     2516000,
-     0,
-     1835008,
-     true,
-     224000,
-     44100,
-     {},
-     2324,
-     {},
-     {}},
-    {"dvd",
-     "mpeg2video",
-     "ac3",
-     "dvd",
-     "720x576",
-     "720x480",
-     "15",
-     "18",
-     6000000,
-     9000000,
-     0,
-     1835008,
-     false,
-     448000,
-     48000,
-     {},
-     2048,
-     10080000,
-     {}},
-    {"dv",
-     nullptr,
-     nullptr,
-     "dv",
-     "720x576",
-     "720x480",
-     nullptr,
-     nullptr,
-     {},
-     {},
-     {},
-     {},
-     false,
-     {},
-     48000,
-     2,
-     {},
-     {},
-     {}},
+    {.preset = {.name = "vcd",
+                .video_codec = "mpeg1video",
+                .audio_codec = "mp2",
+                .format = "vcd",
+                .video_bitrate = 1150000,
+                .rc_max_rate = 1150000,
+                .rc_min_rate = 1150000,
+                .rc_buffer_size = 327680,
+                .audio_bitrate = 224000,
+                .audio_sample_rate = 44100,
+                .audio_channels = 2, // a VideoCD's sound is always stereo
+                .mux_packet_size = 2324,
+                .mux_rate = 1411200,
+                .mux_preload = 0.44f},
+     .pal = {"352x288", "15"},
+     .ntsc = {"352x240", "18"}},
+    {.preset = {.name = "svcd",
+                .video_codec = "mpeg2video",
+                .audio_codec = "mp2",
+                .format = "svcd",
+                .video_bitrate = 2040000,
+                .rc_max_rate = 2516000,
+                .rc_min_rate = 0,
+                .rc_buffer_size = 1835008,
+                .audio_bitrate = 224000,
+                .audio_sample_rate = 44100,
+                .mux_packet_size = 2324,
+                .scan_offset = true},
+     .pal = {"480x576", "15"},
+     .ntsc = {"480x480", "18"}},
+    {.preset = {.name = "dvd",
+                .video_codec = "mpeg2video",
+                .audio_codec = "ac3",
+                .format = "dvd",
+                .video_bitrate = 6000000,
+                .rc_max_rate = 9000000,
+                .rc_min_rate = 0,
+                .rc_buffer_size = 1835008,
+                .audio_bitrate = 448000,
+                .audio_sample_rate = 48000,
+                .mux_packet_size = 2048,
+                .mux_rate = 10080000},
+     .pal = {"720x576", "15"},
+     .ntsc = {"720x480", "18"}},
+    {.preset = {.name = "dv", .format = "dv", .audio_sample_rate = 48000, .audio_channels = 2},
+     .pal = {"720x576", nullptr},
+     .ntsc = {"720x480", nullptr}},
 };
 
-void run_target(_JOB_BLOCK* job, const TargetPreset& preset, Norm norm) {
-    const bool pal = norm == Norm::pal;
-    const char* rate = pal ? "25" : norm == Norm::ntsc ? "30000/1001" : "24000/1001";
-    if (preset.video_codec)
-        set_video_codec(job, preset.video_codec);
-    if (preset.audio_codec)
-        set_audio_codec(job, preset.audio_codec);
-    set_output_format(job, preset.format);
-    set_frame_size(job, pal ? preset.size_pal : preset.size_ntsc);
-    set_frame_rate(job, rate);
-    if (const char* gop = pal ? preset.gop_pal : preset.gop_ntsc)
-        set_gop_size(job, gop);
-    store_if_set(job->video_bitrate, preset.video_bitrate);
-    store_if_set(job->rc_max_rate, preset.rc_max_rate);
-    store_if_set(job->rc_min_rate, preset.rc_min_rate);
-    store_if_set(job->rc_buffer_size, preset.rc_buffer_size);
-    if (preset.scan_offset)
-        apply_named_option(job, "scan_offset", "");
-    store_if_set(job->audio_bitrate, preset.audio_bitrate);
-    store_if_set(job->audio_sample_rate, preset.audio_sample_rate);
-    store_if_set(job->audio_channels, preset.audio_channels);
-    store_if_set(job->mux_packet_size, preset.mux_packet_size);
-    store_if_set(job->mux_rate, preset.mux_rate);
-    store_if_set(job->mux_preload, preset.mux_preload);
+void run_target(_JOB_BLOCK* job, const TargetPreset& target, Norm norm) {
+    const NormValues& values = norm == Norm::pal ? target.pal : target.ntsc;
+    PresetRow preset = target.preset;
+    preset.frame_size = values.frame_size;
+    preset.frame_rate = norm == Norm::pal ? "25" : norm == Norm::ntsc ? "30000/1001" : "24000/1001";
+    preset.gop_size = values.gop_size;
+    apply_preset(job, preset);
 }
 
 int64_t parse_duration(const char* text) {
@@ -352,8 +295,8 @@ void apply_target(_JOB_BLOCK* job, const char* text) {
                              "or set framerate directly.\n");
         return;
     }
-    for (const auto& preset : target_presets) {
-        if (target == preset.name) {
+    for (const TargetPreset& preset : target_presets) {
+        if (target == preset.preset.name) {
             run_target(job, preset, norm);
             return;
         }

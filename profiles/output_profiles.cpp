@@ -1,12 +1,5 @@
 #include "output_profiles.h"
 
-#include "option_parsers.h"
-#include "optional_field.h"
-#include "video_encoder_settings.h"
-
-#include <algorithm>
-#include <climits>
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -365,59 +358,10 @@ constexpr PresetRow modern_audio_preset(const char* name, const char* audio_code
 const PresetRow flac_preset = modern_audio_preset("FLAC", "flac", "flac", {}, {});
 const PresetRow opus_preset = modern_audio_preset("Opus", "opus", "opus", 128000, 48000);
 
-// Writes the encoder's own quality, speed and deadline defaults.
-void store_encoder_defaults(_JOB_BLOCK* job) {
-    const AVCodec* encoder = job_video_encoder(job, static_cast<AVCodecID>(job->video_codec_id));
-    const VideoEncoderRules* rules = video_encoder_rules(encoder);
-    if (!rules)
-        return;
-    job->video_encoder_name = rules->encoder;
-    job->video_quality = rules->quality_default;
-    job->video_speed = rules->speed_default;
-    job->video_deadline = rules->has_deadline ? "good" : "";
-    job->video_profile.clear();
-    job->video_level.clear();
-}
-
-double job_frame_rate(const _JOB_BLOCK* job) {
-    return job->frame_rate_den > 0 ? static_cast<double>(job->frame_rate_num) / job->frame_rate_den
-                                   : 0.0;
-}
-
-// A faster rate is divided by the smallest whole number that brings it within the limit, so
-// that every kept picture is one of the source's (60 becomes 30, 50 becomes 25).
-void limit_frame_rate(_JOB_BLOCK* job, int limit) {
-    const double rate = job_frame_rate(job);
-    if (rate <= limit || job->frame_rate_num <= 0)
-        return;
-    const int divisor = static_cast<int>(std::ceil(rate / limit - 1e-9));
-    AVRational limited{job->frame_rate_num, job->frame_rate_den * divisor};
-    av_reduce(&limited.num, &limited.den, limited.num, limited.den, INT_MAX);
-    job->frame_rate_num = limited.num;
-    job->frame_rate_den = limited.den;
-}
-
-// A picture larger than the limit in either direction is scaled down by one factor, to the
-// nearest even numbers; `frame_aspect` stays, so the picture keeps its shape on the screen.
-void limit_frame_size(_JOB_BLOCK* job, int max_width, int max_height) {
-    const int width = job->frame_width;
-    const int height = job->frame_height;
-    if (width <= 0 || height <= 0 || (width <= max_width && height <= max_height))
-        return;
-    const double factor =
-        std::min(static_cast<double>(max_width) / width, static_cast<double>(max_height) / height);
-    const auto scaled = [factor](int length) {
-        return std::max(2, 2 * static_cast<int>(std::lround(length * factor / 2)));
-    };
-    job->frame_width = scaled(width);
-    job->frame_height = scaled(height);
-}
-
-void store_key_frame_interval(_JOB_BLOCK* job, int seconds) {
-    constexpr int largest_group = 600;
-    const double frames = std::floor(seconds * job_frame_rate(job));
-    job->gop_size = std::clamp(static_cast<int>(frames), 1, largest_group);
-}
+// Today's container behaviour, written before every profile's own preset: the old profiles
+// clear what one of today's left in the job.
+const PresetRow container_defaults{
+    .name = "container defaults", .all_audio_tracks = 0, .faststart = 0, .keep_source_metadata = 0};
 
 } // namespace
 
@@ -469,52 +413,9 @@ const OutputProfile output_profiles[OUTPUT_PROFILE_COUNT + 1] = {
 void run_preset(const OutputProfile* profile, _JOB_BLOCK* job) {
     if (!profile || !profile->preset || !job)
         return;
-    const PresetRow& row = *profile->preset;
     clear_parse_error(job);
-
-    if (row.video_codec)
-        set_video_codec(job, row.video_codec);
-    if (row.audio_codec)
-        set_audio_codec(job, row.audio_codec);
-    if (row.format)
-        set_output_format(job, row.format);
-
-    if (row.frame_size)
-        set_frame_size(job, row.frame_size);
-    if (row.frame_rate)
-        set_frame_rate(job, row.frame_rate);
-    if (row.gop_size)
-        set_gop_size(job, row.gop_size);
-    if (row.max_frame_width && row.max_frame_height)
-        limit_frame_size(job, *row.max_frame_width, *row.max_frame_height);
-    if (row.max_frame_rate)
-        limit_frame_rate(job, *row.max_frame_rate);
-    if (row.key_frame_seconds)
-        store_key_frame_interval(job, *row.key_frame_seconds);
-
-    store_if_set(job->pixel_format, row.pixel_format);
-    store_if_set(job->video_disable, row.video_disable);
-    store_if_set(job->video_bitrate, row.video_bitrate);
-    store_if_set(job->rc_max_rate, row.rc_max_rate);
-    store_if_set(job->rc_min_rate, row.rc_min_rate);
-    store_if_set(job->rc_buffer_size, row.rc_buffer_size);
-    store_if_set(job->audio_bitrate, row.audio_bitrate);
-    store_if_set(job->audio_sample_rate, row.audio_sample_rate);
-    store_if_set(job->audio_channels, row.audio_channels);
-    store_if_set(job->mux_packet_size, row.mux_packet_size);
-    store_if_set(job->mux_rate, row.mux_rate);
-    store_if_set(job->mux_preload, row.mux_preload);
-    store_if_set(job->make_psp_thumbnail, row.make_psp_thumbnail);
-    if (row.scan_offset)
-        apply_named_option(job, "scan_offset", "");
-    if (row.encoder_defaults)
-        store_encoder_defaults(job);
-    if (row.video_profile)
-        job->video_profile = row.video_profile;
-    job->all_audio_tracks = row.all_audio_tracks;
-    job->faststart = row.faststart;
-    job->keep_source_metadata = row.keep_source_metadata;
-
+    apply_preset(job, container_defaults);
+    apply_preset(job, *profile->preset);
     copy_text(job->profile_name, profile->name);
 }
 

@@ -1,9 +1,12 @@
+#include "option_parsers.h"
 #include "output_profiles.h"
 
 #include <climits>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -670,6 +673,41 @@ INSTANTIATE_TEST_SUITE_P(
                       WebLimit{640, 480, 30000, 1001, 640, 480, 30000, 1001, 299},
                       WebLimit{1281, 721, 24, 1, 1280, 720, 24, 1, 240},
                       WebLimit{720, 1280, 120, 1, 406, 720, 30, 1, 300}));
+
+// The disc profiles and the option parsers' targets for the same disc are two rows of one
+// record: every value they both write must agree, or a job would change with the way it
+// was made.
+TEST(OutputProfiles, DiscProfilesAgreeWithTheirTargets) {
+    const std::pair<const char*, const char*> discs[] = {
+        {"VideoCD Format", "ntsc-vcd"},
+        {"Super VideoCD Format", "ntsc-svcd"},
+        {"DVD Video Format", "ntsc-dvd"},
+    };
+    for (const auto& [profile, target] : discs) {
+        SCOPED_TRACE(profile);
+        _JOB_BLOCK from_profile;
+        _JOB_BLOCK from_target;
+        make_source_job(&from_profile);
+        make_source_job(&from_target);
+        run_preset(find_profile_by_name(profile), &from_profile);
+        apply_target(&from_target, target);
+        ASSERT_EQ(from_target.parse_error, 0) << from_target.error_text;
+        const auto fields = [](const _JOB_BLOCK& job) {
+            return std::vector<double>{
+                double(job.video_codec_id),    double(job.audio_codec_id),
+                double(job.frame_width),       double(job.frame_height),
+                double(job.frame_rate_num),    double(job.frame_rate_den),
+                double(job.gop_size),          double(job.video_bitrate),
+                double(job.rc_max_rate),       double(job.rc_min_rate),
+                double(job.rc_buffer_size),    double(job.audio_bitrate),
+                double(job.audio_sample_rate), double(job.audio_channels),
+                double(job.mux_packet_size),   double(job.mux_rate),
+                double(job.mux_preload),       double(job.private_codec_options.size())};
+        };
+        EXPECT_EQ(fields(from_profile), fields(from_target));
+        EXPECT_EQ(from_profile.output_format, from_target.output_format);
+    }
+}
 
 TEST(OutputProfiles, ProfileWithoutPresetChangesNothing) {
     const OutputProfile bare{"Bare", "bin", nullptr, PageFamily::avi};
