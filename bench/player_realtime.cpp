@@ -5,6 +5,7 @@
 // Usage: kivo_player_realtime <file> [seconds]
 
 #include "Kivovideoplayer.h"
+#include "player_bench.h"
 #include "player_panel.h"
 #include "player_snapshot.h"
 
@@ -14,16 +15,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/resource.h>
 
 namespace {
-
-double cpu_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 struct Window {
     double lag_sum = 0.0;
@@ -36,29 +29,21 @@ struct Window {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "Usage: %s <file> [seconds]\n", argv[0]);
+    const int seconds = kivo::bench::seconds_to_measure(argc, argv, 60);
+    if (seconds <= 0)
         return 2;
-    }
-    const int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     QApplication application(argc, argv);
     TPlayerPanel panel;
-    panel.resize(640, 360);
-    panel.show();
-    QCoreApplication::processEvents();
-
-    if (!kivo::player::player_open(argv[1], 0, 0)) {
-        std::fprintf(stderr, "cannot play %s\n", argv[1]);
+    if (!kivo::bench::play_in_panel(panel, argv[1]))
         return 1;
-    }
     const kivo::player::PlayerSnapshot opened = kivo::player::player_snapshot();
     std::printf("file %s, audio %s, panel 640x360, audio driver %s\n", argv[1],
                 opened.audio_open ? "open" : "not open", std::getenv("SDL_AUDIODRIVER"));
     std::printf("%8s %14s %14s %10s %14s\n", "time (s)", "mean lag (ms)", "max lag (ms)",
                 "pictures/s", "UI late (ms)");
 
-    const double cpu_start = cpu_seconds();
+    const double cpu_start = kivo::bench::cpu_seconds();
     QElapsedTimer wall;
     wall.start();
     Window window;
@@ -102,7 +87,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(seconds * 1000 + 500, &application, &QApplication::quit);
     application.exec();
 
-    const double cpu = cpu_seconds() - cpu_start;
+    const double cpu = kivo::bench::cpu_seconds() - cpu_start;
     const double elapsed = wall.elapsed() / 1000.0;
     kivo::player::player_close();
     std::printf("lag growth (last 10 s mean - first 10 s mean): %.1f ms\n",
