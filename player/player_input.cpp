@@ -13,6 +13,9 @@ namespace kivo::player {
 
 namespace {
 
+// Reading stops this far ahead: enough to ride out a slow read, little to throw away at a
+// seek. Either queue full is enough, so that a file whose streams are far apart in it
+// cannot fill memory with the other.
 constexpr int AUDIO_READ_AHEAD_BYTES = 81920;
 constexpr int VIDEO_READ_AHEAD_BYTES = 1310720;
 
