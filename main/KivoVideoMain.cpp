@@ -2,12 +2,15 @@
 
 #include "KIVOCodecLogForm.h"
 #include "converter_thread.h"
+#include "job_list_store.h"
 #include "open_video_filters.h"
 #include "player_console.h"
 #include "player_panel.h"
 #include "program_icon.h"
 #include "settings_pages.h"
 #include "settings_pages_controls.h"
+#include "source_files.h"
+#include "source_prober.h"
 #include "status_cell_delegate.h"
 #include "tool_bar_glyphs.h"
 #include "video_list_view.h"
@@ -73,7 +76,9 @@ TKIVOVideoForm::TKIVOVideoForm(QWidget* parent) : QMainWindow(parent) {
 TKIVOVideoForm::~TKIVOVideoForm() {
     stop_conversion_and_wait();
     log_window.reset();
-    // The rows own the jobs; nothing may refer to them while they go.
+    // The rows own the jobs; nothing may refer to them while they go. Their going is no
+    // change of the saved list.
+    job_list_save_timer_ = nullptr;
     current_job = nullptr;
     VideoListView->blockSignals(true);
     VideoListView->clear();
@@ -107,6 +112,10 @@ void TKIVOVideoForm::create_actions() {
     StopConverting1 = make_action(this, "StopConverting1", QStringLiteral("Stop"),
                                   QStringLiteral("Stop the video converting"));
     Delete1 = make_action(this, "Delete1", QStringLiteral("Delete"));
+    ClearFinished1 = make_action(this, "ClearFinished1", QStringLiteral("Clear Finished"),
+                                 QStringLiteral("Remove the converted videos from the list"));
+    ClearList1 = make_action(this, "ClearList1", QStringLiteral("Clear List"),
+                             QStringLiteral("Remove every video from the list"));
     SelectAll1 = make_action(this, "SelectAll1", QStringLiteral("Select All"));
     UnselectAll1 = make_action(this, "UnselectAll1", QStringLiteral("Unselect All"));
     Skin1 = make_action(this, "Skin1", QStringLiteral("Change Skin ..."));
@@ -123,6 +132,9 @@ void TKIVOVideoForm::create_actions() {
     Open1->setShortcut(QKeySequence::Open);
     Exit1->setShortcut(QKeySequence::Quit);
     Delete1->setShortcut(QKeySequence::Delete);
+    StartConverting1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    PauseConverting1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    StopConverting1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period));
     SelectAll1->setShortcut(QKeySequence::SelectAll);
     Help2->setShortcut(QKeySequence::HelpContents);
 
@@ -139,6 +151,8 @@ void TKIVOVideoForm::create_actions() {
     for (QAction* action : {HelpBtn, Help2})
         connect(action, &QAction::triggered, this, &TKIVOVideoForm::Help2Click);
     connect(Exit1, &QAction::triggered, this, &TKIVOVideoForm::Exit1Click);
+    connect(ClearFinished1, &QAction::triggered, this, &TKIVOVideoForm::ClearFinished1Click);
+    connect(ClearList1, &QAction::triggered, this, &TKIVOVideoForm::ClearList1Click);
     connect(SelectAll1, &QAction::triggered, this, &TKIVOVideoForm::SelectAll1Click);
     connect(UnselectAll1, &QAction::triggered, this, &TKIVOVideoForm::UnselectAll1Click);
     connect(Skin1, &QAction::triggered, this, &TKIVOVideoForm::Skin1Click);
@@ -163,7 +177,7 @@ void TKIVOVideoForm::create_menus() {
     action->addActions(
         {ControlPanel->PlayVideo1, ControlPanel->PauseVideo1, ControlPanel->StopVideo1});
     action->addSeparator();
-    action->addAction(Delete1);
+    action->addActions({Delete1, ClearFinished1, ClearList1});
     action->addSeparator();
     action->addActions({SelectAll1, UnselectAll1});
 
@@ -309,7 +323,7 @@ void TKIVOVideoForm::create_central_area() {
     connect(VideoListView, &kivo::TVideoListView::files_dropped, this,
             [this](const QStringList& paths) {
                 QApplication::setOverrideCursor(Qt::WaitCursor);
-                add_files(paths);
+                add_files(kivo::expand_source_paths(paths));
                 QApplication::restoreOverrideCursor();
             });
     connect(VideoListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& where) {
@@ -363,6 +377,18 @@ void TKIVOVideoForm::create_popup_menu() {
     Stop1 = make_action(VideoPopupMenu, "Stop1", QStringLiteral("Stop"),
                         QStringLiteral("Stop the video converting"));
     Delete2 = make_action(VideoPopupMenu, "Delete2", QStringLiteral("Delete"));
+    ClearFinished2 = make_action(VideoPopupMenu, "ClearFinished2", QStringLiteral("Clear Finished"),
+                                 ClearFinished1->statusTip());
+    ClearList2 = make_action(VideoPopupMenu, "ClearList2", QStringLiteral("Clear List"),
+                             ClearList1->statusTip());
+    // The list's menu shows the keys of the commands it repeats; they act through the main
+    // menu's entries.
+    for (const auto& [entry, main_entry] :
+         {std::pair{StartEncoding1, StartConverting1}, std::pair{Pause1, PauseConverting1},
+          std::pair{Stop1, StopConverting1}, std::pair{Delete2, Delete1}}) {
+        entry->setShortcut(main_entry->shortcut());
+        entry->setShortcutContext(Qt::WidgetShortcut);
+    }
     SelectAll2 = make_action(VideoPopupMenu, "SelectAll2", QStringLiteral("Select All"));
     UnselectAll2 = make_action(VideoPopupMenu, "UnselectAll2", QStringLiteral("Unselect All"));
 
@@ -373,7 +399,7 @@ void TKIVOVideoForm::create_popup_menu() {
     VideoPopupMenu->addSeparator();
     VideoPopupMenu->addActions({StartEncoding1, Pause1, Stop1});
     VideoPopupMenu->addSeparator();
-    VideoPopupMenu->addAction(Delete2);
+    VideoPopupMenu->addActions({Delete2, ClearFinished2, ClearList2});
     VideoPopupMenu->addSeparator();
     VideoPopupMenu->addActions({SelectAll2, UnselectAll2});
 
@@ -383,6 +409,8 @@ void TKIVOVideoForm::create_popup_menu() {
     connect(Pause1, &QAction::triggered, this, &TKIVOVideoForm::PauseConvertingBtnClick);
     connect(Stop1, &QAction::triggered, this, &TKIVOVideoForm::ConvertStopBtnClick);
     connect(Delete2, &QAction::triggered, this, &TKIVOVideoForm::DeleteBtnClick);
+    connect(ClearFinished2, &QAction::triggered, this, &TKIVOVideoForm::ClearFinished1Click);
+    connect(ClearList2, &QAction::triggered, this, &TKIVOVideoForm::ClearList1Click);
     connect(SelectAll2, &QAction::triggered, this, &TKIVOVideoForm::SelectAll1Click);
     connect(UnselectAll2, &QAction::triggered, this, &TKIVOVideoForm::UnselectAll1Click);
 }
@@ -413,6 +441,7 @@ void TKIVOVideoForm::FormCreate() {
     OutputPageControl->BFramesSpinEdit->set_designed_range(0, 8);
     update_command_buttons();
     resize_to_fit_pages();
+    restore_job_list();
 }
 
 void TKIVOVideoForm::resize_to_fit_pages() {
@@ -443,7 +472,12 @@ bool TKIVOVideoForm::event(QEvent* event) {
 }
 
 void TKIVOVideoForm::closeEvent(QCloseEvent* event) {
+    if (!may_close()) {
+        event->ignore();
+        return;
+    }
     stop_conversion_and_wait();
+    save_job_list();
     QMainWindow::closeEvent(event);
 }
 

@@ -9,6 +9,9 @@
 #include "opt_block.h"
 #include "output_profiles.h"
 
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QList>
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
@@ -22,17 +25,21 @@ class QMenu;
 class QProgressBar;
 class QSplitter;
 class QTextEdit;
+class QTimer;
 class QToolBar;
 class TKIVOVideoLogForm;
 class QUrl;
 class TOutputPageControl;
 class TPlayerConsole;
 class TPlayerPanel;
+class TSourceProber;
 class TVideoConverterThread;
 
 namespace kivo {
+class TJobItem;
+class TJobListStore;
 class TVideoListView;
-}
+} // namespace kivo
 
 // The product's web page and support mail address.
 inline constexpr const char* KIVO_HOME_PAGE = "https://kivosoft.example.com/";
@@ -63,6 +70,8 @@ public:
     QAction* PauseConverting1 = nullptr;
     QAction* StopConverting1 = nullptr;
     QAction* Delete1 = nullptr;
+    QAction* ClearFinished1 = nullptr;
+    QAction* ClearList1 = nullptr;
     QAction* SelectAll1 = nullptr;
     QAction* UnselectAll1 = nullptr;
     QAction* Skin1 = nullptr;
@@ -83,6 +92,8 @@ public:
     QAction* Pause1 = nullptr;
     QAction* Stop1 = nullptr;
     QAction* Delete2 = nullptr;
+    QAction* ClearFinished2 = nullptr;
+    QAction* ClearList2 = nullptr;
     QAction* SelectAll2 = nullptr;
     QAction* UnselectAll2 = nullptr;
 
@@ -135,9 +146,20 @@ public:
     int add_files(const QStringList& paths);
     // Makes a job of the file with its row; returns why the file cannot be one, or nothing.
     QString create_job(const QString& path);
+    // Files and folders the program was given to open: they become jobs after the saved
+    // list has been restored, so that the list keeps its order.
+    void open_files(const QStringList& paths);
+
+    // The saved job list. Every change (rows, check boxes, settings, results) saves it a
+    // moment later; a restore goes on in steps between the window's events.
+    void job_list_changed();
+    void save_job_list();
+    bool restoring_job_list() const { return !restore_queue_.isEmpty(); }
     void fill_row(_JOB_BLOCK* job);
     void show_summary(_JOB_BLOCK* job);
     void clear_summary();
+    // With a row selected whose source was gone at start-up: says so in the summary.
+    void show_missing_source();
     void show_job_settings(_JOB_BLOCK* job);
     void set_pages_enabled(bool enabled);
     void update_player_controls();
@@ -160,6 +182,10 @@ public:
 public slots:
     void NewBtnClick();
     void DeleteBtnClick();
+    // "Clear Finished": removes the jobs that have been converted (whatever their result).
+    void ClearFinished1Click();
+    // "Clear List": removes every job but those converting, after asking.
+    void ClearList1Click();
     void SelectAll1Click();
     void UnselectAll1Click();
     void ConvertBtnClick();
@@ -197,13 +223,33 @@ private:
     // Asks a running conversion to stop and keeps the event loop turning until it has ended.
     void stop_conversion_and_wait();
     void fill_stream_menu(QMenu* menu, int media_type);
+    // Whether the job may leave the list: not while the converter holds it.
+    bool may_remove(const _JOB_BLOCK* job) const;
+    // Takes the rows out of the list and destroys their jobs; the selection handler runs once.
+    void remove_rows(const QList<kivo::TJobItem*>& rows);
     // Hands `url` to the desktop; says so, naming `shown`, when no program takes it.
     void open_on_desktop(const QUrl& url, const QString& shown);
     // Keeps a row that has started converting in view, as long as the list stands where the
     // window last put it (the user has not scrolled away).
     void follow_running_row(const _JOB_BLOCK* job);
 
+    // The job list at start-up, from the saved list.
+    void restore_job_list();
+    void restore_some_jobs();
+    // Its job made again from its source, or none when the source is gone.
+    void restore_job(const QJsonObject& saved, std::unique_ptr<_JOB_BLOCK> job);
+    kivo::TJobItem* add_row(std::unique_ptr<_JOB_BLOCK> job, bool checked);
+    // Whether the window may close now: asks when jobs convert or checked ones wait.
+    bool may_close();
+
     std::unique_ptr<TMainWindowConverterHost> converter_host_;
+    std::unique_ptr<kivo::TJobListStore> job_list_store_;
+    QTimer* job_list_save_timer_ = nullptr;
+    QElapsedTimer first_unsaved_change_;
+    QList<QJsonObject> restore_queue_;             // saved jobs not restored yet, in list order
+    std::unique_ptr<TSourceProber> source_prober_; // their sources, in the same order
+    QStringList files_after_restore_;
+    bool save_refused_ = false;                      // the list could not be written; said once
     _QUEUE_FIGURES queue_figures_;                   // the last the running queue reported
     std::unordered_set<const _JOB_BLOCK*> run_jobs_; // the jobs the queue has started
     int followed_scroll_ = 0;                        // the list's position the window last gave it

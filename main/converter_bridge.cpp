@@ -23,7 +23,7 @@ bool TMainWindowConverterHost::row_checked(int row) const {
 
 _JOB_BLOCK* TMainWindowConverterHost::row_job(int row) const {
     const TJobItem* item = form_->VideoListView->row(row);
-    return item ? item->job() : nullptr;
+    return item && !item->source_missing() ? item->job() : nullptr;
 }
 
 void TMainWindowConverterHost::set_row_icon(_JOB_BLOCK* job, int image_index) {

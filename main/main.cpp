@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <csignal>
 #include <exception>
 
@@ -21,6 +22,10 @@ int main(int argc, char* argv[]) {
     try {
         TKIVOVideoForm form;
         form.show();
+        // Files and folders given to the program (a file manager's "Open with") become jobs
+        // once the window is up.
+        if (const QStringList given = QApplication::arguments().mid(1); !given.isEmpty())
+            QTimer::singleShot(0, &form, [&form, given] { form.open_files(given); });
         return QApplication::exec();
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QStringLiteral("ERROR"), QString::fromUtf8(error.what()));

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QSignalBlocker>
 #include <QTextEdit>
 
 using kivo::TJobItem;
@@ -90,12 +91,17 @@ QString TKIVOVideoForm::create_job(const QString& path) {
         const QString message = QString::fromUtf8(made.message.c_str()).trimmed();
         return message.contains(path) ? message : message + QLatin1Char('\n') + path;
     }
-    auto* row = new TJobItem(std::move(made.job));
+    add_row(std::move(made.job), true);
+    return {};
+}
+
+TJobItem* TKIVOVideoForm::add_row(std::unique_ptr<_JOB_BLOCK> job, bool checked) {
+    auto* row = new TJobItem(std::move(job));
     row->setIcon(kivo::COLUMN_NAME, kivo::video_image_list()[ROW_ICON_IDLE]);
-    row->setCheckState(kivo::COLUMN_NAME, Qt::Checked);
+    row->setCheckState(kivo::COLUMN_NAME, checked ? Qt::Checked : Qt::Unchecked);
     VideoListView->addTopLevelItem(row);
     fill_row(row->job());
-    return {};
+    return row;
 }
 
 void TKIVOVideoForm::fill_row(_JOB_BLOCK* job) {
@@ -137,9 +143,24 @@ void TKIVOVideoForm::VideoListViewSelectItem() {
         current_job = nullptr;
         OutputPageControl->clear_current_job();
         clear_summary();
+        show_missing_source();
     }
     ControlPanel->set_job(current_job);
     update_player_controls();
+}
+
+void TKIVOVideoForm::show_missing_source() {
+    const QList<QTreeWidgetItem*> selected = VideoListView->selectedItems();
+    const auto missing = std::find_if(selected.begin(), selected.end(), [](QTreeWidgetItem* row) {
+        return static_cast<TJobItem*>(row)->source_missing();
+    });
+    if (missing == selected.end())
+        return;
+    const QString gone = QString::fromUtf8(result_code_text(RESULT_SOURCE_GONE));
+    VideoInfoRichEdit->setPlainText(gone + QStringLiteral("\n\n  ") +
+                                    (*missing)->text(kivo::COLUMN_NAME));
+    set_status_colour(Qt::red);
+    show_status_text(QStringLiteral("ERROR: ") + gone);
 }
 
 void TKIVOVideoForm::clear_summary() {
@@ -191,7 +212,11 @@ void TKIVOVideoForm::set_pages_enabled(bool enabled) {
 
 void TKIVOVideoForm::update_player_controls() {
     ControlPanel->update_player_controls(converter_thread != nullptr);
-    DeleteBtn->setEnabled(current_job && current_job->state != JOB_CONVERTING);
+    const QList<QTreeWidgetItem*> selected = VideoListView->selectedItems();
+    DeleteBtn->setEnabled(
+        std::any_of(selected.begin(), selected.end(), [this](QTreeWidgetItem* row) {
+            return may_remove(static_cast<TJobItem*>(row)->job());
+        }));
     Delete1->setEnabled(DeleteBtn->isEnabled());
     Delete2->setEnabled(DeleteBtn->isEnabled());
 }
@@ -219,26 +244,77 @@ void TKIVOVideoForm::refresh_job(_JOB_BLOCK* job) {
         if (ended)
             show_summary(job);
     }
+    if (ended)
+        job_list_changed();
+}
+
+bool TKIVOVideoForm::may_remove(const _JOB_BLOCK* job) const {
+    // The converter's job is held from the moment it is picked: the worker holds it between
+    // its steps, before `state` says that it converts.
+    const bool held_by_converter = converter_thread && converter_thread->current_job() == job;
+    return job->state != JOB_CONVERTING && !held_by_converter;
+}
+
+void TKIVOVideoForm::remove_rows(const QList<TJobItem*>& rows) {
+    if (rows.isEmpty())
+        return;
+    {
+        // Nothing may refer to a job while it goes; the selection is looked at once after.
+        const QSignalBlocker quiet(VideoListView);
+        current_job = nullptr;
+        OutputPageControl->clear_current_job();
+        ControlPanel->set_job(nullptr);
+        for (TJobItem* row : rows)
+            delete row;
+    }
+    VideoListViewSelectItem();
 }
 
 void TKIVOVideoForm::DeleteBtnClick() {
-    if (!current_job)
-        return;
-    // The converter's job is refused from the moment it is picked: the worker holds it
-    // between its steps, before `state` says that it converts.
-    const bool held_by_converter =
-        converter_thread && converter_thread->current_job() == current_job;
-    if (current_job->state == JOB_CONVERTING || held_by_converter) {
+    QList<TJobItem*> removed;
+    bool converting = false;
+    for (int index = 0; index < VideoListView->row_count(); ++index) {
+        TJobItem* row = VideoListView->row(index);
+        if (!row->isSelected())
+            continue;
+        if (may_remove(row->job()))
+            removed << row;
+        else
+            converting = true;
+    }
+    // Only a selection of nothing but the converting job has nothing to delete.
+    if (removed.isEmpty() && converting) {
         kivo::show_message_box(this, QStringLiteral("ERROR"),
                                QStringLiteral("You can't delete this video when it is converting"));
         return;
     }
-    TJobItem* row = kivo::job_row(current_job);
-    // Taking the row out runs the selection handler while the job still exists.
-    std::unique_ptr<TJobItem> removed(static_cast<TJobItem*>(
-        VideoListView->takeTopLevelItem(VideoListView->indexOfTopLevelItem(row))));
-    if (current_job == removed->job())
-        VideoListViewSelectItem();
+    remove_rows(removed);
+}
+
+void TKIVOVideoForm::ClearFinished1Click() {
+    QList<TJobItem*> removed;
+    for (int index = 0; index < VideoListView->row_count(); ++index)
+        if (TJobItem* row = VideoListView->row(index);
+            row->job()->state == JOB_FINISHED && may_remove(row->job()))
+            removed << row;
+    remove_rows(removed);
+}
+
+void TKIVOVideoForm::ClearList1Click() {
+    QList<TJobItem*> removed;
+    for (int index = 0; index < VideoListView->row_count(); ++index)
+        if (TJobItem* row = VideoListView->row(index); may_remove(row->job()))
+            removed << row;
+    if (removed.isEmpty())
+        return;
+    const QString question =
+        removed.size() == 1 ? QStringLiteral("Do you want to remove the video from the list?")
+                            : QStringLiteral("Do you want to remove all %1 videos from the list?")
+                                  .arg(removed.size());
+    if (kivo::show_message_box(this, QStringLiteral("Query"), question,
+                               QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    remove_rows(removed);
 }
 
 void TKIVOVideoForm::SelectAll1Click() {
@@ -286,7 +362,7 @@ void TKIVOVideoForm::fill_stream_menu(QMenu* menu, int media_type) {
         item->setChecked(choice == int(index) + 1);
         item->job = current_job;
         item->stream_index = int(index);
-        connect(item, &QAction::triggered, this, [item] {
+        connect(item, &QAction::triggered, this, [this, item] {
             const AVFormatContext* owner_source = job_source(item->job);
             if (!owner_source || item->stream_index >= int(owner_source->nb_streams))
                 return;
@@ -296,6 +372,7 @@ void TKIVOVideoForm::fill_stream_menu(QMenu* menu, int media_type) {
                 item->job->video_stream_choice = item->stream_index + 1;
             else if (type == AVMEDIA_TYPE_AUDIO)
                 item->job->audio_stream_choice = item->stream_index + 1;
+            job_list_changed();
         });
         menu->addAction(item);
         ++number;

@@ -4,11 +4,14 @@ namespace kivo {
 
 namespace {
 // "*.h261" appears twice in the first entry and in the h264 entry; both stay as they are.
+// After the first entry's old patterns come the containers of today that the library reads.
 constexpr _OPEN_FILTER filters[] = {
     {"All Supported Files",
      "*.mpg;*.mpeg;*.mpa;*.dat;*.vob;*.wma;*.wmv;*.asf;*.wav;*.au;*.aiff;*.rm;*.ra;*.ram;*.rmvb;"
      "*.yuv;*.m4v;*.h261;*.h264;*.h261;*.ac3;*.nut;*.mp4;*.m4a;*.aac;*.ogg;*.mp3;*.mp2;*.mjpg;"
-     "*.mjpeg;*.swf;*.mov;*.qt;*.dv;*.dif;*.avi;*.gif;*.3gp;*.3g2;*.psp"},
+     "*.mjpeg;*.swf;*.mov;*.qt;*.dv;*.dif;*.avi;*.gif;*.3gp;*.3g2;*.psp;"
+     "*.mkv;*.mka;*.webm;*.flv;*.f4v;*.ts;*.m2ts;*.mts;*.m2t;*.m2v;*.ogv;*.oga;*.opus;*.flac;"
+     "*.aif;*.m4b;*.mxf;*.wv;*.amr;*.caf;*.hevc;*.264;*.265"},
     {"MPEG Files(*.mpg;*.mpeg;*.mpa;*.dat;*.vob)", "*.mpg;*.mpeg;*.mpa;*.dat;*.vob"},
     {"Windows Media Files(*.wma;*.wmv;*.asf)", "*.wma;*.wmv;*.asf"},
     {"Wav Files(*.wav;*.au;*.aiff)", "*.wav;*.au;*.aiff"},
@@ -55,6 +58,14 @@ QStringList open_video_name_filters() {
         result << QStringLiteral("%1 (%2)").arg(name.trimmed(), patterns);
     }
     return result;
+}
+
+} // namespace kivo
+
+namespace kivo {
+
+QStringList supported_file_patterns() {
+    return QString::fromLatin1(filters[0].patterns).split(QLatin1Char(';'));
 }
 
 } // namespace kivo

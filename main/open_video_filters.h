@@ -20,4 +20,7 @@ std::span<const _OPEN_FILTER> open_video_filters();
 // parenthesised pattern list left out so that the patterns are not shown twice.
 QStringList open_video_name_filters();
 
+// The patterns of "All Supported Files", the first entry: the files a folder adds.
+QStringList supported_file_patterns();
+
 } // namespace kivo

@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QStyledItemDelegate>
 #include <QUrl>
@@ -73,7 +74,7 @@ TJobItem* TVideoListView::row(int index) const {
 
 _JOB_BLOCK* TVideoListView::first_selected_job() const {
     for (int index = 0; index < topLevelItemCount(); ++index)
-        if (TJobItem* item = row(index); item->isSelected())
+        if (TJobItem* item = row(index); item->isSelected() && !item->source_missing())
             return item->job();
     return nullptr;
 }
@@ -84,6 +85,17 @@ void TVideoListView::move_status_column(bool while_converting) {
     const int to = while_converting ? COLUMN_DURATION : COLUMN_COUNT - 1;
     if (from != to)
         columns->moveSection(from, to);
+}
+
+void TVideoListView::keyPressEvent(QKeyEvent* event) {
+    QTreeWidgetItem* current = currentItem();
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && current) {
+        const bool checked = current->checkState(COLUMN_NAME) == Qt::Checked;
+        current->setCheckState(COLUMN_NAME, checked ? Qt::Unchecked : Qt::Checked);
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
 }
 
 namespace {

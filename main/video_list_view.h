@@ -5,6 +5,7 @@
 
 #include "opt_block.h"
 
+#include <QJsonObject>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <memory>
@@ -32,6 +33,11 @@ public:
 
     _JOB_BLOCK* job() const { return job_.get(); }
 
+    // A saved job whose source was gone at start-up: the row shows it marked and keeps its
+    // record for the next start; it is never converted.
+    bool source_missing() const { return !missing_source_record.isEmpty(); }
+    QJsonObject missing_source_record;
+
 private:
     std::unique_ptr<_JOB_BLOCK> job_;
 };
@@ -43,7 +49,7 @@ public:
 
     TJobItem* row(int index) const;
     int row_count() const { return topLevelItemCount(); }
-    // The job of the first selected row in list order; null when none is selected.
+    // The job of the first selected row in list order that has its source; null when none.
     _JOB_BLOCK* first_selected_job() const;
 
     // Shows the "Status" column in the fourth place (while converting) or the last.
@@ -53,6 +59,8 @@ signals:
     void files_dropped(const QStringList& paths);
 
 protected:
+    // Space checks or clears the current row, whichever column holds the focus.
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

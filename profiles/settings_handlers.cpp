@@ -193,6 +193,8 @@ _JOB_BLOCK* TOutputPageControl::job_for_store(QWidget* control) {
                                        "being converted."));
         return nullptr;
     }
+    if (job)
+        emit job_settings_changed(job);
     return job;
 }
 

@@ -237,6 +237,8 @@ public:
 signals:
     // A handler changed what the job's row shows (output name, format, target preset).
     void job_row_changed(_JOB_BLOCK* job);
+    // A handler is about to store a control's value into the job (it may still refuse it).
+    void job_settings_changed(_JOB_BLOCK* job);
     // `show_job_settings` found this profile by the job's `profile_name` (null: none), for
     // the profile list of the main window to select its line.
     void job_profile_shown(const OutputProfile* profile);

@@ -12,9 +12,10 @@ packages=(
 if [[ "${1:-}" == "--tests" ]]; then
   # GStreamer plays the new profiles' files as a second player with its own demuxers.
   # GNU parallel runs several kivo-convert processes over a folder, as users spread a library.
-  # dbus: the window tests start a session bus of their own for the desktop notification.
+  # dbus: the window tests start a session bus of their own for the desktop notification;
+  # desktop-file-utils checks the desktop entry.
   # clang-format: CI checks that the sources keep the style of .clang-format.
-  packages+=(googletest libgtest-dev xvfb dbus clang-format
+  packages+=(googletest libgtest-dev xvfb dbus desktop-file-utils clang-format
              gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
              gstreamer1.0-plugins-bad gstreamer1.0-libav
              chromium parallel)

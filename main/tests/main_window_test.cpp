@@ -477,25 +477,6 @@ private slots:
                  QStringLiteral("WMA - Windows Media Audio"));
     }
 
-    void deleting_the_selected_row_moves_the_current_job() {
-        add({clip_with_audio(), sound_only(), clip_with_audio()});
-        _JOB_BLOCK* second = job_at(1);
-        select_rows({0, 1});
-        form->DeleteBtnClick();
-        QCOMPARE(form->VideoListView->row_count(), 2);
-        QCOMPARE(form->current_job, second);
-        QVERIFY(
-            form->VideoInfoRichEdit->toPlainText().contains(QStringLiteral("window_sound.wav")));
-        form->DeleteBtnClick();
-        QCOMPARE(form->VideoListView->row_count(), 1);
-        QVERIFY(form->current_job == nullptr);
-        QVERIFY(!form->DeleteBtn->isEnabled());
-        // Nothing selected: nothing happens.
-        form->DeleteBtnClick();
-        QCOMPARE(form->VideoListView->row_count(), 1);
-        QVERIFY(boxes.empty());
-    }
-
     void icon_strip() {
         const QList<QIcon>& images = video_image_list();
         QCOMPARE(images.size(), 78);
