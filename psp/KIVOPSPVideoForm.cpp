@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int DEVICE_CHECK_INTERVAL_MS = 1000;
+constexpr int CHOOSE_FOLDER_ROLE = Qt::UserRole + 1; // the last entry of the drive list
 
 QImage to_qimage(const _BGR_IMAGE& image) {
     QImage result(image.width, image.height, QImage::Format_BGR888);
@@ -84,6 +85,10 @@ TPSPVideoForm::TPSPVideoForm(QWidget* parent, const QString& default_output_dir)
 TPSPVideoForm::TPSPVideoForm(QWidget* parent, const QString& default_output_dir,
                              volume_lister volumes_source)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      choose_stick_folder([](QWidget* owner) {
+          return QFileDialog::getExistingDirectory(owner, QStringLiteral("Choose Folder"),
+                                                   QDir::homePath());
+      }),
       local_folder(default_output_dir), list_volumes(std::move(volumes_source)) {
     create_controls();
     FormCreate();
@@ -209,13 +214,23 @@ void TPSPVideoForm::fill_drive_combo() {
     for (const _PSP_VOLUME& volume : volumes)
         PSPDriveComboBox->addItem(volume_caption(volume),
                                   QString::fromStdString(volume.mount_point));
+    for (const QString& folder : chosen_folders)
+        if (PSPDriveComboBox->findData(folder) < 0)
+            PSPDriveComboBox->addItem(folder, folder);
+    PSPDriveComboBox->addItem(QStringLiteral("Choose Folder..."));
+    PSPDriveComboBox->setItemData(PSPDriveComboBox->count() - 1, true, CHOOSE_FOLDER_ROLE);
 }
 
-// The console when there is one, else the first drive.
+// The console when there is one, else the drive shown so far when it is still there (a
+// chosen folder stays chosen), else the first drive.
 void TPSPVideoForm::select_drive(const std::optional<QString>& mount_point) {
     const QSignalBlocker quiet(PSPDriveComboBox);
-    const int index = mount_point ? PSPDriveComboBox->findData(*mount_point) : -1;
-    PSPDriveComboBox->setCurrentIndex(index >= 0 ? index : (PSPDriveComboBox->count() ? 0 : -1));
+    int index = mount_point ? PSPDriveComboBox->findData(*mount_point) : -1;
+    if (index < 0 && !shown_drive.isEmpty())
+        index = PSPDriveComboBox->findData(shown_drive);
+    const bool only_the_chooser = PSPDriveComboBox->count() == 1;
+    PSPDriveComboBox->setCurrentIndex(index >= 0 ? index : (only_the_chooser ? -1 : 0));
+    shown_drive = selected_drive();
 }
 
 void TPSPVideoForm::check_volumes() {
@@ -275,7 +290,7 @@ void TPSPVideoForm::fill_psp_list(const QString& mount_point) {
     psp_lengths.clear();
     if (mount_point.isEmpty())
         return;
-    for (const char* folder : {PSP_WRITE_FOLDER, PSP_READ_FOLDER})
+    for (const char* folder : {PSP_WRITE_FOLDER, PSP_READ_FOLDER, PSP_VIDEO_FOLDER})
         list_video_folder(with_trailing_slash(mount_point) + QString::fromLatin1(folder),
                           OnPSPListBox, psp_lengths, OnPSPImageList);
 }
@@ -303,7 +318,18 @@ void TPSPVideoForm::OnPSPRefreshBtnClick() {
 }
 
 void TPSPVideoForm::PSPDriveComboBoxChange() {
-    fill_psp_list(selected_drive());
+    if (PSPDriveComboBox->currentData(CHOOSE_FOLDER_ROLE).toBool()) {
+        if (const QString folder = choose_stick_folder(this); !folder.isEmpty()) {
+            if (!chosen_folders.contains(folder))
+                chosen_folders << folder;
+            fill_drive_combo();
+            shown_drive = folder;
+        }
+        // A cancelled choice goes back to the drive shown before.
+        select_drive(std::nullopt);
+    }
+    shown_drive = selected_drive();
+    fill_psp_list(shown_drive);
 }
 
 void TPSPVideoForm::refresh_both_sides() {

@@ -48,6 +48,10 @@ public:
     std::optional<QString> find_psp_drive() const;
     // The mount point selected in PSPDriveComboBox, empty when there is no drive.
     QString selected_drive() const;
+    // Asks for the folder where a stick is mounted that the detection does not see (MTP or
+    // FUSE mounts, card readers that do not say they are removable); empty when cancelled.
+    // A folder dialog; tests give their own answer.
+    std::function<QString(QWidget* owner)> choose_stick_folder;
     // Shows a copy's progress; false when the copy is to stop.
     bool copy_progress(int64_t total_bytes, int64_t bytes_done);
     bool copy_running() const { return command_running; }
@@ -128,6 +132,8 @@ private:
     QString local_folder;
     volume_lister list_volumes;
     std::vector<_PSP_VOLUME> volumes;
+    QStringList chosen_folders; // through "Choose Folder...", listed after the drives
+    QString shown_drive;        // the drive the right side lists
     std::deque<std::function<void()>> copy_steps;
     std::unique_ptr<TChunkedFileCopy> running_copy;
     QString current_target;

@@ -9,6 +9,8 @@
 inline constexpr const char* PSP_ROOT_FOLDER = "MP_ROOT";
 inline constexpr const char* PSP_WRITE_FOLDER = "MP_ROOT/100MNV01"; // where videos are copied
 inline constexpr const char* PSP_READ_FOLDER = "MP_ROOT/101MNV01";  // listed after the first
+// Where newer firmware keeps videos copied by other programs; listed after the two above.
+inline constexpr const char* PSP_VIDEO_FOLDER = "PSP/VIDEO";
 inline constexpr int PSP_LAST_FILE_NUMBER = 99999;
 
 // folder + "/" + "M4V%05d.MP4" with the first number from 1 to 99999 that is not taken;

@@ -200,6 +200,7 @@ private slots:
     void deleting_several_files_asks_once();
     void cancelled_delete_keeps_every_file();
     void plugging_in_and_removing_the_console_follows_it();
+    void a_stick_the_detection_misses_is_chosen_as_a_folder();
 };
 
 void TPSPVideoFormTest::has_the_controls_of_the_window() {
@@ -246,7 +247,7 @@ void TPSPVideoFormTest::detection_picks_the_first_console() {
     drives.add(second, "SONY", "PSP");
 
     TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
-    QCOMPARE(form.PSPDriveComboBox->count(), 4);
+    QCOMPARE(form.PSPDriveComboBox->count(), 4 + 1); // and "Choose Folder..."
     QCOMPARE(form.selected_drive(), q(first));
     QCOMPARE(form.find_psp_drive().value_or(QString()), q(first));
     QCOMPARE(file_names(form.OnPSPListBox), QStringList{"M4V00001.MP4"});
@@ -269,7 +270,7 @@ void TPSPVideoFormTest::without_a_console_the_first_drive_is_shown() {
     QCOMPARE(form.OnPSPListBox->count(), 1);
 
     TPSPVideoForm without_drives(nullptr, q(sandbox.local), FakeVolumes().lister());
-    QCOMPARE(without_drives.PSPDriveComboBox->count(), 0);
+    QCOMPARE(without_drives.PSPDriveComboBox->count(), 1); // "Choose Folder..." alone
     QCOMPARE(without_drives.selected_drive(), QString());
     QCOMPARE(without_drives.OnPSPListBox->count(), 0);
 }
@@ -770,14 +771,56 @@ void TPSPVideoFormTest::plugging_in_and_removing_the_console_follows_it() {
     copy_to(colour_clip("red"), sandbox.local / "clip.mp4"); // shows on the next refresh
     drives.add(console, "SONY", "PSP");
     QTRY_COMPARE_WITH_TIMEOUT(form.selected_drive(), q(console), 3000);
-    QCOMPARE(form.PSPDriveComboBox->count(), 2);
+    QCOMPARE(form.PSPDriveComboBox->count(), 2 + 1);
     QCOMPARE(file_names(form.OnPSPListBox), QStringList{"M4V00001.MP4"});
     QCOMPARE(file_names(form.PSPVideoListBox), QStringList{"clip.mp4"});
 
     drives.volumes->pop_back();
-    QTRY_COMPARE_WITH_TIMEOUT(form.PSPDriveComboBox->count(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(form.PSPDriveComboBox->count(), 1 + 1, 3000);
     QCOMPARE(form.selected_drive(), q(stick));
     QCOMPARE(form.OnPSPListBox->count(), 0);
+}
+
+// A stick mounted where the detection does not look: "Choose Folder..." at the end of the drive
+// list takes its folder, which stays chosen while drives come and go; the console's folders
+// and PSP/VIDEO are listed from it, and copies go to it.
+void TPSPVideoFormTest::a_stick_the_detection_misses_is_chosen_as_a_folder() {
+    Sandbox sandbox;
+    const fs::path mtp = sandbox.console("mtp-mount");
+    fs::create_directories(mtp / "PSP/VIDEO");
+    copy_to(colour_clip("red"), mtp / "MP_ROOT/100MNV01/M4V00001.MP4");
+    copy_to(colour_clip("red"), mtp / "MP_ROOT/101MNV01/M4V00002.MP4");
+    copy_to(colour_clip("red"), mtp / "PSP/VIDEO/holiday.mp4");
+    copy_to(colour_clip("red"), sandbox.local / "clip.mp4");
+    FakeVolumes drives;
+    drives.add(sandbox.stick("camera"), "Generic", "Flash Disk");
+    TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+    QComboBox* combo = form.PSPDriveComboBox;
+    QCOMPARE(combo->itemText(combo->count() - 1), QString("Choose Folder..."));
+
+    QString answer; // the user cancels first
+    form.choose_stick_folder = [&](QWidget*) { return answer; };
+    combo->setCurrentIndex(combo->count() - 1);
+    QCOMPARE(form.selected_drive(), q(sandbox.root / "camera"));
+    QCOMPARE(form.OnPSPListBox->count(), 0);
+
+    answer = q(mtp);
+    combo->setCurrentIndex(combo->count() - 1);
+    QCOMPARE(form.selected_drive(), q(mtp));
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(file_names(form.OnPSPListBox),
+             (QStringList{"M4V00001.MP4", "M4V00002.MP4", "holiday.mp4"}));
+
+    // Another drive comes: the chosen folder stays chosen and listed.
+    drives.add(sandbox.stick("another"), "Generic", "Flash Disk");
+    QTRY_COMPARE_WITH_TIMEOUT(combo->count(), 4, 3000);
+    QCOMPARE(form.selected_drive(), q(mtp));
+    QCOMPARE(form.OnPSPListBox->count(), 3);
+
+    select_rows(form.PSPVideoListBox, {0});
+    run_command(form, form.CopyToBtn);
+    QVERIFY(fs::exists(mtp / "MP_ROOT/100MNV01/M4V00002.MP4"));
+    QCOMPARE(form.OnPSPListBox->count(), 4);
 }
 
 QTEST_MAIN(TPSPVideoFormTest)
