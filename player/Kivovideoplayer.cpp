@@ -1,5 +1,6 @@
 #include "Kivovideoplayer.h"
 
+#include "player_audio.h"
 #include "player_host_link.h"
 #include "player_input.h"
 #include "player_snapshot.h"
@@ -249,6 +250,14 @@ void player_toggle_pause() {
     }
     std::lock_guard pause_guard(state->pause_lock);
     state->pause_cond.notify_all();
+}
+
+void player_set_volume(int percent) {
+    set_sound_volume(percent);
+}
+
+int player_volume() {
+    return sound_volume();
 }
 
 bool player_is_paused() {

@@ -31,5 +31,9 @@ int player_position_seconds();
 void player_seek_seconds(int seconds);
 void player_skip_forward();
 void player_skip_backward();
+// The preview's loudness, 0 (silent) to 100 (as the file has it; the start value), for this
+// and every later playback.
+void player_set_volume(int percent);
+int player_volume();
 
 } // namespace kivo::player

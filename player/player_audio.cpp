@@ -4,6 +4,8 @@
 #include "waveform.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 
 extern "C" {
@@ -15,6 +17,20 @@ namespace kivo::player {
 namespace {
 
 constexpr int DEVICE_BUFFER_FRAMES = 4096;
+constexpr int FULL_VOLUME = 100;
+
+std::atomic<int> volume_percent{FULL_VOLUME};
+
+// Scales the 16-bit samples handed to the device; the waveform has been taken before, so it
+// still shows the sound as it is.
+void apply_volume(Uint8* output, int length) {
+    const int percent = volume_percent.load(std::memory_order_relaxed);
+    if (percent >= FULL_VOLUME)
+        return;
+    auto* samples = reinterpret_cast<int16_t*>(output);
+    for (int i = 0; i < length / 2; ++i)
+        samples[i] = static_cast<int16_t>(samples[i] * percent / FULL_VOLUME);
+}
 constexpr int SILENCE_CHUNK_BYTES = 1024;
 constexpr int MAX_DEVICE_CHANNELS = 2;
 
@@ -111,6 +127,8 @@ int decode_chunk(PlayerState& state) {
 
 void audio_fill(void* userdata, Uint8* output, int length) {
     PlayerState& state = *static_cast<PlayerState*>(userdata);
+    Uint8* const device_buffer = output;
+    const int device_buffer_length = length;
     const double rate = byte_rate(state);
     bool have_sound = false;
     int silence_before = 0; // bytes of silence ahead of the first sound sample
@@ -146,6 +164,7 @@ void audio_fill(void* userdata, Uint8* output, int length) {
         output += count;
         length -= count;
     }
+    apply_volume(device_buffer, device_buffer_length);
     std::lock_guard guard(state.audio_clock_lock);
     AudioClock& clock = state.audio_clock;
     clock.newest = (clock.newest + 1) % AudioClock::KEPT_BUFFERS;
@@ -189,6 +208,14 @@ double device_latency(const PlayerState& state) {
 }
 
 } // namespace
+
+void set_sound_volume(int percent) {
+    volume_percent = std::clamp(percent, 0, FULL_VOLUME);
+}
+
+int sound_volume() {
+    return volume_percent;
+}
 
 bool open_audio_side(PlayerState& state, int stream_index) {
     AVStream* stream = state.container->streams[stream_index];

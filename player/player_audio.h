@@ -17,4 +17,9 @@ bool audio_has_ended(PlayerState& state);
 // Time at the end of the sound decoded so far (seconds).
 double audio_decoded_end_seconds(PlayerState& state);
 
+// The loudness of every playback's sound, 0 (silent) to 100 (as decoded); the device's
+// callback reads it for each buffer it fills, so a change is heard within one buffer.
+void set_sound_volume(int percent);
+int sound_volume();
+
 } // namespace kivo::player

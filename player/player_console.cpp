@@ -12,8 +12,10 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -77,6 +79,17 @@ TPlayerConsole::TPlayerConsole(QWidget* parent) : QWidget(parent) {
     NextBtn = make_button(this, "NextBtn", "Backward");
     VideoTimeLabel = new QLabel("00:00:00/00:00:00", this);
     VideoTimeLabel->setObjectName("VideoTimeLabel");
+    MuteBtn = new QToolButton(this);
+    MuteBtn->setObjectName("MuteBtn");
+    MuteBtn->setCheckable(true);
+    MuteBtn->setToolTip("Mute");
+    VolumeSlider = new QSlider(Qt::Horizontal, this);
+    VolumeSlider->setObjectName("VolumeSlider");
+    VolumeSlider->setRange(0, 100);
+    VolumeSlider->setValue(100);
+    VolumeSlider->setPageStep(10);
+    VolumeSlider->setToolTip("Volume");
+    apply_volume();
     VideoRefreshTimer = new QTimer(this);
     VideoRefreshTimer->setObjectName("VideoRefreshTimer");
     VideoRefreshTimer->setInterval(REFRESH_INTERVAL_MS);
@@ -94,10 +107,14 @@ TPlayerConsole::TPlayerConsole(QWidget* parent) : QWidget(parent) {
     second_row->addWidget(NextBtn);
     second_row->addWidget(VideoTimeLabel);
     second_row->addStretch();
+    auto* third_row = new QHBoxLayout;
+    third_row->addWidget(MuteBtn);
+    third_row->addWidget(VolumeSlider, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(VideoSlider);
     layout->addLayout(first_row);
     layout->addLayout(second_row);
+    layout->addLayout(third_row);
 
     connect(PlayBtn, &QPushButton::clicked, this, &TPlayerConsole::PlayBtnClick);
     connect(PauseBtn, &QPushButton::clicked, this, &TPlayerConsole::PauseBtnClick);
@@ -106,6 +123,14 @@ TPlayerConsole::TPlayerConsole(QWidget* parent) : QWidget(parent) {
     connect(NextBtn, &QPushButton::clicked, this, &TPlayerConsole::NextBtnClick);
     connect(VideoSlider, &QSlider::valueChanged, this, &TPlayerConsole::VideoSliderChange);
     connect(VideoRefreshTimer, &QTimer::timeout, this, &TPlayerConsole::VideoRefreshTimerTimer);
+    connect(MuteBtn, &QToolButton::toggled, this, [this] {
+        apply_volume();
+        emit volume_changed(VolumeSlider->value(), MuteBtn->isChecked());
+    });
+    connect(VolumeSlider, &QSlider::valueChanged, this, [this] {
+        apply_volume();
+        emit volume_changed(VolumeSlider->value(), MuteBtn->isChecked());
+    });
     connect(PlayVideo1, &QAction::triggered, this, &TPlayerConsole::PlayBtnClick);
     connect(PauseVideo1, &QAction::triggered, this, &TPlayerConsole::PauseBtnClick);
     connect(StopVideo1, &QAction::triggered, this, &TPlayerConsole::StopBtnClick);
@@ -113,6 +138,21 @@ TPlayerConsole::TPlayerConsole(QWidget* parent) : QWidget(parent) {
 
 TPlayerConsole::~TPlayerConsole() {
     player_close();
+}
+
+void TPlayerConsole::set_volume(int percent, bool muted) {
+    const QSignalBlocker quiet_slider(VolumeSlider);
+    const QSignalBlocker quiet_button(MuteBtn);
+    VolumeSlider->setValue(percent);
+    MuteBtn->setChecked(muted);
+    apply_volume();
+}
+
+void TPlayerConsole::apply_volume() {
+    const bool silent = MuteBtn->isChecked() || VolumeSlider->value() == 0;
+    MuteBtn->setIcon(
+        style()->standardIcon(silent ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+    player_set_volume(MuteBtn->isChecked() ? 0 : VolumeSlider->value());
 }
 
 void TPlayerConsole::set_job(_JOB_BLOCK* job) {

@@ -13,6 +13,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QTimer;
+class QToolButton;
 struct _JOB_BLOCK;
 
 class TPlayerConsole : public QWidget {
@@ -27,6 +28,9 @@ public:
     void update_player_controls(bool converting);
     // Ends the preview (before a conversion starts).
     void stop();
+    // The preview's loudness as the window keeps it (0 to 100, and muted or not); sets the
+    // controls and the player without `volume_changed`.
+    void set_volume(int percent, bool muted);
 
     QSlider* VideoSlider;
     QPushButton* PlayBtn;
@@ -35,11 +39,18 @@ public:
     QPushButton* PrevBtn;
     QPushButton* NextBtn;
     QLabel* VideoTimeLabel;
+    // The preview's loudness, always at hand: a third row under the others.
+    QToolButton* MuteBtn;
+    QSlider* VolumeSlider;
     QTimer* VideoRefreshTimer;
     // Entries for the main menu, enabled like the buttons they stand for.
     QAction* PlayVideo1;
     QAction* PauseVideo1;
     QAction* StopVideo1;
+
+signals:
+    // The user moved the volume slider or pressed the mute button.
+    void volume_changed(int percent, bool muted);
 
 public slots:
     void PlayBtnClick();
@@ -52,6 +63,8 @@ public slots:
 
 private:
     void refresh_current_picture();
+    // The player's loudness and the mute button's look from the two controls.
+    void apply_volume();
 
     _JOB_BLOCK* current_job_ = nullptr;
     bool converting_ = false;
