@@ -441,6 +441,11 @@ void TKIVOVideoForm::FormCreate() {
     OutputPageControl->BFramesSpinEdit->set_designed_range(0, 8);
     update_command_buttons();
     resize_to_fit_pages();
+    load_window_layout();
+    load_last_profile();
+    load_preview_volume();
+    connect(ControlPanel, &TPlayerConsole::volume_changed, this,
+            &TKIVOVideoForm::store_preview_volume);
     restore_job_list();
 }
 
@@ -478,6 +483,7 @@ void TKIVOVideoForm::closeEvent(QCloseEvent* event) {
     }
     stop_conversion_and_wait();
     save_job_list();
+    store_window_layout();
     QMainWindow::closeEvent(event);
 }
 

@@ -135,6 +135,16 @@ public:
     // nearest of these.
     void load_jobs_at_once();
     void store_jobs_at_once(int jobs);
+    // "WindowGeometry", "ListSplitter" (between job list and summary) and "ColumnWidths":
+    // read at start-up over the designed layout, written when the window closes.
+    void load_window_layout();
+    void store_window_layout();
+    // "ProfileName": the profile chosen last, for the jobs added next.
+    void load_last_profile();
+    void store_last_profile();
+    // "PreviewVolume" (0 to 100) and "PreviewMuted" of the player console.
+    void load_preview_volume();
+    void store_preview_volume(int percent, bool muted);
 
     // Profiles.
     void fill_profile_list();

@@ -21,6 +21,7 @@
 #include <QProgressDialog>
 #include <QSignalBlocker>
 #include <QTextEdit>
+#include <cstring>
 
 using kivo::TJobItem;
 
@@ -352,9 +353,22 @@ void TKIVOVideoForm::fill_stream_menu(QMenu* menu, int media_type) {
         menu->setEnabled(true);
         const _STREAM_CODEC_NAME codec = stream_codec_name(stream->codecpar);
         const char* kind = video ? "Video" : "Audio";
-        const QString caption =
+        QString caption =
             show_ids ? QString::asprintf("%s #%d[0x%x]: %s", kind, number, stream->id, codec.name)
                      : QString::asprintf("%s #%d: %s", kind, number, codec.name);
+        // Which of several tracks is which: their languages and their channels.
+        QStringList details;
+        if (const AVDictionaryEntry* language =
+                av_dict_get(stream->metadata, "language", nullptr, 0);
+            language && std::strcmp(language->value, "und") != 0)
+            details << QString::fromUtf8(language->value);
+        if (!video && stream->codecpar->ch_layout.nb_channels > 0) {
+            char layout[64] = {};
+            av_channel_layout_describe(&stream->codecpar->ch_layout, layout, sizeof layout);
+            details << QString::fromUtf8(layout);
+        }
+        if (!details.isEmpty())
+            caption += QStringLiteral(" (%1)").arg(details.join(QStringLiteral(", ")));
         auto* item = new TKIVOMenuItem(caption, menu);
         item->setCheckable(true);
         if (choice == 0 && codec.known)

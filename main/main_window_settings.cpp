@@ -1,9 +1,10 @@
-// The main window's persisted settings (skin, default output folder, jobs at once) and its
-// profile line.
+// The main window's persisted settings (skin, default output folder, jobs at once, its layout,
+// the last profile) and its profile line.
 
 #include "KivoVideoMain.h"
 #include "job_admission.h"
 #include "media_probe.h"
+#include "player_console.h"
 #include "settings_pages.h"
 #include "skin_table.h"
 #include "video_list_view.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QStandardPaths>
 
 namespace {
@@ -134,6 +136,7 @@ const OutputProfile* TKIVOVideoForm::current_profile() const {
 
 void TKIVOVideoForm::OutputProfileComboBoxChange() {
     const OutputProfile* profile = current_profile();
+    store_last_profile();
     // A converting job keeps its settings: the profile serves the jobs created later.
     if (!current_job || current_job->state == JOB_CONVERTING)
         return;
@@ -141,4 +144,59 @@ void TKIVOVideoForm::OutputProfileComboBoxChange() {
     apply_profile(profile, current_job, default_output_dir);
     fill_row(current_job);
     show_job_settings(current_job);
+}
+
+// The window's layout and the last profile.
+
+void TKIVOVideoForm::load_window_layout() {
+    const QSettings settings = program_settings();
+    if (const QByteArray geometry = settings.value(QStringLiteral("WindowGeometry")).toByteArray();
+        !geometry.isEmpty())
+        restoreGeometry(geometry);
+    if (const QByteArray sizes = settings.value(QStringLiteral("ListSplitter")).toByteArray();
+        !sizes.isEmpty())
+        bsSkinSplitter2->restoreState(sizes);
+    const QStringList widths = settings.value(QStringLiteral("ColumnWidths")).toStringList();
+    for (int column = 0; column < std::min<int>(widths.size(), kivo::COLUMN_COUNT); ++column)
+        if (const int width = widths[column].toInt(); width > 0)
+            VideoListView->setColumnWidth(column, width);
+}
+
+void TKIVOVideoForm::store_window_layout() {
+    QSettings settings = program_settings();
+    settings.setValue(QStringLiteral("WindowGeometry"), saveGeometry());
+    settings.setValue(QStringLiteral("ListSplitter"), bsSkinSplitter2->saveState());
+    QStringList widths;
+    for (int column = 0; column < kivo::COLUMN_COUNT; ++column)
+        widths << QString::number(VideoListView->columnWidth(column));
+    settings.setValue(QStringLiteral("ColumnWidths"), widths);
+    settings.sync();
+}
+
+void TKIVOVideoForm::load_last_profile() {
+    const QString name = program_settings().value(QStringLiteral("ProfileName")).toString();
+    if (const OutputProfile* profile = find_profile_by_name(name.toUtf8().constData())) {
+        const QSignalBlocker quiet(OutputProfileComboBox);
+        OutputProfileComboBox->setCurrentIndex(int(profile - output_profiles));
+    }
+}
+
+void TKIVOVideoForm::store_last_profile() {
+    QSettings settings = program_settings();
+    settings.setValue(QStringLiteral("ProfileName"), QString::fromUtf8(current_profile()->name));
+    settings.sync();
+}
+
+void TKIVOVideoForm::load_preview_volume() {
+    const QSettings settings = program_settings();
+    const int percent =
+        std::clamp(settings.value(QStringLiteral("PreviewVolume"), 100).toInt(), 0, 100);
+    ControlPanel->set_volume(percent, settings.value(QStringLiteral("PreviewMuted")).toBool());
+}
+
+void TKIVOVideoForm::store_preview_volume(int percent, bool muted) {
+    QSettings settings = program_settings();
+    settings.setValue(QStringLiteral("PreviewVolume"), percent);
+    settings.setValue(QStringLiteral("PreviewMuted"), muted);
+    settings.sync();
 }

@@ -200,6 +200,10 @@ _JOB_BLOCK* TOutputPageControl::job_for_store(QWidget* control) {
 
 void TOutputPageControl::refuse(QWidget* control, const QString& text) {
     show_settings_error(window(), text);
+    // The control still holds what was refused: it shows the job's value again, which the
+    // refusal kept.
+    if (current_job_ && !storing_from_box_)
+        show_job_settings(current_job_);
     return_focus(control);
 }
 
@@ -216,7 +220,9 @@ void TOutputPageControl::return_focus(QWidget* control) {
 
 void TOutputPageControl::box_click(const BoxPartner& entry) {
     entry.partner->setEnabled(entry.box->isChecked());
+    storing_from_box_ = true;
     entry.store();
+    storing_from_box_ = false;
 }
 
 TOutputPageControl::Stored TOutputPageControl::store_setting(QWidget* control,

@@ -413,4 +413,7 @@ private:
     std::vector<ValuedOption> valued_options_;
     std::vector<std::pair<QObject*, std::function<void()>>> exit_handlers_;
     bool refocusing_ = false; // the pages move the focus themselves: nothing is left
+    // A box in front of a setting was clicked: the value its partner holds is the user's next
+    // thing to change, and a refusal leaves both as they are.
+    bool storing_from_box_ = false;
 };

@@ -523,8 +523,8 @@ private slots:
         QCOMPARE(video[0]->text(), QStringLiteral("Video #0: mpeg4"));
         QVERIFY(video[0]->isChecked());
         QCOMPARE(audio.size(), 2);
-        QCOMPARE(audio[0]->text(), QStringLiteral("Audio #0: mp2"));
-        QCOMPARE(audio[1]->text(), QStringLiteral("Audio #1: mp2"));
+        QCOMPARE(audio[0]->text(), QStringLiteral("Audio #0: mp2 (mono)"));
+        QCOMPARE(audio[1]->text(), QStringLiteral("Audio #1: mp2 (mono)"));
         QVERIFY(audio[0]->isChecked());
         QVERIFY(!audio[1]->isChecked());
 
@@ -541,7 +541,7 @@ private slots:
         QCOMPARE(form->ChooseVideoStream1->actions().value(0)->text(),
                  QStringLiteral("Video #0[0x1e0]: mpeg1video"));
         QCOMPARE(form->ChooseAudioStream1->actions().value(0)->text(),
-                 QStringLiteral("Audio #0[0x1c0]: mp2"));
+                 QStringLiteral("Audio #0[0x1c0]: mp2 (mono)"));
         select_rows({0});
         form->VideoPopupMenuPopup();
 

@@ -541,7 +541,8 @@ private slots:
              },
              [](Pages& p, _JOB_BLOCK& job) {
                  QCOMPARE(job.video_bitrate, 200000);
-                 QCOMPARE(p.BitrateComboBox->currentText(), QString("0"));
+                 // The refused value is put back: the job's own shows again.
+                 QCOMPARE(p.BitrateComboBox->currentText(), QString("200"));
              },
              "Invalid Video Bitrate!"},
             {"video bit rate empty",
@@ -737,7 +738,7 @@ private slots:
              [](Pages& p, _JOB_BLOCK& job) {
                  QCOMPARE(job.pad_left, 0);
                  QCOMPARE(job.pad_top, 0);
-                 QCOMPARE(p.PadEdit->text(), QString("10;20"));
+                 QCOMPARE(p.PadEdit->text(), QString("0;0;0;0"));
              },
              "Invalidate Pad value!"},
             {"pad 4;8;4;8",
@@ -1476,7 +1477,7 @@ private slots:
         // The offscreen platform does not activate the window again after the box; the
         // focus it gets back is the window's focus widget.
         QCOMPARE(window.focusWidget(), pages->BitrateComboBox);
-        QCOMPARE(pages->BitrateComboBox->currentText(), QString("0"));
+        QCOMPARE(pages->BitrateComboBox->currentText(), QString("200"));
         QCOMPARE(job->video_bitrate, 200000);
         pages.release();
     }
