@@ -4,6 +4,9 @@ extern "C" {
 #include <libavutil/intreadwrite.h>
 }
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // What a container adds to the packets it stores (chunk headers, packs, index entries),
@@ -38,6 +41,55 @@ bool fits_size_limit(TranscodeRun& run, const OutputStreamState& ost, const AVPa
     }
     run.size_limit_reached = true;
     return false;
+}
+
+// Seconds of a packet's decoding time (its presentation time when it has none).
+double decoding_time(const AVStream* stream, const AVPacket* packet) {
+    const int64_t time = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    return time == AV_NOPTS_VALUE ? -INFINITY
+                                  : static_cast<double>(time) * av_q2d(stream->time_base);
+}
+
+void write_packet(TranscodeRun& run, const OutputStreamState& ost, AVPacket* packet) {
+    if (run.write_failed)
+        return;
+    AVFormatContext* container = run.output_container(ost);
+    // A packet the muxer refuses (a time out of order) only goes missing; a failed write of
+    // the file ends the job.
+    if (av_interleaved_write_frame(container, packet) >= 0)
+        ++run.packets_written;
+    if (container->pb && container->pb->error < 0)
+        note_write_failure(run, container->pb->error);
+}
+
+// Under a size limit the streams must end together, but an encoder may hold a second or
+// more of pictures before it returns their packets, and the limit may refuse them when
+// they come. So a packet the limit took waits before the muxer until every other stream
+// of the file has taken packets up to its time too (or has returned its last one): at the
+// end, what still waits after the time the limit cut a stream at is dropped. The wait is
+// bounded by TIMESTAMP_JUMP_LIMIT of packets, as long as a stream's times may pause.
+bool may_write(const TranscodeRun& run, const OutputStreamState& ost) {
+    const double time = ost.held_back.front().time;
+    if (time >= run.size_cut_time)
+        return false;
+    if (ost.held_back.back().time - time > static_cast<double>(TIMESTAMP_JUMP_LIMIT) / AV_TIME_BASE)
+        return true;
+    for (const OutputStreamState& other : run.output_streams)
+        if (&other != &ost && other.file_index == 0 && other.encoding_needed && !other.drained &&
+            other.taken_end < time)
+            return false;
+    return true;
+}
+
+void write_safe_packets(TranscodeRun& run) {
+    for (bool wrote = true; wrote;) {
+        wrote = false;
+        for (OutputStreamState& ost : run.output_streams)
+            for (; !ost.held_back.empty() && may_write(run, ost); ost.held_back.pop_front()) {
+                write_packet(run, ost, ost.held_back.front().packet.get());
+                wrote = true;
+            }
+    }
 }
 
 } // namespace
@@ -82,8 +134,8 @@ void write_encoded(TranscodeRun& run, OutputStreamState& ost, bool flush, Encode
         ++ost.frames_sent;
     AVCodecContext* encoder = ost.encoder();
     AVStream* stream = ost.output->stream;
-    AVFormatContext* container = run.output_container(ost);
     const bool video = encoder->codec_type == AVMEDIA_TYPE_VIDEO;
+    const bool limited = run.job->file_size_limit != 0 && ost.file_index == 0;
     for (kivo::PacketPtr& received : result.packets) {
         if (run.write_failed)
             break;
@@ -94,25 +146,46 @@ void write_encoded(TranscodeRun& run, OutputStreamState& ost, bool flush, Encode
             if (packet->duration == 0)
                 packet->duration = 1; // one frame: the encoder time base is the frame period
         }
-        if (!fits_size_limit(run, ost, packet))
-            continue;
         packet->stream_index = stream->index;
         if (packet->pts != AV_NOPTS_VALUE)
             packet->pts += ost.timestamp_shift;
         if (packet->dts != AV_NOPTS_VALUE)
             packet->dts += ost.timestamp_shift;
         av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+        const double time = decoding_time(stream, packet);
+        if (!fits_size_limit(run, ost, packet)) {
+            run.size_cut_time = std::min(run.size_cut_time, time);
+            continue;
+        }
         if (packet->pts != AV_NOPTS_VALUE)
             ost.written_end = std::max(ost.written_end, packet->pts + packet->duration);
         ost.bytes_handed += packet->size;
         (video ? run.job->video_size : run.job->audio_size) += packet->size;
-        // A packet the muxer refuses (a time out of order) only goes missing; a failed
-        // write of the file ends the job.
-        if (av_interleaved_write_frame(container, packet) >= 0)
-            ++run.packets_written;
-        if (container->pb && container->pb->error < 0)
-            note_write_failure(run, container->pb->error);
+        if (!limited) {
+            write_packet(run, ost, packet);
+            continue;
+        }
+        ost.taken_end =
+            std::max(ost.taken_end, time + packet->duration * av_q2d(stream->time_base));
+        ost.held_back.push_back({std::move(received), time});
     }
+    if (flush)
+        ost.drained = true;
+    if (limited)
+        write_safe_packets(run);
+}
+
+void write_held_packets(TranscodeRun& run) {
+    for (OutputStreamState& ost : run.output_streams)
+        for (; !ost.held_back.empty(); ost.held_back.pop_front()) {
+            AVPacket* packet = ost.held_back.front().packet.get();
+            if (ost.held_back.front().time < run.size_cut_time)
+                write_packet(run, ost, packet);
+            else
+                (ost.encoder()->codec_type == AVMEDIA_TYPE_VIDEO ? run.job->video_size
+                                                                 : run.job->audio_size) -=
+                    packet->size;
+        }
 }
 
 void encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* frame) {

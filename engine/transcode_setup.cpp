@@ -583,6 +583,7 @@ void run_transcode(_JOB_BLOCK* job, const _RUN_CONTROL& control) {
         run.source_reader.reset();
         flush_encoders(run);
         finish_encoder_threads(run);
+        write_held_packets(run);
         write_trailers(run);
         report_progress(run, true);
     }

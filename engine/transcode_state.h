@@ -7,8 +7,10 @@
 #include "transcoder.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +53,11 @@ struct InputStreamState {
     kivo::FramePtr from_start;   // the part of decoded sound at and after the start offset
 };
 
+struct HeldPacket {
+    kivo::PacketPtr packet; // in the encoder time base
+    double time = 0;        // s, of its decoding
+};
+
 struct FileClose {
     void operator()(FILE* file) const { std::fclose(file); }
 };
@@ -69,6 +76,12 @@ struct OutputStreamState {
     int64_t frames_sent = 0; // to the encoder: with the packets received, what it holds
     int64_t packets_received = 0;
     int64_t bytes_handed = 0; // of its packets, to the muxer
+    // With a size limit: packets not yet handed to the muxer because another stream may
+    // still be cut before their time (see packet_writer.cpp), and the end (s) of the last
+    // packet taken under the limit.
+    std::deque<HeldPacket> held_back;
+    double taken_end = -INFINITY;
+    bool drained = false; // the encoder has returned its last packet
     // Added to the times of every packet, in encoder time-base units.
     int64_t timestamp_shift = 0;
 
@@ -130,8 +143,9 @@ struct TranscodeRun {
     int64_t payload_handed = 0;
     int64_t packets_handed = 0;
     bool size_limit_reached = false;
-    int64_t last_report_time = -1; // us, of the last progress report; -1 before the first try
-    bool write_failed = false;     // an output could not be written: the run ends
+    double size_cut_time = INFINITY; // s, of the first packet the limit refused
+    int64_t last_report_time = -1;   // us, of the last progress report; -1 before the first try
+    bool write_failed = false;       // an output could not be written: the run ends
     int64_t packets_written = 0;
     // With a thread count other than 1 the encoders work on threads of their own; null:
     // everything on the run's thread.
@@ -165,6 +179,9 @@ void encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* 
 // writing, on the run's thread in hand-over order.
 EncodedPackets encode_frame(OutputStreamState& ost, const AVFrame* frame);
 void write_encoded(TranscodeRun& run, OutputStreamState& ost, bool flush, EncodedPackets& result);
+// At the end of the run: hands the muxer the packets still held back for the size limit,
+// those before the time it cut the streams at.
+void write_held_packets(TranscodeRun& run);
 // Ends the run on a failed write, trailer or close of an output (`error` < 0; the first one
 // counts): the job fails with the system's reason, or ends as stopped when the user stopped it.
 void note_write_failure(TranscodeRun& run, int error);

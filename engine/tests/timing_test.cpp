@@ -360,13 +360,17 @@ std::string large_frame_source() {
 }
 
 TEST(Limits, SizeLimitIsNotPassedWithLargeFrames) {
-    constexpr int limit_kib = 600;
-    for (const auto& [profile, extension, threads] :
-         {std::tuple{"AVI - Audio-Video Interleaved", "avi", 1},
+    for (const auto& [profile, extension, threads, limit_kib] :
+         {std::tuple{"AVI - Audio-Video Interleaved", "avi", 1, 600},
           // Decoding on threads holds pictures back that are written only at the end.
-          std::tuple{"AVI - Audio-Video Interleaved", "avi", 4},
-          std::tuple{"WMV Windows Media Video", "wmv", 4},
-          std::tuple{"MPEG-1 Video Format", "mpg", 4}}) {
+          std::tuple{"AVI - Audio-Video Interleaved", "avi", 4, 600},
+          std::tuple{"WMV Windows Media Video", "wmv", 4, 600},
+          std::tuple{"MPEG-1 Video Format", "mpg", 4, 600},
+          // Encoders that hold a second or more of pictures before their first packet
+          // (more on threads): the limit falls before their first packet.
+          std::tuple{"MP4 - H.264/AVC Video", "mp4", 1, 100},
+          std::tuple{"MP4 - H.264/AVC Video", "mp4", 4, 100},
+          std::tuple{"WebM - VP9 Video", "webm", 4, 100}}) {
         SCOPED_TRACE(std::string(profile) + ", threads " + std::to_string(threads));
         ConversionJob conversion;
         const std::string output = output_folder("engine-timing") + "/limited." + extension;
