@@ -92,7 +92,7 @@ constexpr int QUEUE_GAUGE_MAXIMUM = 1000;
 
 TVideoConverterThread::TVideoConverterThread(const _CONVERTER_OWNER& owner)
     : owner_form(owner), one_at_a_time(owner.jobs_at_once == 1), cores(usable_cores()),
-      admission(owner.jobs_at_once, cores), worker([this] { Execute(); }) {}
+      admission(owner.jobs_at_once, cores, owner.memory), worker([this] { Execute(); }) {}
 
 TVideoConverterThread::~TVideoConverterThread() {
     stop_request = 1;

@@ -6,6 +6,7 @@
 // implements these with its widgets and a blocking queued call.
 
 #include "codec_log.h"
+#include "job_admission.h"
 #include "opt_block.h"
 #include "queue_figures.h"
 
@@ -102,6 +103,8 @@ struct _CONVERTER_OWNER {
     // With more than one job at once: each job's thread count becomes its share of the cores
     // (the library's automatic threads for a job alone). Off: each keeps its block's figure.
     bool share_cores = false;
+    // The machine's memory as the queue reads it before it starts one more job.
+    _MEMORY_READINGS memory;
     _CODEC_LOG* codec_log = nullptr; // receives codec messages while a run sets up
     // The library's log handler as the owner found it; it gets the messages that are not
     // captured, and is the handler again whenever no job sets up.

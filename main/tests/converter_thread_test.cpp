@@ -101,11 +101,16 @@ protected:
         return jobs.back().get();
     }
 
+    // The jobs here are small, and whether several run at once must not hang on how much
+    // memory the machine has free just then: held back for memory, a second job would start
+    // only once the first had run a second, after these jobs have ended.
     _CONVERTER_OWNER owner() {
         _CONVERTER_OWNER result;
         result.job_list = &list;
         result.dispatcher = &dispatcher;
         result.progress_view = &list;
+        result.memory.available = [] { return int64_t{64} << 30; };
+        result.memory.total = [] { return int64_t{64} << 30; };
         result.on_finished = [this] { finished = true; };
         return result;
     }
