@@ -7,10 +7,10 @@
 
 namespace {
 
-// Frames a stream's encoder may have in hand before the loop waits for it: two pictures
-// keep the loop and the picture encoder busy at once (each held picture is memory); sound
+// Frames a stream's encoder may have in hand before the loop waits for it: one picture
+// keeps the loop and the picture encoder busy at once (each held picture is memory); sound
 // frames are small and come several to a picture.
-constexpr int PICTURES_IN_HAND = 2;
+constexpr int PICTURES_IN_HAND = 1;
 constexpr int SOUND_FRAMES_IN_HAND = 8;
 
 // Named after its encoder, so that thread lists and profiles tell the stages apart.

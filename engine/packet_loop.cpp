@@ -220,8 +220,10 @@ void run_packet_loop(TranscodeRun& run) {
         event = SourceEvent{};
         if (run.source_reader) {
             // Without an event the decoder thread stopped for the stop request.
-            if (!run.source_reader->next(event))
-                continue;
+            if (!run.source_reader->next(event)) {
+                job->error_code = RESULT_CANCELLED;
+                break;
+            }
         } else {
             read_source_event(run, chosen_file, event, nullptr);
         }

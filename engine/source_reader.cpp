@@ -8,9 +8,9 @@
 
 namespace {
 
-// How far the decoder thread reads ahead of the loop: a few pictures (each is memory), and
-// enough sound to go with them.
-constexpr int PICTURES_AHEAD = 3;
+// How far the decoder thread reads ahead of the loop: one picture (each held picture is
+// memory, and the decoder's own threads hold a few more), and the sound that goes with it.
+constexpr int PICTURES_AHEAD = 1;
 constexpr int FRAMES_AHEAD = 32;
 constexpr size_t EVENTS_AHEAD = 64;
 
