@@ -24,7 +24,7 @@ if [[ "${1:-}" == "--tests" ]]; then
   command -v npm >/dev/null || packages+=(nodejs npm)
 fi
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(time)
+  packages+=(time valgrind)
 fi
 
 missing=()
