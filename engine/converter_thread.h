@@ -6,7 +6,7 @@
 // the list or the progress display runs through the owner's dispatcher, which blocks the
 // calling thread until the step has run.
 
-#include "converter_thread_host.h"
+#include "converter_owner.h"
 #include "job_admission.h"
 #include "opt_block.h"
 

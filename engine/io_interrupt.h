@@ -39,5 +39,5 @@ bool may_block(const char* path);
 bool io_stop_requested(const _JOB_BLOCK* job);
 
 // Handles SIGURG (which nothing else here uses, ignored by default) without SA_RESTART and
-// doing nothing, for an owner's `wake_signal` (converter_thread_host.h); returns it.
+// doing nothing, for an owner's `wake_signal` (converter_owner.h); returns it.
 int install_wake_signal();

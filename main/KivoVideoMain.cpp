@@ -69,7 +69,7 @@ TKIVOVideoForm::TKIVOVideoForm(QWidget* parent) : QMainWindow(parent) {
     create_central_area();
     create_status_bar();
     create_popup_menu();
-    converter_host_ = std::make_unique<TMainWindowConverterHost>(this);
+    converter_owner_ = std::make_unique<TMainWindowConverterOwner>(this);
     FormCreate();
 }
 

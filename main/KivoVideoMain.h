@@ -5,7 +5,7 @@
 // the jobs (through their rows), the converter thread and the codec log.
 
 #include "codec_log.h"
-#include "converter_bridge.h"
+#include "main_window_converter_owner.h"
 #include "opt_block.h"
 #include "output_profiles.h"
 
@@ -252,7 +252,7 @@ private:
     // Whether the window may close now: asks when jobs convert or checked ones wait.
     bool may_close();
 
-    std::unique_ptr<TMainWindowConverterHost> converter_host_;
+    std::unique_ptr<TMainWindowConverterOwner> converter_owner_;
     std::unique_ptr<kivo::TJobListStore> job_list_store_;
     QTimer* job_list_save_timer_ = nullptr;
     QElapsedTimer first_unsaved_change_;

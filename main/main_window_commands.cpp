@@ -46,9 +46,9 @@ void TKIVOVideoForm::ConvertBtnClick() {
     if (log_window)
         log_window->Timer1Timer();
     _CONVERTER_OWNER owner;
-    owner.job_list = converter_host_.get();
-    owner.dispatcher = converter_host_.get();
-    owner.progress_view = converter_host_.get();
+    owner.job_list = converter_owner_.get();
+    owner.dispatcher = converter_owner_.get();
+    owner.progress_view = converter_owner_.get();
     owner.codec_log = &codec_log;
     owner.jobs_at_once = jobs_at_once;
     owner.share_cores = true;

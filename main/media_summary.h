@@ -4,7 +4,7 @@
 // audio stream) as lines, and the result line of a finished job. The window shows the lines
 // in its summary box and the result in its status panel; the command-line tool prints them.
 
-#include "converter_thread_host.h"
+#include "converter_owner.h"
 #include "opt_block.h"
 
 #include <cstdint>

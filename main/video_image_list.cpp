@@ -1,6 +1,6 @@
 #include "video_image_list.h"
 
-#include "converter_thread_host.h"
+#include "converter_owner.h"
 
 #include <QPainter>
 #include <QPixmap>

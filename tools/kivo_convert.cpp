@@ -1,7 +1,7 @@
 // kivo-convert: the converter of the desktop program, on the command line. Same job creation,
 // same settings rules, same converter thread.
 
-#include "console_host.h"
+#include "console_converter_owner.h"
 #include "convert_settings.h"
 #include "converter_thread.h"
 #include "media_probe.h"
@@ -228,15 +228,15 @@ int convert(const command_line& line) {
     if (jobs.empty())
         return status;
 
-    TConsoleHost host(jobs, line.jobs_at_once != 1 && jobs.size() > 1);
+    TConsoleConverterOwner console(jobs, line.jobs_at_once != 1 && jobs.size() > 1);
     TDirectDispatcher dispatcher;
     _CONVERTER_OWNER owner;
-    owner.job_list = &host;
+    owner.job_list = &console;
     owner.dispatcher = &dispatcher;
-    owner.progress_view = &host;
+    owner.progress_view = &console;
     owner.jobs_at_once = line.jobs_at_once;
-    if (host.shows_job_lines())
-        owner.saved_log_handler = host.take_library_messages();
+    if (console.shows_job_lines())
+        owner.saved_log_handler = console.take_library_messages();
     // The user's thread count stands; without one the jobs share the cores, unless GNU
     // parallel runs this process in one of its job slots: then the cores are its to share,
     // and each job keeps its single thread.
@@ -263,7 +263,7 @@ int convert(const command_line& line) {
         thread.wait();
         stop_flag = nullptr;
     }
-    return host.all_succeeded() ? status : EXIT_JOB_FAILED;
+    return console.all_succeeded() ? status : EXIT_JOB_FAILED;
 }
 
 } // namespace

@@ -1,22 +1,22 @@
 #pragma once
 
-// The converter thread's view of the main window: the job list it walks, the dispatcher that
+// The main window as the converter thread's owner: the job list it walks, the dispatcher that
 // runs its synchronised steps on the user-interface thread (a blocking queued call), and the
 // main gauge and status panel that show its progress.
 
-#include "converter_thread_host.h"
+#include "converter_owner.h"
 
 #include <QObject>
 
 class TKIVOVideoForm;
 
-class TMainWindowConverterHost final : public QObject,
-                                       public TConverterJobList,
-                                       public TConverterDispatcher,
-                                       public TConverterProgressView {
+class TMainWindowConverterOwner final : public QObject,
+                                        public TConverterJobList,
+                                        public TConverterDispatcher,
+                                        public TConverterProgressView {
     Q_OBJECT
 public:
-    explicit TMainWindowConverterHost(TKIVOVideoForm* form);
+    explicit TMainWindowConverterOwner(TKIVOVideoForm* form);
 
     int row_count() const override;
     bool row_checked(int row) const override;

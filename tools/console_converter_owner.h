@@ -7,7 +7,7 @@
 // a terminal shows one line per running job, and anything else one summary line of the
 // queue now and then.
 
-#include "converter_thread_host.h"
+#include "converter_owner.h"
 
 #include <chrono>
 #include <cstdarg>
@@ -22,13 +22,13 @@ struct _CONSOLE_JOB {
     bool reported = false;
 };
 
-class TConsoleHost final : public TConverterJobList, public TConverterProgressView {
+class TConsoleConverterOwner final : public TConverterJobList, public TConverterProgressView {
 public:
     // `several_at_once`: the queue may run more than one of `jobs` at a time.
-    TConsoleHost(std::vector<_CONSOLE_JOB>& jobs, bool several_at_once);
-    ~TConsoleHost() override;
-    TConsoleHost(const TConsoleHost&) = delete;
-    TConsoleHost& operator=(const TConsoleHost&) = delete;
+    TConsoleConverterOwner(std::vector<_CONSOLE_JOB>& jobs, bool several_at_once);
+    ~TConsoleConverterOwner() override;
+    TConsoleConverterOwner(const TConsoleConverterOwner&) = delete;
+    TConsoleConverterOwner& operator=(const TConsoleConverterOwner&) = delete;
 
     // Whether running jobs have their lines at the bottom of a terminal.
     bool shows_job_lines() const { return terminal_ && several_; }
@@ -48,7 +48,7 @@ public:
 
     // While running jobs have their lines on a terminal, the library's messages must pass
     // by them: this makes the library's handler (and the converter's saved one) print
-    // through the host. One host at a time.
+    // through this owner. One such owner at a time.
     log_handler take_library_messages();
 
     bool all_succeeded() const;

@@ -1,4 +1,4 @@
-#include "console_host.h"
+#include "console_converter_owner.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +12,7 @@ extern "C" {
 
 namespace {
 
-TConsoleHost* message_host = nullptr;
+TConsoleConverterOwner* message_owner = nullptr;
 
 // How often the summary line of a queue is printed at most, unless a job has ended.
 constexpr auto SUMMARY_INTERVAL = std::chrono::seconds(1);
@@ -41,17 +41,18 @@ std::string base_name(const std::string& path) {
 
 } // namespace
 
-TConsoleHost::TConsoleHost(std::vector<_CONSOLE_JOB>& jobs, bool several_at_once)
+TConsoleConverterOwner::TConsoleConverterOwner(std::vector<_CONSOLE_JOB>& jobs,
+                                               bool several_at_once)
     : jobs_(jobs), terminal_(isatty(STDERR_FILENO) == 1), several_(several_at_once) {}
 
-TConsoleHost::~TConsoleHost() {
-    if (message_host != this)
+TConsoleConverterOwner::~TConsoleConverterOwner() {
+    if (message_owner != this)
         return;
     av_log_set_callback(av_log_default_callback);
-    message_host = nullptr;
+    message_owner = nullptr;
 }
 
-void TConsoleHost::redraw_row(_JOB_BLOCK*) {
+void TConsoleConverterOwner::redraw_row(_JOB_BLOCK*) {
     std::lock_guard guard(output_lock_);
     for (_CONSOLE_JOB& entry : jobs_) {
         if (entry.reported)
@@ -63,7 +64,7 @@ void TConsoleHost::redraw_row(_JOB_BLOCK*) {
     }
 }
 
-void TConsoleHost::print_result(const _CONSOLE_JOB& entry) {
+void TConsoleConverterOwner::print_result(const _CONSOLE_JOB& entry) {
     end_progress_line();
     const bool redraw = drawn_lines_ > 0;
     clear_lines();
@@ -84,7 +85,7 @@ void TConsoleHost::print_result(const _CONSOLE_JOB& entry) {
         draw_lines();
 }
 
-void TConsoleHost::show_status(const char* text, status_colour) {
+void TConsoleConverterOwner::show_status(const char* text, status_colour) {
     std::lock_guard guard(output_lock_);
     if (!job_reports_) {
         // One job at a time: the text is that job's line.
@@ -110,8 +111,8 @@ void TConsoleHost::show_status(const char* text, status_colour) {
     std::fflush(stderr);
 }
 
-void TConsoleHost::show_job_progress(const _JOB_BLOCK* job, const char* text,
-                                     const _GAUGE_STATE& gauge) {
+void TConsoleConverterOwner::show_job_progress(const _JOB_BLOCK* job, const char* text,
+                                               const _GAUGE_STATE& gauge) {
     std::lock_guard guard(output_lock_);
     job_reports_ = true;
     const auto line = std::find_if(lines_.begin(), lines_.end(),
@@ -140,7 +141,7 @@ void TConsoleHost::show_job_progress(const _JOB_BLOCK* job, const char* text,
     draw_lines();
 }
 
-void TConsoleHost::show_single_line(const char* text, const _GAUGE_STATE& gauge) {
+void TConsoleConverterOwner::show_single_line(const char* text, const _GAUGE_STATE& gauge) {
     if (text[0] == '\0')
         return;
     const std::string position = position_text(gauge);
@@ -154,11 +155,11 @@ void TConsoleHost::show_single_line(const char* text, const _GAUGE_STATE& gauge)
     std::fflush(stderr);
 }
 
-void TConsoleHost::show_statistics(const char* line) {
+void TConsoleConverterOwner::show_statistics(const char* line) {
     print_above_lines(line);
 }
 
-void TConsoleHost::print_above_lines(const char* text) {
+void TConsoleConverterOwner::print_above_lines(const char* text) {
     std::lock_guard guard(output_lock_);
     const bool redraw = drawn_lines_ > 0;
     clear_lines();
@@ -168,30 +169,30 @@ void TConsoleHost::print_above_lines(const char* text) {
     std::fflush(stderr);
 }
 
-log_handler TConsoleHost::take_library_messages() {
-    message_host = this;
+log_handler TConsoleConverterOwner::take_library_messages() {
+    message_owner = this;
     av_log_set_callback(print_library_message);
     return print_library_message;
 }
 
 // As the library's own handler prints them, without colours: whole lines only, so that a
 // message never lands inside the running jobs' lines.
-void TConsoleHost::print_library_message(void* object, int level, const char* format,
-                                         va_list args) {
+void TConsoleConverterOwner::print_library_message(void* object, int level, const char* format,
+                                                   va_list args) {
     thread_local int print_prefix = 1;
     thread_local std::string pending;
-    if (level > av_log_get_level() || !message_host)
+    if (level > av_log_get_level() || !message_owner)
         return;
     char part[1024];
     av_log_format_line2(object, level, format, args, part, sizeof part, &print_prefix);
     pending += part;
     if (pending.empty() || pending.back() != '\n')
         return;
-    message_host->print_above_lines(pending.c_str());
+    message_owner->print_above_lines(pending.c_str());
     pending.clear();
 }
 
-void TConsoleHost::draw_lines() {
+void TConsoleConverterOwner::draw_lines() {
     // Each line is cut to the terminal's width, so that going up by the line count lands
     // on the first of them again.
     const size_t width = static_cast<size_t>(std::max(2, terminal_width()) - 1);
@@ -207,27 +208,27 @@ void TConsoleHost::draw_lines() {
     std::fflush(stderr);
 }
 
-void TConsoleHost::clear_lines() {
+void TConsoleConverterOwner::clear_lines() {
     if (drawn_lines_ == 0)
         return;
     std::fprintf(stderr, "\033[%dA\r\033[J", drawn_lines_);
     drawn_lines_ = 0;
 }
 
-void TConsoleHost::end_progress_line() {
+void TConsoleConverterOwner::end_progress_line() {
     if (line_open_)
         std::fputc('\n', stderr);
     line_open_ = false;
 }
 
-const _CONSOLE_JOB* TConsoleHost::entry_of(const _JOB_BLOCK* job) const {
+const _CONSOLE_JOB* TConsoleConverterOwner::entry_of(const _JOB_BLOCK* job) const {
     for (const _CONSOLE_JOB& entry : jobs_)
         if (entry.job.get() == job)
             return &entry;
     return nullptr;
 }
 
-bool TConsoleHost::all_succeeded() const {
+bool TConsoleConverterOwner::all_succeeded() const {
     for (const _CONSOLE_JOB& entry : jobs_)
         if (!entry.job || entry.job->state != JOB_FINISHED ||
             entry.job->error_code != RESULT_SUCCESS)

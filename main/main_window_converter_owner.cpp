@@ -1,4 +1,4 @@
-#include "converter_bridge.h"
+#include "main_window_converter_owner.h"
 
 #include "KivoVideoMain.h"
 #include "video_image_list.h"
@@ -9,35 +9,35 @@
 
 using kivo::TJobItem;
 
-TMainWindowConverterHost::TMainWindowConverterHost(TKIVOVideoForm* form)
+TMainWindowConverterOwner::TMainWindowConverterOwner(TKIVOVideoForm* form)
     : QObject(form), form_(form) {}
 
-int TMainWindowConverterHost::row_count() const {
+int TMainWindowConverterOwner::row_count() const {
     return form_->VideoListView->row_count();
 }
 
-bool TMainWindowConverterHost::row_checked(int row) const {
+bool TMainWindowConverterOwner::row_checked(int row) const {
     const TJobItem* item = form_->VideoListView->row(row);
     return item && item->checkState(kivo::COLUMN_NAME) == Qt::Checked;
 }
 
-_JOB_BLOCK* TMainWindowConverterHost::row_job(int row) const {
+_JOB_BLOCK* TMainWindowConverterOwner::row_job(int row) const {
     const TJobItem* item = form_->VideoListView->row(row);
     return item && !item->source_missing() ? item->job() : nullptr;
 }
 
-void TMainWindowConverterHost::set_row_icon(_JOB_BLOCK* job, int image_index) {
+void TMainWindowConverterOwner::set_row_icon(_JOB_BLOCK* job, int image_index) {
     const QList<QIcon>& images = kivo::video_image_list();
     if (TJobItem* item = kivo::job_row(job);
         item && image_index >= 0 && image_index < images.size())
         item->setIcon(kivo::COLUMN_NAME, images[image_index]);
 }
 
-void TMainWindowConverterHost::redraw_row(_JOB_BLOCK* job) {
+void TMainWindowConverterOwner::redraw_row(_JOB_BLOCK* job) {
     form_->refresh_job(job);
 }
 
-void TMainWindowConverterHost::run_synchronised(const std::function<void()>& step) {
+void TMainWindowConverterOwner::run_synchronised(const std::function<void()>& step) {
     if (QThread::currentThread() == thread()) {
         step();
         return;
@@ -46,7 +46,7 @@ void TMainWindowConverterHost::run_synchronised(const std::function<void()>& ste
         this, [&step] { step(); }, Qt::BlockingQueuedConnection);
 }
 
-void TMainWindowConverterHost::show_status(const char* text, status_colour colour) {
+void TMainWindowConverterOwner::show_status(const char* text, status_colour colour) {
     QColor shown;
     if (colour == status_colour::blue)
         shown = Qt::blue;
@@ -56,6 +56,6 @@ void TMainWindowConverterHost::show_status(const char* text, status_colour colou
     form_->show_status_text(QString::fromUtf8(text));
 }
 
-void TMainWindowConverterHost::show_queue(const _QUEUE_FIGURES& queue) {
+void TMainWindowConverterOwner::show_queue(const _QUEUE_FIGURES& queue) {
     form_->show_queue_figures(queue);
 }
