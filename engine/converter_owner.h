@@ -1,9 +1,9 @@
 #pragma once
 
 // What the converter thread needs from its owner (the main window, the command-line tool, a
-// test): the job list it walks, a way to run a step on the user-interface thread, and the
-// main gauge and status panel that show progress. The engine knows no toolkit; the window
-// implements these with its widgets and a blocking queued call.
+// test): the job list it walks and the work that finishes a job, a way to run a step on the
+// user-interface thread, and the main gauge and status panel that show progress. The engine knows
+// no toolkit; the window implements these with its widgets and a blocking queued call.
 
 #include "codec_log.h"
 #include "job_admission.h"
@@ -37,6 +37,10 @@ public:
     virtual void set_row_icon(_JOB_BLOCK* job, int image_index) = 0;
     // Repaints the job's row (state, gauge, result column).
     virtual void redraw_row(_JOB_BLOCK* job) = 0;
+    // The finishing work on the job's output once its files are closed, whatever its result
+    // (a job that asks for one gets its PSP thumbnail, see psp_thumbnails.h). The worker
+    // waits for it.
+    virtual void finish_output(const _JOB_BLOCK* job) = 0;
 };
 
 // Runs a step of the converter thread on the user-interface thread.

@@ -2,7 +2,6 @@
 
 #include "io_interrupt.h"
 #include "option_parsers.h"
-#include "psp_thumbnails.h"
 #include "transcoder.h"
 
 #include <algorithm>
@@ -376,10 +375,7 @@ void TVideoConverterThread::finish_job(running_job& slot) {
         input.reset();
     if (job->error_code == RESULT_SUCCESS)
         written_outputs.push_back(slot.output);
-    // Whatever the result: the console shows a picture for every file it gets.
-    if (job->make_psp_thumbnail)
-        make_thumbnail(job->output_file_name, std::nullopt, PSP_THUMBNAIL_WIDTH, nullptr,
-                       PSP_THUMBNAIL_HEIGHT);
+    owner_form.job_list->finish_output(job);
     job->state = JOB_FINISHED;
     ++done_jobs;
     if (job->error_code == RESULT_SUCCESS)

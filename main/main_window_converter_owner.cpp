@@ -1,6 +1,7 @@
 #include "main_window_converter_owner.h"
 
 #include "KivoVideoMain.h"
+#include "psp_thumbnails.h"
 #include "video_image_list.h"
 #include "video_list_view.h"
 
@@ -35,6 +36,10 @@ void TMainWindowConverterOwner::set_row_icon(_JOB_BLOCK* job, int image_index) {
 
 void TMainWindowConverterOwner::redraw_row(_JOB_BLOCK* job) {
     form_->refresh_job(job);
+}
+
+void TMainWindowConverterOwner::finish_output(const _JOB_BLOCK* job) {
+    make_job_thumbnail(job);
 }
 
 void TMainWindowConverterOwner::run_synchronised(const std::function<void()>& step) {

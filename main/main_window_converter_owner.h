@@ -23,6 +23,7 @@ public:
     _JOB_BLOCK* row_job(int row) const override;
     void set_row_icon(_JOB_BLOCK* job, int image_index) override;
     void redraw_row(_JOB_BLOCK* job) override;
+    void finish_output(const _JOB_BLOCK* job) override;
 
     void run_synchronised(const std::function<void()>& step) override;
 

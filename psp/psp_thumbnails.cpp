@@ -2,6 +2,7 @@
 
 #include "ffmpeg_ptr.h"
 #include "file_url.h"
+#include "opt_block.h"
 
 #include <algorithm>
 #include <cctype>
@@ -313,6 +314,12 @@ bool make_thumbnail(const std::string& video_file_name,
         return false;
     return write_jpeg(*frame,
                       thumbnail_path ? *thumbnail_path : thumbnail_file_name(video_file_name));
+}
+
+void make_job_thumbnail(const _JOB_BLOCK* job) {
+    if (job->make_psp_thumbnail)
+        make_thumbnail(job->output_file_name, std::nullopt, PSP_THUMBNAIL_WIDTH, nullptr,
+                       PSP_THUMBNAIL_HEIGHT);
 }
 
 std::optional<_BGR_IMAGE> load_thm_thumbnail(const std::string& video_file_name, int width,

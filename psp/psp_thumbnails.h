@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct _JOB_BLOCK;
+
 constexpr int PSP_THUMBNAIL_WIDTH = 160;
 constexpr int PSP_THUMBNAIL_HEIGHT = 120;
 
@@ -41,6 +43,11 @@ std::optional<_BGR_IMAGE> grab_key_frame(int width, int height, const std::strin
 bool make_thumbnail(const std::string& video_file_name,
                     const std::optional<std::string>& thumbnail_path, int width, int* length_out,
                     int height);
+
+// The finishing work of a converted job, which the converter's owners run: the thumbnail of
+// its output when the job asks for one (`make_psp_thumbnail`), whatever its result, as the
+// console shows a picture for every file it gets.
+void make_job_thumbnail(const _JOB_BLOCK* job);
 
 // The video's thumbnail file (found as find_thumbnail_file does) decoded and scaled
 // (smoothly) to width x height; none when there is no such file or it is not a readable JPEG.

@@ -8,6 +8,7 @@
 // queue now and then.
 
 #include "converter_owner.h"
+#include "psp_thumbnails.h"
 
 #include <chrono>
 #include <cstdarg>
@@ -39,6 +40,7 @@ public:
     void set_row_icon(_JOB_BLOCK*, int) override {}
     // Prints the results of the finished jobs that are next in list order, once each.
     void redraw_row(_JOB_BLOCK* job) override;
+    void finish_output(const _JOB_BLOCK* job) override { make_job_thumbnail(job); }
 
     void show_gauge(const _GAUGE_STATE& gauge) override { gauge_ = gauge; }
     void show_status(const char* text, status_colour colour) override;

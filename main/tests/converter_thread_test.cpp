@@ -50,6 +50,15 @@ public:
         if (on_redraw)
             on_redraw(job);
     }
+    // As the window and kivo-convert finish a job; each call is noted with what the job
+    // looked like then.
+    void finish_output(const _JOB_BLOCK* job) override {
+        {
+            std::lock_guard lock(mutex);
+            finished_outputs.push_back({job, job->state, job->output_file_count});
+        }
+        make_job_thumbnail(job);
+    }
     void show_gauge(const _GAUGE_STATE& gauge) override {
         std::lock_guard lock(mutex);
         gauges.push_back(gauge);
@@ -70,6 +79,12 @@ public:
     std::vector<_GAUGE_STATE> gauges;
     std::vector<std::string> statuses;
     std::vector<_QUEUE_FIGURES> queues;
+    struct finished_output {
+        const _JOB_BLOCK* job;
+        int state;
+        int open_outputs;
+    };
+    std::vector<finished_output> finished_outputs;
 };
 
 // Holds the worker at its first step until the test has set everything up.
@@ -161,6 +176,15 @@ TEST_F(ConverterThread, AFailingJobDoesNotStopTheOthers) {
     EXPECT_TRUE(decodes_cleanly(first->output_file_name));
     EXPECT_TRUE(decodes_cleanly(third->output_file_name));
     EXPECT_NEAR(duration_of(third->output_file_name), 2.0, 0.1);
+
+    // The owner finishes every job's output once, the failed one too, after its files are
+    // closed and before the row shows the result.
+    ASSERT_EQ(list.finished_outputs.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.finished_outputs[i].job, jobs[i].get());
+        EXPECT_EQ(list.finished_outputs[i].state, JOB_CONVERTING);
+        EXPECT_EQ(list.finished_outputs[i].open_outputs, 0);
+    }
 
     // Every job's row ends with the idle icon; the converting rows showed busy frames.
     for (_JOB_BLOCK* job : {first, second, third}) {

@@ -6,11 +6,13 @@
 #include "converter_thread.h"
 #include "job_admission.h"
 #include "kivo_menu_item.h"
+#include "main_window_converter_owner.h"
 #include "media_fixtures.h"
 #include "message_box.h"
 #include "open_files.h"
 #include "output_files.h"
 #include "player_console.h"
+#include "psp_thumbnails.h"
 #include "row_gauge.h"
 #include "settings_pages.h"
 #include "skin_table.h"
@@ -712,6 +714,24 @@ private slots:
         // A waiting job empties the panel.
         select_rows({1});
         QVERIFY(form->TotalStatusPanel->text().isEmpty());
+    }
+
+    // The window finishes a converted job: a job of a PSP profile gets its thumbnail beside
+    // its output, a job of another profile none.
+    void a_finished_psp_job_gets_its_thumbnail() {
+        QDir().mkpath(videos());
+        for (const bool psp : {true, false}) {
+            const QString output = videos() + (psp ? "/psp_job.avi" : "/other_job.avi");
+            QVERIFY(QFile::copy(QString::fromStdString(clip_with_audio()), output));
+            _JOB_BLOCK job;
+            copy_text(job.output_file_name, output.toLocal8Bit().constData());
+            job.make_psp_thumbnail = psp;
+            TMainWindowConverterOwner(form.get()).finish_output(&job);
+            const std::string thumbnail = thumbnail_file_name(output.toStdString());
+            QCOMPARE(std::filesystem::exists(thumbnail), psp);
+            if (psp)
+                QCOMPARE(probe_value(thumbnail, "stream=width,height", "v:0"), std::string("160"));
+        }
     }
 
     // The tool bar takes no focus: a title still being typed when Start is clicked is stored

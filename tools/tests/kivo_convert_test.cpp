@@ -134,6 +134,14 @@ TEST_F(KivoConvert, ConvertsWithTheDefaultProfileIntoTheOutputFolder) {
     EXPECT_NE(result.errors.find("Size:"), std::string::npos) << result.errors;
 }
 
+TEST_F(KivoConvert, APspJobGetsItsThumbnail) {
+    const run_result result = run({"--profile", "PSP Video Format", "--outdir", folder, av_clip()});
+    ASSERT_EQ(result.exit_status, 0) << result.output << result.errors;
+    const std::string thumbnail = folder + "/av_clip.thm";
+    ASSERT_TRUE(fs::exists(thumbnail));
+    EXPECT_EQ(probe_value(thumbnail, "stream=width,height", "v:0"), "160");
+}
+
 TEST_F(KivoConvert, SettingsReachTheJob) {
     const std::string output = folder + "/small.avi";
     const run_result result = run({"--profile", "AVI - Audio-Video Interleaved", "--output", output,
