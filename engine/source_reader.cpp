@@ -52,17 +52,39 @@ void correct_timestamp_jump(TranscodeRun& run, InputStreamState& ist, AVPacket* 
         return;
     }
     int64_t dts = av_rescale_q(packet->dts, ist.stream->time_base, AV_TIME_BASE_Q);
-    const int64_t expected =
-        ist.reading.next_dts != UNKNOWN_TIME ? ist.reading.next_dts : ist.next_pts;
+    int64_t expected = ist.reading.next_dts != UNKNOWN_TIME ? ist.reading.next_dts : ist.next_pts;
+    // A stream's first packet after a jump was mended in another stream continues the file's
+    // times. When it does so only without that jump's mending, the jump was one damaged time
+    // (which that stream's next packet would mend back): the mending is undone.
+    if (ist.reading.next_dts == UNKNOWN_TIME && file.last_jump != 0 &&
+        file.last_dts != UNKNOWN_TIME) {
+        expected = file.last_dts;
+        if (std::llabs(dts - expected) > TIMESTAMP_JUMP_LIMIT &&
+            std::llabs(dts + file.last_jump - expected) <= TIMESTAMP_JUMP_LIMIT) {
+            file.jump_correction += file.last_jump;
+            shift_timestamps(packet, ist, file.last_jump);
+            dts += file.last_jump;
+            file.last_jump = 0;
+            event.jump_mended = true;
+        }
+    }
     if (expected != UNKNOWN_TIME && !run.job->keep_input_timestamps &&
         std::llabs(dts - expected) > TIMESTAMP_JUMP_LIMIT) {
         const int64_t delta = dts - expected;
         file.jump_correction -= delta;
+        file.last_jump = delta;
         shift_timestamps(packet, ist, -delta);
         dts -= delta;
         event.jump_mended = true;
     }
+    // A presentation time further from the decoding time than a jump is a damaged time of
+    // its own, not a jump of the input: the decoder goes by the decoding time instead.
+    if (packet->pts != AV_NOPTS_VALUE && !run.job->keep_input_timestamps &&
+        std::llabs(av_rescale_q(packet->pts, ist.stream->time_base, AV_TIME_BASE_Q) - dts) >
+            TIMESTAMP_JUMP_LIMIT)
+        packet->pts = AV_NOPTS_VALUE;
     ist.reading.next_dts = dts + packet_duration(ist, packet);
+    file.last_dts = dts;
     event.dts = dts;
 }
 

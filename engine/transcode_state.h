@@ -23,9 +23,11 @@ constexpr int64_t TIMESTAMP_JUMP_LIMIT = 10 * AV_TIME_BASE;
 
 struct InputFileState {
     bool eof_reached = false;
-    int first_stream = 0;        // in the input stream table
-    int stream_count = 0;        // streams appearing later are ignored
-    int64_t jump_correction = 0; // us added to its packets' times by the timestamp-jump rule
+    int first_stream = 0;            // in the input stream table
+    int stream_count = 0;            // streams appearing later are ignored
+    int64_t jump_correction = 0;     // us added to its packets' times by the timestamp-jump rule
+    int64_t last_jump = 0;           // us, of the last jump mended
+    int64_t last_dts = UNKNOWN_TIME; // us, of the last packet read, as corrected
 };
 
 struct InputStreamState {

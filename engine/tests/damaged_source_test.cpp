@@ -128,6 +128,65 @@ TEST(DamagedTime, KeptSourceTimesStillStop) {
     EXPECT_TRUE(decodes_cleanly(output));
 }
 
+// A 1 s H.264 and AAC transport stream in which the times of picture `picture` (counted in
+// file order) are 600 s off: both its presentation and its decoding time, or the first only.
+std::string transport_stream_with_damaged_time(const std::string& folder, int picture, bool both) {
+    std::string bytes = read_file(make_fixture(
+        "engine_h264_aac.ts",
+        {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=1", "-f", "lavfi", "-i",
+         "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "libx264", "-c:a", "aac"}));
+    const auto byte = [&](size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    // The PES packets of the pictures, each beginning in a 188-byte TS packet.
+    size_t pes = 0;
+    for (size_t packet = 0; packet + 188 <= bytes.size() && picture >= 0; packet += 188) {
+        if (byte(packet) != 0x47 || !(byte(packet + 1) & 0x40))
+            continue;
+        pes = packet + 4;
+        if (byte(packet + 3) & 0x20)
+            pes += 1 + byte(pes); // adaptation field
+        if (bytes.compare(pes, 4, std::string("\0\0\1\xe0", 4)) == 0)
+            --picture;
+    }
+    EXPECT_LT(picture, 0) << "no such picture";
+    // Its presentation and decoding times (33 bits in 5 bytes, with marker bits), + 600 s.
+    const int times = both && byte(pes + 7) >> 6 == 3 ? 2 : 1;
+    for (int t = 0; t < times; ++t) {
+        const size_t at = pes + 9 + 5 * t;
+        int64_t time = (static_cast<int64_t>(byte(at) >> 1 & 7) << 30) | (byte(at + 1) << 22) |
+                       ((byte(at + 2) >> 1) << 15) | (byte(at + 3) << 7) | (byte(at + 4) >> 1);
+        time = (time + 600 * 90000) & ((int64_t{1} << 33) - 1);
+        bytes[at] = static_cast<char>((byte(at) & 0xf0) | ((time >> 30 & 7) << 1) | 1);
+        bytes[at + 1] = static_cast<char>(time >> 22);
+        bytes[at + 2] = static_cast<char>((time >> 15 & 0x7f) << 1 | 1);
+        bytes[at + 3] = static_cast<char>(time >> 7);
+        bytes[at + 4] = static_cast<char>((time & 0x7f) << 1 | 1);
+    }
+    return write_file(folder + "/damaged_time.ts", bytes);
+}
+
+// One damaged decoding time is mended as a jump and the next packet of its stream mends it
+// back; a stream whose first packet comes in between (the sound's, after the first few
+// pictures) must not keep the jumped clock. A damaged presentation time alone must not be
+// taken for a jump of the whole input, after which every later picture came too early.
+TEST(DamagedTime, OfOnePictureLeavesTheOthersInPlace) {
+    const std::string folder = output_folder("engine-damaged");
+    const std::string output = folder + "/out.avi";
+    for (int picture = 0; picture < 24; ++picture) {
+        const bool both = picture < 12;
+        SCOPED_TRACE("picture " + std::to_string(picture % 12) +
+                     (both ? "" : ", presentation time only"));
+        ConversionJob conversion;
+        ASSERT_TRUE(open_source(conversion.job.get(),
+                                transport_stream_with_damaged_time(folder, picture % 12, both)));
+        apply_profile(conversion.job.get(), "AVI - Audio-Video Interleaved", output);
+        ASSERT_EQ(convert_within(conversion, 120s), RESULT_SUCCESS);
+        const ProbedFile probed = probe_file(output);
+        EXPECT_LE(std::atoi(probed.first("video")["nb_read_packets"].c_str()), 28);
+        EXPECT_NEAR(std::atof(probed.first("video")["duration"].c_str()), 1.0, 0.1);
+        EXPECT_NEAR(std::atof(probed.first("audio")["duration"].c_str()), 1.0, 0.1);
+    }
+}
+
 // 1 s of 440 Hz stereo float sound with damaged stretches: +-1e9, on which the AAC encoder
 // used to loop for good, then NaN and infinity.
 std::string float_sound_with_damaged_samples(const std::string& folder) {
