@@ -154,7 +154,10 @@ void write_encoded(TranscodeRun& run, OutputStreamState& ost, bool flush, Encode
         av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
         const double time = decoding_time(stream, packet);
         if (!fits_size_limit(run, ost, packet)) {
-            run.size_cut_time = std::min(run.size_cut_time, time);
+            // Without even its first packet the stream is not in the file at all: the
+            // little the others have before it is no conversion either.
+            run.size_cut_time =
+                std::min(run.size_cut_time, ost.taken_end == -INFINITY ? -INFINITY : time);
             continue;
         }
         if (packet->pts != AV_NOPTS_VALUE)

@@ -196,22 +196,30 @@ std::string headers_only_source(const std::string& folder) {
 
 TEST(NothingConverted, ARunWithoutPicturesOrSoundFailsAndTheOldFileStays) {
     const std::string folder = output_folder("engine-output");
+    const auto one_kib = [](_JOB_BLOCK* job) { job->file_size_limit = 1; };
     const struct {
         const char* name;
         std::string source;
         std::function<void(_JOB_BLOCK*)> setting;
+        const char* profile = AVI;
+        const char* extension = "avi";
     } cases[] = {
-        {"size limit of 1 KiB", av_source_1s(), [](_JOB_BLOCK* job) { job->file_size_limit = 1; }},
+        {"size limit of 1 KiB", av_source_1s(), one_kib},
+        // Containers whose header is small: the first sound packet fits, the first picture
+        // does not.
+        {"size limit of 1 KiB, MP4", av_source_1s(), one_kib, "MPEG-4 Video Format", "mp4"},
+        {"size limit of 1 KiB, MPEG-1", av_source_1s(), one_kib, "MPEG-1 Video Format", "mpg"},
+        {"size limit of 1 KiB, RealMedia", av_source_1s(), one_kib, "RealPlay Video Format", "rm"},
         {"duration of 1 us", av_source_1s(), [](_JOB_BLOCK* job) { job->duration_limit = 1; }},
         {"source without data", headers_only_source(folder), [](_JOB_BLOCK*) {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string output = folder + "/out.avi";
+        const std::string output = folder + "/out." + c.extension;
         { std::ofstream(output) << "old"; }
         ConversionJob conversion;
         ASSERT_TRUE(open_source(conversion.job.get(), c.source));
-        apply_profile(conversion.job.get(), AVI, output);
+        apply_profile(conversion.job.get(), c.profile, output);
         c.setting(conversion.job.get());
         EXPECT_EQ(convert(conversion), RESULT_NOTHING_CONVERTED);
         EXPECT_EQ(result_of(conversion.job.get()),
