@@ -215,19 +215,32 @@ TEST_F(PlayerWidgets, WaveformShowsOneBandPerChannel) {
     // 5.1 sound plays as stereo.
     for (const Case& c : {Case{mono_wav(), 1}, Case{stereo_wav(), 2}, Case{surround_wav(), 2}}) {
         ASSERT_TRUE(player_open(c.file, 0, 0));
-        const int seen = pictures;
-        ASSERT_TRUE(wait_with_events([&] { return pictures > seen + 5; }));
-        const QImage image = panel.current_image();
-        ASSERT_EQ(image.size(), QSize(320, 240));
         const int band = 240 / c.channels;
-        for (int channel = 0; channel < c.channels; ++channel) {
+        // Of every fourth column, those where the trace crosses the middle of the band.
+        const auto traced = [&](const QImage& image, int channel) {
             const int centre = channel * band + band / 2;
-            int traced = 0;
+            int columns = 0;
             for (int x = 0; x < 320; x += 4)
-                traced +=
+                columns +=
                     rows_with_colour(image, x, qRgb(255, 255, 255), centre - 20, centre + 20) > 0;
-            EXPECT_GT(traced, 60) << c.channels << " channels, band " << channel;
+            return columns;
+        };
+        // A busy machine's sound device may take the first sound only after a few pictures,
+        // which show a flat line.
+        QImage image;
+        const bool every_band_traced = wait_with_events([&] {
+            image = panel.current_image();
+            if (image.size() != QSize(320, 240))
+                return false;
+            for (int channel = 0; channel < c.channels; ++channel)
+                if (traced(image, channel) <= 60)
+                    return false;
+            return true;
+        });
+        ASSERT_TRUE(every_band_traced) << c.channels << " channels";
+        for (int channel = 0; channel < c.channels; ++channel) {
             // A 1/8 full-scale tone stays well inside its band.
+            const int centre = channel * band + band / 2;
             EXPECT_EQ(
                 rows_with_colour(image, 100, qRgb(255, 255, 255), channel * band, centre - 25), 0);
         }
