@@ -2,8 +2,10 @@
 
 #include "KivoVideoMain.h"
 #include "open_file_limit.h"
+#include "program_instance.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <csignal>
@@ -19,13 +21,27 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QString::fromLatin1(KIVO_TITLE));
     QApplication::setApplicationDisplayName(QString::fromLatin1(KIVO_TITLE));
     QApplication::setDesktopFileName(QStringLiteral("kivo-video-converter"));
+    // Files and folders given to the program (a file manager's "Open with") become jobs. Their
+    // names are made absolute: the saved list, or a window already running, is elsewhere.
+    QStringList given;
+    for (const QString& argument : QApplication::arguments().mid(1))
+        given << QFileInfo(argument).absoluteFilePath();
+    if (kivo::TProgramInstance::hand_over(given))
+        return 0;
     try {
+        kivo::TProgramInstance instance;
+        instance.listen();
         TKIVOVideoForm form;
         form.show();
-        // Files and folders given to the program (a file manager's "Open with") become jobs
-        // once the window is up.
-        if (const QStringList given = QApplication::arguments().mid(1); !given.isEmpty())
+        if (!given.isEmpty())
             QTimer::singleShot(0, &form, [&form, given] { form.open_files(given); });
+        QObject::connect(&instance, &kivo::TProgramInstance::files_received, &form,
+                         [&form](const QStringList& files) {
+                             form.open_files(files);
+                             form.setWindowState(form.windowState() & ~Qt::WindowMinimized);
+                             form.raise();
+                             form.activateWindow();
+                         });
         return QApplication::exec();
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QStringLiteral("ERROR"), QString::fromUtf8(error.what()));

@@ -5,6 +5,7 @@
 #include "job_list_store.h"
 #include "media_fixtures.h"
 #include "open_video_filters.h"
+#include "program_instance.h"
 #include "source_files.h"
 #include "video_list_view.h"
 #include "window_test_support.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
@@ -109,6 +111,35 @@ private slots:
         program.kill();
         program.waitForFinished();
         QCOMPARE(saved_sources(read_all(saved)), QStringList{single} + media);
+    }
+
+    // "Open with" while the window is open: the second start hands its files (relative names
+    // made absolute) to the running window and ends; one window saves the list.
+    void a_second_start_hands_its_files_to_the_running_window() {
+        form.reset();
+        QProcess running;
+        running.setProcessChannelMode(QProcess::ForwardedChannels);
+        running.start(QStringLiteral(KIVO_PROGRAM_PATH), {});
+        QVERIFY(running.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(TProgramInstance::socket_name()), 30000);
+
+        const QString folder = home + QStringLiteral("/second");
+        QDir().mkpath(folder);
+        QFile::copy(QString::fromStdString(sound_only()), folder + QStringLiteral("/song.wav"));
+        QProcess second;
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.setWorkingDirectory(folder);
+        second.start(QStringLiteral(KIVO_PROGRAM_PATH), {QStringLiteral("song.wav")});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+
+        const QString saved = TJobListStore::default_file();
+        QTRY_COMPARE_WITH_TIMEOUT(saved_sources(read_all(saved)),
+                                  QStringList{folder + QStringLiteral("/song.wav")}, 30000);
+        QCOMPARE(running.state(), QProcess::Running);
+        running.kill();
+        running.waitForFinished();
     }
 
     // "Exec" takes the files (%F) and "MimeType" names the types of the files the program
