@@ -52,7 +52,8 @@ void TStatusCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                                 const QModelIndex& index) const {
     const TJobItem* row = index.column() == COLUMN_STATUS ? list_->row(index.row()) : nullptr;
     const _JOB_BLOCK* job = row ? row->job() : nullptr;
-    if (!job || job->state == JOB_WAITING) {
+    // A row whose source has gone shows its own text ("Missing") whatever its job's result.
+    if (!job || job->state == JOB_WAITING || row->source_missing()) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }

@@ -196,6 +196,8 @@ private slots:
         const std::string kept = copy_of(clip_with_audio(), sources(), QStringLiteral("kept.avi"));
         const std::string gone = copy_of(clip_with_audio(), sources(), QStringLiteral("gone.avi"));
         add({kept, gone});
+        form->ConvertBtnClick();
+        wait_for_end();
         QVERIFY(form->close());
         QFile::rename(QString::fromStdString(gone), sources() + QStringLiteral("/away.avi"));
 
@@ -205,6 +207,23 @@ private slots:
         QVERIFY(missing->source_missing());
         QCOMPARE(missing->text(COLUMN_NAME), QString::fromStdString(gone));
         QCOMPARE(missing->text(COLUMN_STATUS), QStringLiteral("Missing"));
+        // Drawn as its text, not as the "Success" it had: no blue in its status cell.
+        form->resize(1400, 800);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const auto status_has_blue = [this](int row) {
+            TVideoListView* list = form->VideoListView;
+            const QRect cell = list->visualRect(list->model()->index(row, COLUMN_STATUS));
+            const QImage image = list->viewport()->grab().toImage();
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    if (const QColor seen = image.pixelColor(x, y);
+                        seen.blue() > 150 && seen.red() < 100 && seen.green() < 100)
+                        return true;
+            return false;
+        };
+        QVERIFY(status_has_blue(0));
+        QVERIFY(!status_has_blue(1));
         QCOMPARE(missing->text(COLUMN_TARGET), QStringLiteral("WMA - Windows Media Audio"));
         QVERIFY(missing->toolTip(COLUMN_NAME)
                     .startsWith(QStringLiteral("The source file is no longer there!")));
@@ -213,10 +232,14 @@ private slots:
         QVERIFY(form->VideoInfoRichEdit->toPlainText().contains(QString::fromStdString(gone)));
         QCOMPARE(form->TotalStatusPanel->text(),
                  QStringLiteral("ERROR: The source file is no longer there!"));
+        // Start converts the other row and leaves this one alone.
+        const QString gone_output = QString::fromUtf8(job_at(1)->output_file_name);
+        QVERIFY(QFile::remove(gone_output));
+        job_at(0)->state = JOB_WAITING;
         form->ConvertBtnClick();
         wait_for_end();
         QCOMPARE(int(job_at(0)->state), int(JOB_FINISHED));
-        QCOMPARE(int(job_at(1)->state), int(JOB_WAITING));
+        QVERIFY(!QFile::exists(gone_output));
         QVERIFY(form->close());
 
         QFile::rename(sources() + QStringLiteral("/away.avi"), QString::fromStdString(gone));
