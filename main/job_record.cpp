@@ -312,9 +312,16 @@ const std::vector<field_rule>& field_rules() {
     return rules;
 }
 
-const _JOB_BLOCK& fresh_block() {
-    static const _JOB_BLOCK fresh;
-    return fresh;
+// What each field of a freshly reset block reads, in the order of the rules.
+const std::vector<std::string>& fresh_values() {
+    static const std::vector<std::string> values = [] {
+        const _JOB_BLOCK fresh;
+        std::vector<std::string> texts;
+        for (const field_rule& rule : field_rules())
+            texts.push_back(rule.get(fresh));
+        return texts;
+    }();
+    return values;
 }
 
 } // namespace
@@ -323,24 +330,27 @@ _JOB_RECORD job_record(const _JOB_BLOCK& job) {
     _JOB_RECORD record;
     if (job.input_file_count > 0 && job.input_files[0] && job.input_files[0]->url)
         record.source = job.input_files[0]->url;
-    for (const field_rule& rule : field_rules())
-        if (std::string value = rule.get(job); value != rule.get(fresh_block()))
-            record.fields.emplace_back(rule.name, std::move(value));
+    const std::vector<field_rule>& rules = field_rules();
+    for (std::size_t i = 0; i < rules.size(); ++i)
+        if (std::string value = rules[i].get(job); value != fresh_values()[i])
+            record.fields.emplace_back(rules[i].name, std::move(value));
     return record;
 }
 
 std::vector<std::string> restore_job_fields(_JOB_BLOCK& job, const _JOB_RECORD& record) {
     std::map<std::string, std::string> given(record.fields.begin(), record.fields.end());
     std::vector<std::string> refused;
-    for (const field_rule& rule : field_rules()) {
+    const std::vector<field_rule>& rules = field_rules();
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        const field_rule& rule = rules[i];
         const auto found = given.find(rule.name);
         if (found == given.end()) {
-            rule.set(job, rule.get(fresh_block()));
+            rule.set(job, fresh_values()[i]);
             continue;
         }
         if (!rule.set(job, found->second)) {
             refused.push_back(found->first);
-            rule.set(job, rule.get(fresh_block()));
+            rule.set(job, fresh_values()[i]);
         }
         given.erase(found);
     }
