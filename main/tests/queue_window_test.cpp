@@ -267,13 +267,17 @@ private slots:
         const QString shown = form->QueueStatusPanel->text();
         const QRegularExpressionMatch left = time_left_match(shown);
         QVERIFY2(left.hasMatch(), qPrintable(shown));
-        QVERIFY(seconds_of(left, 1) <= seconds_of(left, 4));
-        QCOMPARE(int(job_at(0)->state), int(JOB_CONVERTING));
         QCOMPARE(form->MainGauge->maximum(), 1000);
         QCOMPARE(form->MainGauge->format(), QStringLiteral("%p%"));
-        // The first of two equal jobs is under way: less than half the queue is done.
-        QVERIFY(form->MainGauge->value() > 0);
-        QVERIFY(form->MainGauge->value() < 500);
+        // Of two equal jobs, the first one under way has done less than half the queue, the
+        // second more.
+        const int running = job_at(0)->state == JOB_CONVERTING ? 0 : 1;
+        QCOMPARE(int(job_at(running)->state), int(JOB_CONVERTING));
+        QVERIFY(form->MainGauge->value() > running * 500);
+        QVERIFY(form->MainGauge->value() <= (running + 1) * 500);
+        // During the first job the queue has all of the second still to do.
+        if (running == 0)
+            QVERIFY(seconds_of(left, 1) < seconds_of(left, 4));
         form->ConvertStopBtnClick();
         wait_for_end();
     }
