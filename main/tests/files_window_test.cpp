@@ -13,9 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocalSocket>
 #include <QMap>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -121,7 +121,13 @@ private slots:
         running.setProcessChannelMode(QProcess::ForwardedChannels);
         running.start(QStringLiteral(KIVO_PROGRAM_PATH), {});
         QVERIFY(running.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(TProgramInstance::socket_name()), 30000);
+        // The running program answers (a killed one may have left its socket behind).
+        const auto answers = [] {
+            QLocalSocket probe;
+            probe.connectToServer(TProgramInstance::socket_name());
+            return probe.waitForConnected(100);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(answers(), 30000);
 
         const QString folder = home + QStringLiteral("/second");
         QDir().mkpath(folder);
