@@ -524,6 +524,10 @@ void TPSPVideoForm::start_copy_command(const QString& failure_text) {
 }
 
 void TPSPVideoForm::copy_turn() {
+    // Closing the window ended the command (from within a step, through the progress shown):
+    // the turn it had already asked for has nothing left to do.
+    if (!command_running)
+        return;
     if (running_copy) {
         advance_running_copy();
     } else if (!copy_steps.empty()) {

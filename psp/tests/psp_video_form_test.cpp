@@ -708,6 +708,7 @@ void TPSPVideoFormTest::closing_the_window_stops_the_copy() {
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QVERIFY(!form.copy_running());
     QTest::qWait(50); // no step of the stopped command runs on
+    QCOMPARE(finished.count(), 1);
     QCOMPARE(folder_contents(console / "MP_ROOT/100MNV01"), QStringList());
 }
 
