@@ -2,9 +2,9 @@
 
 // Reading and decoding the source: the packet loop takes what each packet of the source gave
 // as one event. On the run's thread the loop reads each event when it wants it; with the
-// decoder thread the source is read and decoded ahead of the loop, a few pictures deep, and
-// the loop takes the same events in the same order, so every rule of the loop sees what it
-// saw on one thread.
+// decoder thread the source is read and decoded ahead of the loop (a picture and the sound
+// that goes with it), and the loop takes the same events in the same order, so every rule of
+// the loop sees what it saw on one thread.
 
 #include "ffmpeg_ptr.h"
 
