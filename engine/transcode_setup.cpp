@@ -520,14 +520,15 @@ void write_trailers(TranscodeRun& run) {
 }
 
 // Closes the files; each complete one takes its final name. One that could not be written,
-// or that holds nothing converted, stays under its temporary name, to be removed with it.
+// or that holds nothing converted (a stopped job's too), stays under its temporary name, to
+// be removed with it.
 void put_outputs_in_place(TranscodeRun& run) {
     _JOB_BLOCK* job = run.job;
     for (int f = 0; f < job->output_file_count; ++f)
         note_write_failure(run, close_output_file(*job->output_files[f]));
     if (job->error_code == RESULT_SUCCESS && run.packets_written == 0)
         job->error_code = RESULT_NOTHING_CONVERTED;
-    if (run.write_failed ||
+    if (run.write_failed || run.packets_written == 0 ||
         (job->error_code != RESULT_SUCCESS && job->error_code != RESULT_CANCELLED))
         return;
     for (int f = 0; f < job->output_file_count; ++f)

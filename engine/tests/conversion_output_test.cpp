@@ -229,5 +229,25 @@ TEST(NothingConverted, ARunWithoutPicturesOrSoundFailsAndTheOldFileStays) {
     }
 }
 
+// A stopped job keeps the part it converted under the final name; one stopped before it
+// wrote anything has no part to keep, and an older file of that name stays as it was.
+TEST(NothingConverted, AStopBeforeTheFirstPacketLeavesTheOldFile) {
+    const std::string folder = output_folder("engine-output");
+    for (const auto& [profile, extension] :
+         {std::pair{AVI, "avi"}, std::pair{"PSP Video Format", "mp4"},
+          std::pair{"WebM - VP9 Video", "webm"}}) {
+        SCOPED_TRACE(profile);
+        const std::string output = folder + "/out." + extension;
+        { std::ofstream(output) << "old"; }
+        ConversionJob conversion;
+        ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
+        apply_profile(conversion.job.get(), profile, output);
+        conversion.stop_request = 1;
+        EXPECT_EQ(convert(conversion), RESULT_CANCELLED);
+        EXPECT_TRUE(read_file(output) == "old") << "the older file was replaced";
+        EXPECT_TRUE(outputs_being_written(output).empty());
+    }
+}
+
 } // namespace
 } // namespace kivo::test
