@@ -303,9 +303,27 @@ void TVideoConverterThread::collect_other_sources(running_job& slot) {
         const _JOB_BLOCK* job = list.row_job(row);
         if (!job || job == slot.job)
             continue;
-        for (std::string& source : job_sources(job))
-            slot.other_sources.push_back(std::move(source));
+        const std::vector<const _NAMED_FILE*>& files = source_files(job);
+        slot.other_sources.insert(slot.other_sources.end(), files.begin(), files.end());
     }
+}
+
+// The files of a row's sources, taken when the run first reads the row. The block of a row
+// deleted meanwhile may hold another job now: other names are taken anew.
+const std::vector<const _NAMED_FILE*>& TVideoConverterThread::source_files(const _JOB_BLOCK* job) {
+    std::vector<const _NAMED_FILE*>& files = row_sources[job];
+    // Read in place: the names of every row are looked at for every job.
+    size_t known = 0;
+    bool same = true;
+    for (int i = 0; i < job->input_file_count && same; ++i)
+        if (job->input_files[i] && job->input_files[i]->url)
+            same = known < files.size() && files[known++]->name == job->input_files[i]->url;
+    if (!same || known != files.size()) {
+        files.clear();
+        for (const std::string& name : job_sources(job))
+            files.push_back(&named_files.emplace_back(take_named_file(name)));
+    }
+    return files;
 }
 
 int TVideoConverterThread::thread_share(int running_jobs) const {
@@ -323,7 +341,7 @@ void TVideoConverterThread::prepare_job() {
     slot->job = job;
     slot->sources = job_sources(job);
     slot->output = job->output_file_name;
-    slot->output_written = names_a_file_of(job->output_file_name, written_outputs);
+    slot->output_written = names_one_of_files(job->output_file_name, written_outputs);
     slot->two_pass = job->pass != 0;
     slot->media_seconds = media_seconds(job);
     slot->block_thread_count = job->thread_count;
@@ -374,7 +392,7 @@ void TVideoConverterThread::finish_job(running_job& slot) {
     for (auto& input : job->opened_inputs)
         input.reset();
     if (job->error_code == RESULT_SUCCESS)
-        written_outputs.push_back(slot.output);
+        written_outputs.push_back(&named_files.emplace_back(take_named_file(slot.output)));
     owner_form.job_list->finish_output(job);
     job->state = JOB_FINISHED;
     ++done_jobs;

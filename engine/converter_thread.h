@@ -8,18 +8,21 @@
 
 #include "converter_owner.h"
 #include "job_admission.h"
+#include "named_file.h"
 #include "opt_block.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class TVideoConverterThread {
@@ -60,15 +63,15 @@ private:
     // One started job, from its preparation until the worker has seen it end.
     struct running_job {
         _JOB_BLOCK* job = nullptr;
-        char status_text[TEXT_SIZE] = {};       // its last progress line
-        std::size_t codec_log_block = 0;        // its lines in the owner's codec log
-        std::vector<std::string> other_sources; // of every row but its own
-        std::vector<std::string> sources;       // as the run reads them
-        std::string output;                     // as the run writes it
-        bool output_written = false;            // an earlier job of the run has written that output
-        bool two_pass = false;                  // reads or writes the two-pass statistics files
-        int block_thread_count = 1; // the block's own figure, back when the job finishes
-        double media_seconds = 0;   // what the job converts, for the queue's share
+        char status_text[TEXT_SIZE] = {};              // its last progress line
+        std::size_t codec_log_block = 0;               // its lines in the owner's codec log
+        std::vector<const _NAMED_FILE*> other_sources; // of every row but its own
+        std::vector<std::string> sources;              // as the run reads them
+        std::string output;                            // as the run writes it
+        bool output_written = false; // an earlier job of the run has written that output
+        bool two_pass = false;       // reads or writes the two-pass statistics files
+        int block_thread_count = 1;  // the block's own figure, back when the job finishes
+        double media_seconds = 0;    // what the job converts, for the queue's share
         std::chrono::steady_clock::time_point started;
         std::chrono::steady_clock::duration paused_before; // the queue's pauses before it started
         bool finished = false; // `finish_job` has run; guarded by `queue_lock`
@@ -96,6 +99,7 @@ private:
     paused_time(std::chrono::steady_clock::time_point now) const;
     void synchronise(const std::function<void()>& step);
     void collect_other_sources(running_job& slot);
+    const std::vector<const _NAMED_FILE*>& source_files(const _JOB_BLOCK* job);
     void count_waiting_jobs();
     // The thread count of a job started now beside `running` others.
     int thread_share(int running_jobs) const;
@@ -113,8 +117,13 @@ private:
     std::condition_variable job_finished;
     std::list<std::unique_ptr<running_job>> running; // in start order
 
+    // The files the run has met, each taken once, for as long as the run: the sources of a
+    // row when the run first reads it, the outputs written. Kept by the synchronised steps.
+    std::deque<_NAMED_FILE> named_files;
+    std::unordered_map<const _JOB_BLOCK*, std::vector<const _NAMED_FILE*>> row_sources;
+    std::vector<const _NAMED_FILE*> written_outputs; // by the jobs of this run that succeeded
+
     // Figures of the queue, kept by the synchronised steps.
-    std::vector<std::string> written_outputs; // by the jobs of this run that succeeded
     int done_jobs = 0;
     int converted_jobs = 0;     // of the done ones: with success,
     int failed_jobs = 0;        // with a failure,

@@ -357,7 +357,7 @@ std::vector<std::string> job_sources(const _JOB_BLOCK* job) {
     return sources;
 }
 
-void open_job_output(_JOB_BLOCK* job, const std::vector<std::string>& protected_files) {
+void open_job_output(_JOB_BLOCK* job, const std::vector<const _NAMED_FILE*>& protected_files) {
     job->write_error = 0;
     job->changed_settings.clear();
     if (job->output_file_name[0] == '\0') {
@@ -448,7 +448,7 @@ void open_job_output(_JOB_BLOCK* job, const std::vector<std::string>& protected_
     if (!(format->flags & AVFMT_NOFILE)) {
         // Replacing the file would destroy the job's own source or one another job reads.
         if (names_a_file_of(job->output_file_name, job_sources(job)) ||
-            names_a_file_of(job->output_file_name, protected_files)) {
+            names_one_of_files(job->output_file_name, protected_files)) {
             job->error_code = RESULT_OUTPUT_IS_SOURCE;
             return;
         }

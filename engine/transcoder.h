@@ -4,6 +4,7 @@
 // Failures are result codes in the job's `error_code`; nothing here shows a window.
 
 #include "codec_log.h"
+#include "named_file.h"
 #include "opt_block.h"
 
 #include <atomic>
@@ -47,7 +48,7 @@ bool names_a_file_of(const char* output_name, const std::vector<std::string>& fi
 // `protected_files` (the sources of the other jobs in the list) is refused with the
 // output-is-source code and the file is left alone. A start offset at or past the source's known
 // end is refused too, before any file is touched.
-void open_job_output(_JOB_BLOCK* job, const std::vector<std::string>& protected_files = {});
+void open_job_output(_JOB_BLOCK* job, const std::vector<const _NAMED_FILE*>& protected_files = {});
 
 // Opens the codecs, writes the header, converts to the end (or a limit, or a stop) and
 // writes the trailer. The output container stays in `output_files` for the caller to close.

@@ -269,6 +269,50 @@ TEST_F(ConverterThread, AJobMayNotWriteOverTheSourceOfAnotherRow) {
     }
 }
 
+TEST_F(ConverterThread, ASourceThatChangesWhileTheListRunsIsStillNotWrittenOver) {
+    // The run has looked at every row's sources when the first job starts. Then the file that
+    // the writer's output names becomes the other row's source: a new file replaces the
+    // source of that name, or the row's block is given that source (as a deleted row's block
+    // may hold a new job).
+    for (const bool file_replaced : {true, false}) {
+        const std::string what = file_replaced ? "file replaced" : "row given another source";
+        jobs.clear();
+        list.rows.clear();
+        const std::string kept = folder + "/clip.wav";
+        const std::string other_source = file_replaced ? kept : folder + "/earlier.wav";
+        fs::copy_file(audio_only_clip(), kept, fs::copy_options::overwrite_existing);
+        fs::copy_file(audio_only_clip(), other_source, fs::copy_options::overwrite_existing);
+        _JOB_BLOCK* first = add_job(audio_only_clip(), "WAV Format");
+        _JOB_BLOCK* writer = add_job(copy_clip_as(folder, "clip.avi"), "WAV Format");
+        copy_text(writer->output_file_name, kept.c_str());
+        _JOB_BLOCK* other = add_job(other_source, "WAV Format");
+        std::string kept_bytes;
+        list.on_redraw = [&](_JOB_BLOCK* job) {
+            if (job != first || job->state != JOB_FINISHED || !kept_bytes.empty())
+                return;
+            if (file_replaced) {
+                fs::copy_file(audio_only_clip(), folder + "/new.wav");
+                fs::rename(folder + "/new.wav", kept);
+            } else {
+                _PROBE_RESULT created =
+                    create_job(kept.c_str(), find_profile_by_name("WAV Format"), folder.c_str());
+                ASSERT_TRUE(created.job) << created.message;
+                std::swap(other->input_files, created.job->input_files);
+            }
+            kept_bytes = read_file(kept);
+        };
+        {
+            TVideoConverterThread thread(owner());
+            thread.wait();
+        }
+        list.on_redraw = nullptr;
+        ASSERT_FALSE(kept_bytes.empty()) << what;
+        EXPECT_EQ(writer->error_code, RESULT_OUTPUT_IS_SOURCE) << what;
+        EXPECT_TRUE(read_file(kept) == kept_bytes) << what;
+        EXPECT_EQ(other->error_code, RESULT_SUCCESS) << what;
+    }
+}
+
 TEST_F(ConverterThread, AJobMayNotWriteOverTheOutputOfAnEarlierJobOfTheRun) {
     // Two sources of the same name in different folders get the same default output name.
     _JOB_BLOCK* first = add_job(audio_video_clip(), "WAV Format");
