@@ -1,7 +1,10 @@
 #include "converter_thread.h"
 
 #include "io_interrupt.h"
+#include "job_source.h"
+#include "named_option.h"
 #include "option_parsers.h"
+#include "output_setup.h"
 #include "transcoder.h"
 
 #include <algorithm>

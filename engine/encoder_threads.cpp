@@ -1,5 +1,6 @@
 #include "encoder_threads.h"
 
+#include "packet_writer.h"
 #include "transcode_state.h"
 
 #include <pthread.h>

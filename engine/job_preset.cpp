@@ -1,5 +1,6 @@
 #include "job_preset.h"
 
+#include "named_option.h"
 #include "option_parsers.h"
 #include "video_encoder_settings.h"
 

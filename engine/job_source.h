@@ -7,6 +7,9 @@
 
 #include "opt_block.h"
 
+#include <string>
+#include <vector>
+
 // Opens the file `name` as every source is opened: the library finds its format, with the
 // open parameters of `settings` for the formats that take them (raw sound and pictures)
 // and its generate-PTS setting. Null on failure, with the library's code in `error`. A pipe
@@ -16,6 +19,13 @@ kivo::InputContextPtr open_source_file(const char* name, const _JOB_BLOCK* setti
 
 // The facts of an opened and analysed source, named `name`.
 kivo::SourceFactsPtr source_facts(const AVFormatContext* opened, const char* name);
+
+// The files the job reads (the names its inputs were opened with).
+std::vector<std::string> job_sources(const _JOB_BLOCK* job);
+
+// Whether `output_name` is one of `files`, compared as files (device and inode), so another
+// spelling or a link counts.
+bool names_a_file_of(const char* output_name, const std::vector<std::string>& files);
 
 // Opens every source of the job again into `opened_inputs`. False, with `error_code` set,
 // when one is gone, cannot be opened, or has other streams than its facts (a changed

@@ -320,12 +320,6 @@ void set_parse_error(_JOB_BLOCK* job, const char* format, ...)
 // Returns false when it had to cut.
 bool copy_text(char (&area)[TEXT_SIZE], const char* text);
 
-// Applies one named option (flag name with an empty value, or name and value) to the
-// job's `codec_options` or, for an option only some encoders have, keeps it for them.
-// Returns 0, or -1 when the library refuses the name or the value (nothing changed but, for a
-// rate-control equation the encoder could not evaluate, the parser message).
-int apply_named_option(_JOB_BLOCK* job, const char* name, const char* value);
-
 // The pad colour of the encoder's colour space (Y, U, V) for an RGB system colour.
 std::array<int, 3> pad_color_to_yuv(int color);
 

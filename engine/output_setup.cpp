@@ -8,7 +8,6 @@
 #include "rc_equation.h"
 #include "source_metadata.h"
 #include "start_seek.h"
-#include "transcoder.h"
 #include "video_encoder_settings.h"
 
 extern "C" {
@@ -22,10 +21,6 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -216,17 +211,6 @@ bool starts_past_the_end(const _JOB_BLOCK* job) {
 
 } // namespace
 
-bool names_a_file_of(const char* output_name, const std::vector<std::string>& files) {
-    std::error_code error;
-    // A name that is no file yet is none of them: asked once, not for each of a long list.
-    if (!fs::exists(output_name, error))
-        return false;
-    for (const std::string& file : files)
-        if (fs::equivalent(output_name, file, error))
-            return true;
-    return false;
-}
-
 AVRational choose_frame_rate(AVRational wanted, const AVRational* supported) {
     AVRational best = supported[0];
     for (const AVRational* entry = supported; entry->den; ++entry)
@@ -347,14 +331,6 @@ void add_audio_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
     encoder->sample_fmt = choose_sample_format(output->encoder);
     keep_source_depth(job, encoder, output->encoder);
     encoder->time_base = {1, encoder->sample_rate};
-}
-
-std::vector<std::string> job_sources(const _JOB_BLOCK* job) {
-    std::vector<std::string> sources;
-    for (int i = 0; i < job->input_file_count; ++i)
-        if (job->input_files[i] && job->input_files[i]->url)
-            sources.emplace_back(job->input_files[i]->url);
-    return sources;
 }
 
 void open_job_output(_JOB_BLOCK* job, const std::vector<const _NAMED_FILE*>& protected_files) {

@@ -1,8 +1,20 @@
 #pragma once
 
-// The steps of output set-up that tests and the stream set-up share.
+// Output set-up: the output container of a job with its video and sound streams and their
+// encoders' settings, its file opened, and the source positioned at the start offset.
 
+#include "named_file.h"
 #include "opt_block.h"
+
+#include <string>
+#include <vector>
+
+// Builds entry 0 of `output_files`; `error_code` is 0 or one of 1 to 8 (or the
+// output-is-source code) on return. An output that is the job's own source or one of
+// `protected_files` (the sources of the other jobs in the list) is refused with the
+// output-is-source code and the file is left alone. A start offset at or past the source's known
+// end is refused too, before any file is touched.
+void open_job_output(_JOB_BLOCK* job, const std::vector<const _NAMED_FILE*>& protected_files = {});
 
 // Append one stream each to `file`; may set `error_code` 3 (both) or 4 (video).
 void add_video_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file);

@@ -1,4 +1,13 @@
+#include "packet_loop.h"
+
+#include "audio_path.h"
+#include "packet_writer.h"
+#include "progress.h"
+#include "source_metadata.h"
+#include "source_reader.h"
+#include "still_picture.h"
 #include "transcode_state.h"
+#include "video_path.h"
 
 #include <algorithm>
 #include <chrono>
@@ -152,6 +161,11 @@ bool pipeline_fits_size_limit(TranscodeRun& run) {
 }
 
 } // namespace
+
+double sync_time(const TranscodeRun& run, const InputStreamState& ist) {
+    const int64_t offset = run.job->input_ts_offsets[ist.file_index];
+    return static_cast<double>(ist.pts + offset - run.job->start_cut_time) / AV_TIME_BASE;
+}
 
 bool stop_requested(const TranscodeRun& run) {
     const _RUN_CONTROL& control = *run.control;

@@ -1,3 +1,5 @@
+#include "packet_writer.h"
+
 #include "transcode_state.h"
 
 extern "C" {

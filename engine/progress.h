@@ -1,6 +1,7 @@
 #pragma once
 
-// The progress line of a run, built from the figures of its output streams.
+// The progress of a run: its line, built from the figures of its output streams, handed to
+// the run's control, and the final statistics line.
 
 #include <array>
 #include <cstdint>
@@ -21,6 +22,12 @@ struct _PROGRESS_FIGURES {
     std::optional<_PROGRESS_VIDEO> video; // the first video output stream, if any
     std::vector<double> stream_times;     // written time of every output stream, seconds
 };
+
+struct TranscodeRun;
+
+// Reports the run's progress line, at most every half second, and with `is_last` the last
+// line and the final statistics.
+void report_progress(TranscodeRun& run, bool is_last);
 
 // -10 log10(x); infinity for 0.
 double psnr(double x);

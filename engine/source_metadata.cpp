@@ -75,7 +75,35 @@ bool has_picture_stream(const AVFormatContext* container) {
     return false;
 }
 
+// Matroska keeps a cover as an attachment of the file; its muxer would write an attached
+// picture as a track of one picture.
+void attach_cover(AVFormatContext* container, const AVStream* picture) {
+    const bool png = picture->codecpar->codec_id == AV_CODEC_ID_PNG;
+    if (!png && picture->codecpar->codec_id != AV_CODEC_ID_MJPEG)
+        return;
+    const AVPacket& image = picture->attached_pic;
+    auto* data = static_cast<uint8_t*>(av_mallocz(image.size + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!data)
+        return;
+    AVStream* stream = avformat_new_stream(container, nullptr);
+    if (!stream) {
+        av_free(data);
+        return;
+    }
+    std::memcpy(data, image.data, image.size);
+    stream->codecpar->codec_type = AVMEDIA_TYPE_ATTACHMENT;
+    stream->codecpar->codec_id = picture->codecpar->codec_id;
+    stream->codecpar->extradata = data;
+    stream->codecpar->extradata_size = image.size;
+    av_dict_set(&stream->metadata, "filename", png ? "cover.png" : "cover.jpg", 0);
+    av_dict_set(&stream->metadata, "mimetype", png ? "image/png" : "image/jpeg", 0);
+}
+
 } // namespace
+
+bool is_cover_picture(const AVStream* stream) {
+    return stream->disposition & AV_DISPOSITION_ATTACHED_PIC;
+}
 
 void copy_source_tags(const _JOB_BLOCK* job, AVFormatContext* output) {
     const AVFormatContext* source = source_of(job);
@@ -123,30 +151,6 @@ bool copy_source_chapters(const _JOB_BLOCK* job, AVFormatContext* output) {
         output->chapters[output->nb_chapters++] = copy;
     }
     return true;
-}
-
-// Matroska keeps a cover as an attachment of the file; its muxer would write an attached
-// picture as a track of one picture.
-void attach_cover(AVFormatContext* container, const AVStream* picture) {
-    const bool png = picture->codecpar->codec_id == AV_CODEC_ID_PNG;
-    if (!png && picture->codecpar->codec_id != AV_CODEC_ID_MJPEG)
-        return;
-    const AVPacket& image = picture->attached_pic;
-    auto* data = static_cast<uint8_t*>(av_mallocz(image.size + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (!data)
-        return;
-    AVStream* stream = avformat_new_stream(container, nullptr);
-    if (!stream) {
-        av_free(data);
-        return;
-    }
-    std::memcpy(data, image.data, image.size);
-    stream->codecpar->codec_type = AVMEDIA_TYPE_ATTACHMENT;
-    stream->codecpar->codec_id = picture->codecpar->codec_id;
-    stream->codecpar->extradata = data;
-    stream->codecpar->extradata_size = image.size;
-    av_dict_set(&stream->metadata, "filename", png ? "cover.png" : "cover.jpg", 0);
-    av_dict_set(&stream->metadata, "mimetype", png ? "image/png" : "image/jpeg", 0);
 }
 
 void add_cover_art(const _JOB_BLOCK* job, _OUTPUT_FILE* file) {

@@ -13,6 +13,10 @@ void copy_source_tags(const _JOB_BLOCK* job, AVFormatContext* output);
 // duration limit, those outside the converted part left out. False when out of memory.
 bool copy_source_chapters(const _JOB_BLOCK* job, AVFormatContext* output);
 
+// A picture the container attaches to the sound (cover art): one picture with no rate of
+// its own, converted as a still picture for the length of the sound.
+bool is_cover_picture(const AVStream* stream);
+
 // For an output without pictures whose container keeps cover art: a stream for the source's
 // attached picture, whose packet `write_cover_art` writes once the header is written.
 void add_cover_art(const _JOB_BLOCK* job, _OUTPUT_FILE* file);

@@ -1,8 +1,8 @@
-// A cover picture (the one picture a container attaches to its sound) becomes a still
-// video for as long as the sound lasts: the picture is held, and each time sound has been
-// passed on, the frames up to that time are encoded from it.
+#include "still_picture.h"
 
+#include "source_metadata.h"
 #include "transcode_state.h"
+#include "video_path.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 #pragma once
 
-// The tables of one conversion run: made when `run_transcode` starts, gone when it ends.
+// The tables of one conversion run, which every stage of the run works on: made when
+// `run_transcode` starts, gone when it ends. Types only; the stages are in their own files.
 
 #include "encoder_threads.h"
 #include "source_reader.h"
@@ -160,73 +161,3 @@ struct TranscodeRun {
         return job->output_files[ost.file_index]->container.get();
     }
 };
-
-// Seconds of the input clock an output stream follows.
-double sync_time(const TranscodeRun& run, const InputStreamState& ist);
-
-// Packet loop and flush (packet_loop.cpp).
-void run_packet_loop(TranscodeRun& run);
-// Holds the run while it is paused; true when it must stop.
-bool stop_requested(const TranscodeRun& run);
-// A timestamp jump of `delta` us seen in a decoded picture of `ist` (its first packets had no
-// earlier time to be compared with): the input's clock moves by it, and so do the times its
-// other streams expect, as their packets come in the jumped time too.
-void move_input_clock(TranscodeRun& run, const InputStreamState& ist, int64_t delta);
-void flush_encoders(TranscodeRun& run);
-
-// Hands a frame (null: flush) to the encoder and writes what comes out, at once or, with the
-// encoders on their own threads, in hand-over order (packet_writer.cpp).
-void encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* frame);
-// The two halves: the encoder's work, which may run on the stream's own thread, and the
-// writing, on the run's thread in hand-over order.
-EncodedPackets encode_frame(OutputStreamState& ost, const AVFrame* frame);
-void write_encoded(TranscodeRun& run, OutputStreamState& ost, bool flush, EncodedPackets& result);
-// At the end of the run: hands the muxer the packets still held back for the size limit,
-// those before the time it cut the streams at.
-void write_held_packets(TranscodeRun& run);
-// Ends the run on a failed write, trailer or close of an output (`error` < 0; the first one
-// counts): the job fails with the system's reason, or ends as stopped when the user stopped it.
-void note_write_failure(TranscodeRun& run, int error);
-
-// Size the first output file will have once everything handed to its muxer (and
-// `more_bytes` in `more_packets` packets) is written, with the container's own bytes; and
-// the size limit in bytes (packet_writer.cpp).
-int64_t output_size_estimate(TranscodeRun& run, int64_t more_bytes, int64_t more_packets);
-int64_t size_limit(const TranscodeRun& run);
-
-// Picture path (video_path.cpp) and sound path (audio_path.cpp).
-bool prepare_video_stream(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist);
-// The picture in the form the encoder takes (converted, scaled, cropped or padded); null
-// when a conversion failed. Points into the stream's own pictures or at `picture`.
-AVFrame* encoder_picture(TranscodeRun& run, OutputStreamState& ost, AVFrame* picture);
-// Writes `count` frames of the picture from the stream's next frame on.
-void write_copies(TranscodeRun& run, OutputStreamState& ost, AVFrame* frame, int64_t count);
-// Frames the stream may still take before the duration limit (no limit: INT64_MAX).
-int64_t frames_left(const _JOB_BLOCK* job, const OutputStreamState& ost);
-// Whether the job asked for interlaced coding (interlaced DCT or motion estimation).
-bool codes_interlaced(const AVCodecContext* encoder);
-void encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
-                        AVFrame* picture);
-// Repeats the last picture until the end of the last source picture (within the duration
-// limit), so that it is shown for its whole duration.
-void finish_video_stream(TranscodeRun& run, OutputStreamState& ost);
-AVFrame* deinterlace_picture(InputStreamState& ist, AVFrame* picture);
-// The quality a decoded picture was coded at (lambda units), 0 when unknown.
-int picture_quality(const AVFrame* picture);
-bool prepare_audio_stream(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist);
-void encode_audio_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
-                        const AVFrame* samples);
-void flush_audio_stream(TranscodeRun& run, OutputStreamState& ost);
-// The decoded sound without its first `skip_us` (rounded up to whole samples), with the
-// input stream's time moved on to match; null when nothing is left.
-AVFrame* sound_after(InputStreamState& ist, AVFrame* samples, int64_t skip_us);
-
-// Cover pictures (still_picture.cpp): the source's one picture is held and encoded again
-// at every frame time the sound reaches, and at the end up to the sound's end (the
-// source's length without sound output).
-void hold_still_picture(TranscodeRun& run, int input_index, const AVFrame* picture);
-void follow_sound_with_still_pictures(TranscodeRun& run);
-void finish_still_pictures(TranscodeRun& run);
-
-// Progress (progress.cpp).
-void report_progress(TranscodeRun& run, bool is_last);

@@ -1,5 +1,7 @@
 #include "video_path.h"
 
+#include "packet_loop.h"
+#include "packet_writer.h"
 #include "transcode_state.h"
 
 extern "C" {

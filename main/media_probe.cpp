@@ -1,7 +1,7 @@
 #include "media_probe.h"
 
 #include "job_source.h"
-#include "transcoder.h"
+#include "source_metadata.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,5 +1,6 @@
 #include "convert_settings.h"
 
+#include "named_option.h"
 #include "settings_rules.h"
 
 #include <cstdio>

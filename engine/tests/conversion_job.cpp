@@ -4,7 +4,10 @@
 #include "io_interrupt.h"
 #include "job_source.h"
 #include "media_fixtures.h"
+#include "named_option.h"
 #include "option_parsers.h"
+#include "output_setup.h"
+#include "source_metadata.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 #include "media_fixtures.h"
 #include "media_probe.h"
 #include "media_test_fixtures.h"
+#include "named_option.h"
 #include "option_parsers.h"
 #include "output_profiles.h"
 
