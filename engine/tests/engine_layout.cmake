@@ -1,0 +1,28 @@
+# The engine's layout as engine/README.md gives it: every file named there, a header without
+# a .cpp only where the README names it as a header of types, and no include of anything
+# outside engine/ but the libraries' own headers.
+# cmake -DENGINE_DIR=<engine folder> -P engine_layout.cmake
+file(READ ${ENGINE_DIR}/README.md readme)
+file(GLOB sources RELATIVE ${ENGINE_DIR} ${ENGINE_DIR}/*.h ${ENGINE_DIR}/*.cpp)
+set(faults "")
+foreach(source IN LISTS sources)
+  string(REGEX REPLACE "\\.(h|cpp)$" "" stage ${source})
+  string(FIND "${readme}" "`${stage}`" named)
+  string(FIND "${readme}" "`${stage}.h`" named_as_types)
+  if(named EQUAL -1 AND named_as_types EQUAL -1)
+    string(APPEND faults "${source} is not named in README.md\n")
+  endif()
+  if(source MATCHES "\\.h$" AND NOT EXISTS ${ENGINE_DIR}/${stage}.cpp AND named_as_types EQUAL -1)
+    string(APPEND faults "${source} has no .cpp and README.md does not name it as types\n")
+  endif()
+  file(STRINGS ${ENGINE_DIR}/${source} includes REGEX "^#include \"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
+    if(NOT EXISTS ${ENGINE_DIR}/${included})
+      string(APPEND faults "${source} includes ${included}, which is not in engine/\n")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "${faults}")
+endif()
