@@ -22,7 +22,7 @@ bool play_in_panel(TPlayerPanel& panel, const char* file) {
     panel.resize(640, 360);
     panel.show();
     QCoreApplication::processEvents();
-    if (!kivo::player::player_open(file, 0, 0)) {
+    if (!player_open(file, 0, 0)) {
         std::fprintf(stderr, "cannot play %s\n", file);
         return false;
     }

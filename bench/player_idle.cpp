@@ -49,14 +49,14 @@ int main(int argc, char** argv) {
     std::printf("file %s, audio driver %s\n", argv[1], std::getenv("SDL_AUDIODRIVER"));
     run_for(1000);
     measure("playing", seconds);
-    kivo::player::player_toggle_pause();
+    player_toggle_pause();
     run_for(500);
     measure("paused", seconds);
-    kivo::player::player_toggle_pause();
-    const int duration = kivo::player::player_duration_seconds();
-    kivo::player::player_seek_seconds(duration > 2 ? duration - 2 : 0);
+    player_toggle_pause();
+    const int duration = player_duration_seconds();
+    player_seek_seconds(duration > 2 ? duration - 2 : 0);
     run_for(4000);
     measure("at the end of the file", seconds);
-    kivo::player::player_close();
+    player_close();
     return 0;
 }

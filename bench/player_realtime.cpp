@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     TPlayerPanel panel;
     if (!kivo::bench::play_in_panel(panel, argv[1]))
         return 1;
-    const kivo::player::PlayerSnapshot opened = kivo::player::player_snapshot();
+    const PlayerSnapshot opened = player_snapshot();
     std::printf("file %s, audio %s, panel 640x360, audio driver %s\n", argv[1],
                 opened.audio_open ? "open" : "not open", std::getenv("SDL_AUDIODRIVER"));
     std::printf("%8s %14s %14s %10s %14s\n", "time (s)", "mean lag (ms)", "max lag (ms)",
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     QTimer sampler;
     sampler.setInterval(100);
     QObject::connect(&sampler, &QTimer::timeout, [&] {
-        const kivo::player::PlayerSnapshot snapshot = kivo::player::player_snapshot();
+        const PlayerSnapshot snapshot = player_snapshot();
         const double lag = snapshot.position - snapshot.picture_time;
         window.lag_sum += lag;
         window.lag_max = std::max(window.lag_max, lag);
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
 
     const double cpu = kivo::bench::cpu_seconds() - cpu_start;
     const double elapsed = wall.elapsed() / 1000.0;
-    kivo::player::player_close();
+    player_close();
     std::printf("lag growth (last 10 s mean - first 10 s mean): %.1f ms\n",
                 (last_mean - first_mean) * 1000);
     std::printf("CPU: %.1f s in %.1f s = %.0f%% of one core\n", cpu, elapsed,

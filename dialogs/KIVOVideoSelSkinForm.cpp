@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TKIVOSelSkinForm::TKIVOSelSkinForm(QWidget* owner, const std::vector<kivo::skin_entry>& skins,
+TKIVOSelSkinForm::TKIVOSelSkinForm(QWidget* owner, const std::vector<skin_entry>& skins,
                                    store_skin_name_handler store_skin_name)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), skins_(skins),
       store_skin_name_(std::move(store_skin_name)) {
@@ -52,7 +52,7 @@ void TKIVOSelSkinForm::SkinListBoxListBoxClick(QListWidgetItem* item) {
     if (!item)
         return;
     const auto& entry = skins_[item->data(Qt::UserRole).toInt()];
-    if (!kivo::apply_skin(entry))
+    if (!apply_skin(entry))
         return;
     if (store_skin_name_)
         store_skin_name_(entry.name);

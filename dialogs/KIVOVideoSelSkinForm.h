@@ -19,9 +19,9 @@ class TKIVOSelSkinForm : public QDialog {
 public:
     using store_skin_name_handler = std::function<void(const QString& name)>;
 
-    // `skins` (usually kivo::skin_table()) must outlive the form; entries without a name
+    // `skins` (usually skin_table()) must outlive the form; entries without a name
     // are not listed.
-    TKIVOSelSkinForm(QWidget* owner, const std::vector<kivo::skin_entry>& skins,
+    TKIVOSelSkinForm(QWidget* owner, const std::vector<skin_entry>& skins,
                      store_skin_name_handler store_skin_name);
 
     QListWidget* SkinListBox;
@@ -33,6 +33,6 @@ public slots:
 private:
     void FormCreate();
 
-    const std::vector<kivo::skin_entry>& skins_;
+    const std::vector<skin_entry>& skins_;
     store_skin_name_handler store_skin_name_;
 };

@@ -4,8 +4,6 @@
 #include <QStyle>
 #include <QStyleOptionProgressBar>
 
-namespace kivo {
-
 row_gauge::row_gauge() {
     bar_.setAttribute(Qt::WA_DontShowOnScreen);
     bar_.setObjectName("gauge");
@@ -41,5 +39,3 @@ QColor result_text_colour(bool success, const QColor& background) {
     // A slightly deep red: pure red is too faint on the light selection tints.
     return dark_background ? QColor(0xff, 0xa0, 0xa0) : QColor(0xd0, 0x00, 0x00);
 }
-
-} // namespace kivo

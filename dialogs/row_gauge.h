@@ -10,8 +10,6 @@
 class QPainter;
 class QRect;
 
-namespace kivo {
-
 class row_gauge {
 public:
     row_gauge();
@@ -27,5 +25,3 @@ private:
 // colours on light backgrounds, as most skins' rows and selections are, light variants on dark
 // ones, so that the result stays readable on a selected row in every skin.
 QColor result_text_colour(bool success, const QColor& background);
-
-} // namespace kivo

@@ -2,8 +2,6 @@
 
 #include <initializer_list>
 
-namespace kivo {
-
 namespace {
 
 // A gradient from top to bottom through the colours at even steps.
@@ -1371,5 +1369,3 @@ const std::vector<skin_palette>& skin_palettes() {
     };
     return palettes;
 }
-
-} // namespace kivo

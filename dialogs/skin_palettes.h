@@ -7,8 +7,6 @@
 #include <QString>
 #include <vector>
 
-namespace kivo {
-
 struct skin_role {
     const char* name;
     QString value; // a colour, a gradient, a length, or one of the template's choices
@@ -21,5 +19,3 @@ struct skin_palette {
 
 // "Morden" first, "Exclusive" last.
 const std::vector<skin_palette>& skin_palettes();
-
-} // namespace kivo

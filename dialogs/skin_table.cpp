@@ -7,8 +7,6 @@
 #include <QStyleFactory>
 #include <mutex>
 
-namespace kivo {
-
 const std::vector<skin_entry>& skin_table() {
     static const std::vector<skin_entry> table = [] {
         const QString sheet_template = skin_template();
@@ -69,5 +67,3 @@ QString row_gauge_skin_for(const QString& name) {
                              name.compare("Progressive Blue", Qt::CaseInsensitive) == 0;
     return status_look ? QStringLiteral("statusgauge") : QStringLiteral("gauge");
 }
-
-} // namespace kivo

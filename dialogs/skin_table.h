@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace kivo {
-
 struct skin_entry {
     QString name;        // display name, as stored in "SkinName"
     QString style_sheet; // the sheet's text
@@ -38,5 +36,3 @@ bool apply_skin(const skin_entry& skin);
 // The look of the progress gauge inside job list rows for a skin: "statusgauge" for
 // "Morden" and "Progressive Blue" (ignoring case), "gauge" for every other name.
 QString row_gauge_skin_for(const QString& name);
-
-} // namespace kivo

@@ -4,8 +4,6 @@
 #include <QHash>
 #include <QRegularExpression>
 
-namespace kivo {
-
 namespace {
 
 // `text` with every match of `pattern` replaced by what `replacement` makes of it.
@@ -53,5 +51,3 @@ QString fill_skin_template(const QString& sheet_template, const skin_palette& pa
         return values.value(match.captured(1), match.captured(0));
     });
 }
-
-} // namespace kivo

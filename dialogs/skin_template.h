@@ -6,8 +6,6 @@
 
 #include <QString>
 
-namespace kivo {
-
 // The template compiled into the program (skins/skin_template.qss).
 QString skin_template();
 
@@ -16,5 +14,3 @@ QString skin_template();
 // "{{#role}}" to "{{/role}}" when the row gives the role at all (the marks stand on lines of
 // their own). A role the row does not give stays "{{role}}" in the sheet.
 QString fill_skin_template(const QString& sheet_template, const skin_palette& palette);
-
-} // namespace kivo

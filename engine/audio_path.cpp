@@ -99,7 +99,7 @@ bool configure_resampler(OutputStreamState& ost, AVSampleFormat format,
     return made;
 }
 
-bool ensure_capacity(kivo::FramePtr& frame, const AVCodecContext* encoder, int samples) {
+bool ensure_capacity(FramePtr& frame, const AVCodecContext* encoder, int samples) {
     if (!frame)
         frame.reset(av_frame_alloc());
     if (!frame)

@@ -21,7 +21,7 @@ struct OutputStreamState;
 // What an encoder returned for one frame, or for the flush.
 struct EncodedPackets {
     bool sent = false; // the encoder took it
-    std::vector<kivo::PacketPtr> packets;
+    std::vector<PacketPtr> packets;
 };
 
 class EncoderThreads {
@@ -43,7 +43,7 @@ public:
 private:
     struct Request {
         int stream = 0;
-        kivo::FramePtr frame; // null: the flush
+        FramePtr frame; // null: the flush
         EncodedPackets result;
         bool done = false;
     };

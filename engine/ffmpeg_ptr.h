@@ -15,8 +15,6 @@ extern "C" {
 
 #include <memory>
 
-namespace kivo {
-
 struct CodecContextFree {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };
@@ -67,5 +65,3 @@ using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextFree>;
 using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextFree>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoFree>;
 using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryFree>;
-
-} // namespace kivo

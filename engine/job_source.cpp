@@ -19,7 +19,7 @@ namespace {
 
 // The open parameters, for the demuxers that take them (raw audio and video, capture
 // devices); the others leave them unused.
-kivo::DictionaryPtr open_parameters(const _JOB_BLOCK* job) {
+DictionaryPtr open_parameters(const _JOB_BLOCK* job) {
     AVDictionary* options = nullptr;
     av_dict_set_int(&options, "sample_rate", job->audio_sample_rate, 0);
     av_dict_set_int(&options, "channels", job->audio_channels, 0);
@@ -40,7 +40,7 @@ kivo::DictionaryPtr open_parameters(const _JOB_BLOCK* job) {
         av_dict_set(&options, "standard", job->input_standard, 0);
     if (job->input_channel)
         av_dict_set_int(&options, "channel", job->input_channel, 0);
-    return kivo::DictionaryPtr(options);
+    return DictionaryPtr(options);
 }
 
 void copy_stream_facts(const AVStream* from, AVStream* to) {
@@ -86,8 +86,8 @@ int open_failure_code(int error) {
 
 } // namespace
 
-kivo::InputContextPtr open_source_file(const char* name, const _JOB_BLOCK* settings, int& error,
-                                       const _JOB_BLOCK* reader) {
+InputContextPtr open_source_file(const char* name, const _JOB_BLOCK* settings, int& error,
+                                 const _JOB_BLOCK* reader) {
     AVFormatContext* context = avformat_alloc_context();
     if (!context) {
         error = AVERROR(ENOMEM);
@@ -103,7 +103,7 @@ kivo::InputContextPtr open_source_file(const char* name, const _JOB_BLOCK* setti
     context->audio_codec_id = static_cast<AVCodecID>(settings->audio_codec_id);
     if (settings->generate_pts)
         context->flags |= AVFMT_FLAG_GENPTS;
-    kivo::DictionaryPtr parameters = open_parameters(settings);
+    DictionaryPtr parameters = open_parameters(settings);
     AVDictionary* options = parameters.release();
     // On failure the library frees the context itself.
     error = avformat_open_input(&context, file_url(name).c_str(), settings->input_format, &options);
@@ -111,11 +111,11 @@ kivo::InputContextPtr open_source_file(const char* name, const _JOB_BLOCK* setti
     if (error < 0)
         return nullptr;
     error = 0;
-    return kivo::InputContextPtr(context);
+    return InputContextPtr(context);
 }
 
-kivo::SourceFactsPtr source_facts(const AVFormatContext* opened, const char* name) {
-    kivo::SourceFactsPtr facts(avformat_alloc_context());
+SourceFactsPtr source_facts(const AVFormatContext* opened, const char* name) {
+    SourceFactsPtr facts(avformat_alloc_context());
     if (!facts)
         return nullptr;
     facts->iformat = opened->iformat;
@@ -144,8 +144,7 @@ bool open_job_sources(_JOB_BLOCK* job) {
         if (!facts)
             continue;
         int error = 0;
-        kivo::InputContextPtr opened =
-            open_source_file(facts->url ? facts->url : "", &fresh, error, job);
+        InputContextPtr opened = open_source_file(facts->url ? facts->url : "", &fresh, error, job);
         if (!opened) {
             job->error_code = io_stop_requested(job) ? RESULT_CANCELLED : open_failure_code(error);
             return false;

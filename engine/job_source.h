@@ -14,11 +14,11 @@
 // open parameters of `settings` for the formats that take them (raw sound and pictures)
 // and its generate-PTS setting. Null on failure, with the library's code in `error`. A pipe
 // or device is read with the stop rule of `reader` (see io_interrupt.h), when given.
-kivo::InputContextPtr open_source_file(const char* name, const _JOB_BLOCK* settings, int& error,
-                                       const _JOB_BLOCK* reader = nullptr);
+InputContextPtr open_source_file(const char* name, const _JOB_BLOCK* settings, int& error,
+                                 const _JOB_BLOCK* reader = nullptr);
 
 // The facts of an opened and analysed source, named `name`.
-kivo::SourceFactsPtr source_facts(const AVFormatContext* opened, const char* name);
+SourceFactsPtr source_facts(const AVFormatContext* opened, const char* name);
 
 // The files the job reads (the names its inputs were opened with).
 std::vector<std::string> job_sources(const _JOB_BLOCK* job);

@@ -208,7 +208,7 @@ bool some_encoder_accepts(const char* option, const std::string& value) {
         const AVCodec* codec = avcodec_find_encoder_by_name(name);
         if (!codec || !codec->priv_class)
             continue;
-        kivo::CodecContextPtr scratch{avcodec_alloc_context3(codec)};
+        CodecContextPtr scratch{avcodec_alloc_context3(codec)};
         if (scratch && scratch->priv_data && is_option_of(scratch->priv_data, option) &&
             av_opt_set(scratch->priv_data, option, value.c_str(), 0) >= 0)
             return true;
@@ -218,7 +218,7 @@ bool some_encoder_accepts(const char* option, const std::string& value) {
 
 bool is_mpegvideo_flag(const char* name) {
     const AVCodec* codec = avcodec_find_encoder_by_name("mpeg4");
-    kivo::CodecContextPtr scratch{codec ? avcodec_alloc_context3(codec) : nullptr};
+    CodecContextPtr scratch{codec ? avcodec_alloc_context3(codec) : nullptr};
     return scratch && scratch->priv_data &&
            av_opt_find(scratch->priv_data, name, "mpv_flags", 0, 0) != nullptr;
 }
@@ -261,7 +261,7 @@ Setting untranslated_setting(const _JOB_BLOCK* job, const char* name, const std:
 bool is_accepted(const Setting& setting) {
     if (setting.place == Place::private_option)
         return some_encoder_accepts(setting.option, setting.value);
-    kivo::CodecContextPtr scratch{avcodec_alloc_context3(nullptr)};
+    CodecContextPtr scratch{avcodec_alloc_context3(nullptr)};
     return scratch && is_option_of(scratch.get(), setting.option) &&
            av_opt_set(scratch.get(), setting.option, setting.value.c_str(), 0) >= 0;
 }

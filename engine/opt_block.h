@@ -123,10 +123,10 @@ void remove_option(_Array<_OPT_BLOCK>& list, const char* name);
 struct _JOB_BLOCK {
     // Input side. What job creation learnt of each source (streams, codec parameters,
     // times, format, the name the user gave); the files themselves are closed.
-    std::array<kivo::SourceFactsPtr, MAX_FILES> input_files;
+    std::array<SourceFactsPtr, MAX_FILES> input_files;
     // The same sources opened for the running conversion: by output set-up, closed when
     // the job finishes, so that a long list holds no files open.
-    std::array<kivo::InputContextPtr, MAX_FILES> opened_inputs;
+    std::array<InputContextPtr, MAX_FILES> opened_inputs;
     std::array<int64_t, MAX_FILES> input_ts_offsets = {};
     int input_file_count = 0;
     std::array<std::unique_ptr<_OUTPUT_FILE>, MAX_FILES> output_files;
@@ -275,7 +275,7 @@ struct _JOB_BLOCK {
     std::vector<const char*> codec_option_names; // names from the library's option table
     int codec_option_count = 0;
     _Array<_OPT_BLOCK> named_options;
-    kivo::CodecContextPtr codec_options{avcodec_alloc_context3(nullptr)};
+    CodecContextPtr codec_options{avcodec_alloc_context3(nullptr)};
     // Named options that only some encoders know (private options of the mpegvideo
     // encoders): given to every encoder that has them when it is opened.
     std::vector<std::pair<std::string, std::string>> private_codec_options;
@@ -288,10 +288,10 @@ struct _JOB_BLOCK {
     char profile_name[TEXT_SIZE] = {};
     char output_file_name[TEXT_SIZE] = {};
     void* list_item = nullptr; // the job's row, owned by the job list
-    kivo::shared_value<int> error_code = 0;
-    kivo::shared_value<int> progress_seconds = 0;
-    kivo::shared_value<int> state = 0; // 0 waiting, 1 converting, 2 finished
-    kivo::shared_value<int> animation_counter = 0;
+    shared_value<int> error_code = 0;
+    shared_value<int> progress_seconds = 0;
+    shared_value<int> state = 0; // 0 waiting, 1 converting, 2 finished
+    shared_value<int> animation_counter = 0;
     int video_stream_choice = 0; // 1-based input stream index; 0 no choice
     int audio_stream_choice = 0;
     int make_psp_thumbnail = 0;
@@ -299,8 +299,8 @@ struct _JOB_BLOCK {
     // While a run goes on: the stop request that the library's blocking I/O of the job's
     // pipes and devices follows, and when that I/O first saw it (us, 0: not yet); see
     // io_interrupt.h. In the block, so that a source opened when the job was made sees it.
-    kivo::shared_value<const std::atomic<uint8_t>*> io_stop_request = nullptr;
-    mutable kivo::shared_value<int64_t> io_stop_seen = 0;
+    shared_value<const std::atomic<uint8_t>*> io_stop_request = nullptr;
+    mutable shared_value<int64_t> io_stop_seen = 0;
 };
 
 enum : int { JOB_WAITING = 0, JOB_CONVERTING = 1, JOB_FINISHED = 2 };

@@ -10,7 +10,7 @@
 struct _OUTPUT_STREAM {
     AVStream* stream = nullptr;
     const AVCodec* encoder = nullptr; // may be null: reported when transcoding is set up
-    kivo::CodecContextPtr encoder_context;
+    CodecContextPtr encoder_context;
     // Quality given to every picture sent to a constant-quantiser encoder (lambda units);
     // today's encoders read it from the frame, not from `global_quality`.
     int frame_quality = 0;
@@ -28,11 +28,11 @@ struct _OUTPUT_FILE {
     // Closes the file; one still under its temporary name is removed.
     ~_OUTPUT_FILE();
 
-    kivo::OutputContextPtr container;
+    OutputContextPtr container;
     std::vector<_OUTPUT_STREAM> streams;
     // The cover of a sound file, written once the header is: packets of the container's
     // attached-picture streams, which have no encoder.
-    std::vector<kivo::PacketPtr> cover_art;
+    std::vector<PacketPtr> cover_art;
     std::string temporary_name; // empty once the file has its final name, or without a file
 };
 

@@ -119,7 +119,7 @@ EncodedPackets encode_frame(OutputStreamState& ost, const AVFrame* frame) {
         return result;
     result.sent = true;
     for (;;) {
-        kivo::PacketPtr packet(av_packet_alloc());
+        PacketPtr packet(av_packet_alloc());
         if (!packet || avcodec_receive_packet(encoder, packet.get()) < 0)
             break;
         if (ost.pass_log && encoder->stats_out)
@@ -138,7 +138,7 @@ void write_encoded(TranscodeRun& run, OutputStreamState& ost, bool flush, Encode
     AVStream* stream = ost.output->stream;
     const bool video = encoder->codec_type == AVMEDIA_TYPE_VIDEO;
     const bool limited = run.job->file_size_limit != 0 && ost.file_index == 0;
-    for (kivo::PacketPtr& received : result.packets) {
+    for (PacketPtr& received : result.packets) {
         if (run.write_failed)
             break;
         AVPacket* packet = received.get();

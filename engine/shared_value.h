@@ -2,8 +2,6 @@
 
 #include <atomic>
 
-namespace kivo {
-
 // A value that one thread writes while another reads it (a job's state, result code and
 // progress as the list draws them). Copyable, so that a block can be reset by assignment.
 template <typename T> class shared_value {
@@ -25,5 +23,3 @@ public:
 private:
     std::atomic<T> value_;
 };
-
-} // namespace kivo

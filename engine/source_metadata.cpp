@@ -165,7 +165,7 @@ void add_cover_art(const _JOB_BLOCK* job, _OUTPUT_FILE* file) {
         attach_cover(container, picture);
         return;
     }
-    kivo::PacketPtr packet(av_packet_alloc());
+    PacketPtr packet(av_packet_alloc());
     if (!packet || av_packet_ref(packet.get(), &picture->attached_pic) < 0)
         return;
     AVStream* stream = avformat_new_stream(container, nullptr);
@@ -183,7 +183,7 @@ void add_cover_art(const _JOB_BLOCK* job, _OUTPUT_FILE* file) {
 }
 
 void write_cover_art(_OUTPUT_FILE& file) {
-    for (kivo::PacketPtr& packet : file.cover_art)
+    for (PacketPtr& packet : file.cover_art)
         av_interleaved_write_frame(file.container.get(), packet.get());
     file.cover_art.clear();
 }

@@ -91,7 +91,7 @@ void correct_timestamp_jump(TranscodeRun& run, InputStreamState& ist, AVPacket* 
 // Takes every picture or sound the decoder has ready; false on a decoding error.
 bool drain_decoder(InputStreamState& ist, std::vector<DecodedFrame>& frames) {
     for (;;) {
-        kivo::FramePtr frame(av_frame_alloc());
+        FramePtr frame(av_frame_alloc());
         if (!frame)
             return false;
         const int received = avcodec_receive_frame(ist.decoder.get(), frame.get());

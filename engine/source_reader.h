@@ -19,7 +19,7 @@ struct TranscodeRun;
 
 // A decoded frame, with what the loop needs of the moment it came out of the decoder.
 struct DecodedFrame {
-    kivo::FramePtr frame;
+    FramePtr frame;
     AVRational decoder_rate{0, 1}; // the decoder's frame rate then
     int64_t packet_number = 0;     // of the event whose packet it was decoded from
 };

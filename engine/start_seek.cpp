@@ -14,7 +14,7 @@ constexpr int KEY_SEARCH_PACKETS = 2000;
 // Time in us of the first key picture of `stream` read from where the input stands;
 // unknown when none comes soon.
 int64_t first_key_picture(AVFormatContext* input, int stream) {
-    kivo::PacketPtr packet(av_packet_alloc());
+    PacketPtr packet(av_packet_alloc());
     if (!packet)
         return AV_NOPTS_VALUE;
     for (int read = 0; read < KEY_SEARCH_PACKETS && av_read_frame(input, packet.get()) >= 0;

@@ -207,9 +207,9 @@ struct ParametersFree {
 
 // A new encoder context made from the saved parameters of one whose open failed: libvorbis
 // cannot be opened twice on one context, and a failed open clears its channel layout.
-kivo::CodecContextPtr fresh_audio_encoder(const AVCodecParameters* parameters,
-                                          const AVCodecContext* used, const AVCodec* codec) {
-    kivo::CodecContextPtr fresh(avcodec_alloc_context3(codec));
+CodecContextPtr fresh_audio_encoder(const AVCodecParameters* parameters, const AVCodecContext* used,
+                                    const AVCodec* codec) {
+    CodecContextPtr fresh(avcodec_alloc_context3(codec));
     if (!fresh || avcodec_parameters_to_context(fresh.get(), parameters) < 0)
         return nullptr;
     fresh->flags = used->flags;
@@ -241,7 +241,7 @@ int open_encoder(_OUTPUT_STREAM* output) {
     for (const int64_t rate : lower_rates) {
         if (rate >= wanted)
             continue;
-        kivo::CodecContextPtr fresh =
+        CodecContextPtr fresh =
             fresh_audio_encoder(parameters.get(), output->encoder_context.get(), output->encoder);
         if (!fresh)
             return result;

@@ -37,7 +37,7 @@ struct InputStreamState {
     AVStream* stream = nullptr;
     bool available = true; // no output has taken it as its source yet
     bool decoding_needed = false;
-    kivo::CodecContextPtr decoder;
+    CodecContextPtr decoder;
     int64_t pts = 0;                 // us, of the data being processed
     int64_t next_pts = UNKNOWN_TIME; // us
     bool is_start = true;
@@ -51,14 +51,14 @@ struct InputStreamState {
         int64_t frames_received = 0;
         int64_t last_picture = UNKNOWN_TIME; // us, of the last picture passed on
     } reading;
-    int quality = 0;             // of the last decoded picture
-    kivo::FramePtr deinterlaced; // made once, when the job deinterlaces
-    kivo::FramePtr from_start;   // the part of decoded sound at and after the start offset
+    int quality = 0;       // of the last decoded picture
+    FramePtr deinterlaced; // made once, when the job deinterlaces
+    FramePtr from_start;   // the part of decoded sound at and after the start offset
 };
 
 struct HeldPacket {
-    kivo::PacketPtr packet; // in the encoder time base
-    double time = 0;        // s, of its decoding
+    PacketPtr packet; // in the encoder time base
+    double time = 0;  // s, of its decoding
 };
 
 struct FileClose {
@@ -98,26 +98,26 @@ struct OutputStreamState {
     int pad_bottom = 0;
     int pad_left = 0;
     int pad_right = 0;
-    kivo::SwsContextPtr scaler;                 // crop + scale (+ format) into temp_picture
-    kivo::SwsContextPtr format_converter;       // into the encoder's pixel format
-    kivo::FramePtr temp_picture;                // planar 4:2:0 at the output size
-    kivo::FramePtr encoder_picture;             // in the encoder's pixel format when it differs
-    kivo::FramePtr inner_view;                  // temp_picture inside its pad bands
-    kivo::FramePtr cropped_view;                // a reference moved to the crop origin
-    kivo::FramePtr still_picture;               // a cover picture, shown while the sound lasts
+    SwsContextPtr scaler;                       // crop + scale (+ format) into temp_picture
+    SwsContextPtr format_converter;             // into the encoder's pixel format
+    FramePtr temp_picture;                      // planar 4:2:0 at the output size
+    FramePtr encoder_picture;                   // in the encoder's pixel format when it differs
+    FramePtr inner_view;                        // temp_picture inside its pad bands
+    FramePtr cropped_view;                      // a reference moved to the crop origin
+    FramePtr still_picture;                     // a cover picture, shown while the sound lasts
     std::array<uint64_t, 3> picture_error = {}; // squared error of the last coded picture
-    kivo::FramePtr last_picture;                // as last given to the encoder, for repeats
+    FramePtr last_picture;                      // as last given to the encoder, for repeats
     double last_picture_end = -1;               // output clock s, -1 unknown
 
     // Sound path.
     bool audio_resample = false; // rate or channels change in the resampler
-    kivo::SwrContextPtr resampler;
+    SwrContextPtr resampler;
     AVChannelLayout resampler_layout = {}; // input side the resampler was made for
     int resampler_rate = 0;
     int resampler_format = -1;
-    kivo::AudioFifoPtr fifo;
-    kivo::FramePtr converted;   // resampler output, grown only when a longer input comes
-    kivo::FramePtr audio_frame; // one encoder frame
+    AudioFifoPtr fifo;
+    FramePtr converted;   // resampler output, grown only when a longer input comes
+    FramePtr audio_frame; // one encoder frame
     int64_t next_audio_pts = UNKNOWN_TIME;
 
     // Two-pass statistics.
@@ -138,7 +138,7 @@ struct TranscodeRun {
     std::vector<InputFileState> input_files;
     std::vector<InputStreamState> input_streams;
     std::vector<OutputStreamState> output_streams;
-    kivo::PacketPtr packet{av_packet_alloc()}; // read from an input
+    PacketPtr packet{av_packet_alloc()}; // read from an input
     // Size limit: the first output's header, the packets handed to its muxer (written or
     // held for interleaving), and whether a packet that would have passed the limit ended
     // the writing.

@@ -18,7 +18,7 @@ extern "C" {
 namespace {
 
 // (Re)allocates a picture only when its format or size has to change.
-bool ensure_picture(kivo::FramePtr& picture, AVPixelFormat format, int width, int height) {
+bool ensure_picture(FramePtr& picture, AVPixelFormat format, int width, int height) {
     if (!picture)
         picture.reset(av_frame_alloc());
     if (!picture)
@@ -63,7 +63,7 @@ bool scaler_fits(SwsContext* scaler, const AVFrame* source, const AVFrame* targe
 // Scales `source` into `target`, whose buffers exist (it may be a view inside a larger
 // picture). The scaler is made again only when a size or format changes; with more than
 // one thread it scales in slices, as the library's own tools do.
-bool scale_into(kivo::SwsContextPtr& scaler, const AVFrame* source, AVFrame* target, int threads) {
+bool scale_into(SwsContextPtr& scaler, const AVFrame* source, AVFrame* target, int threads) {
     if (!scaler || !scaler_fits(scaler.get(), source, target, threads)) {
         scaler.reset(sws_alloc_context());
         if (!scaler)
@@ -86,7 +86,7 @@ bool scale_into(kivo::SwsContextPtr& scaler, const AVFrame* source, AVFrame* tar
 }
 
 // A view of the inner picture of a padded 4:2:0 picture: same buffers, moved origin.
-bool make_inner_view(kivo::FramePtr& view, const AVFrame* picture, int top, int left, int width,
+bool make_inner_view(FramePtr& view, const AVFrame* picture, int top, int left, int width,
                      int height) {
     if (!view)
         view.reset(av_frame_alloc());

@@ -215,12 +215,11 @@ void TKIVOVideoForm::create_tool_bar() {
     for (QAction* button : ToolBar->actions())
         if (QWidget* widget = ToolBar->widgetForAction(button); widget && !button->isSeparator())
             widget->setObjectName(button->objectName());
-    const std::pair<QAction*, kivo::tool_glyph> glyphs[] = {
-        {ConvertStopBtn, kivo::tool_glyph::stop},
-        {PauseConvertingBtn, kivo::tool_glyph::pause},
-        {ConvertBtn, kivo::tool_glyph::play}};
+    const std::pair<QAction*, tool_glyph> glyphs[] = {{ConvertStopBtn, tool_glyph::stop},
+                                                      {PauseConvertingBtn, tool_glyph::pause},
+                                                      {ConvertBtn, tool_glyph::play}};
     for (const auto& [button, glyph] : glyphs)
-        button->setIcon(kivo::tool_glyph_icon(glyph, ToolBar->widgetForAction(button)));
+        button->setIcon(tool_glyph_icon(glyph, ToolBar->widgetForAction(button)));
     ConvertStopBtn->setEnabled(false);
     PauseConvertingBtn->setEnabled(false);
 }
@@ -230,10 +229,9 @@ void TKIVOVideoForm::create_central_area() {
     bsSkinSplitter2 = upper;
     upper->setObjectName(QStringLiteral("bsSkinSplitter2"));
     upper->setChildrenCollapsible(false);
-    VideoListView = new kivo::TVideoListView;
+    VideoListView = new TVideoListView;
     VideoListView->setItemDelegateForColumn(
-        kivo::COLUMN_STATUS,
-        new kivo::TStatusCellDelegate(VideoListView, [this] { return row_gauge_skin; }));
+        COLUMN_STATUS, new TStatusCellDelegate(VideoListView, [this] { return row_gauge_skin; }));
     VideoInfoRichEdit = new QTextEdit;
     VideoInfoRichEdit->setObjectName(QStringLiteral("VideoInfoRichEdit"));
     VideoInfoRichEdit->setReadOnly(true);
@@ -320,12 +318,11 @@ void TKIVOVideoForm::create_central_area() {
 
     connect(VideoListView, &QTreeWidget::itemSelectionChanged, this,
             &TKIVOVideoForm::VideoListViewSelectItem);
-    connect(VideoListView, &kivo::TVideoListView::files_dropped, this,
-            [this](const QStringList& paths) {
-                QApplication::setOverrideCursor(Qt::WaitCursor);
-                add_files(kivo::expand_source_paths(paths));
-                QApplication::restoreOverrideCursor();
-            });
+    connect(VideoListView, &TVideoListView::files_dropped, this, [this](const QStringList& paths) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        add_files(expand_source_paths(paths));
+        QApplication::restoreOverrideCursor();
+    });
     connect(VideoListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& where) {
         VideoPopupMenu->popup(VideoListView->viewport()->mapToGlobal(where));
     });
@@ -428,7 +425,7 @@ void TKIVOVideoForm::FormCreate() {
     OpenVideoDialog->setFileMode(QFileDialog::ExistingFiles);
     OpenVideoDialog->setAcceptMode(QFileDialog::AcceptOpen);
     OpenVideoDialog->setOption(QFileDialog::HideNameFilterDetails, true);
-    OpenVideoDialog->setNameFilters(kivo::open_video_name_filters());
+    OpenVideoDialog->setNameFilters(open_video_name_filters());
     OpenVideoDialog->setSizeGripEnabled(true);
     VideoSelectDirectoryDialog = new QFileDialog(this, QStringLiteral("Select folder"));
     VideoSelectDirectoryDialog->setObjectName(QStringLiteral("VideoSelectDirectoryDialog"));

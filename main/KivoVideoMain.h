@@ -35,11 +35,9 @@ class TPlayerPanel;
 class TSourceProber;
 class TVideoConverterThread;
 
-namespace kivo {
 class TJobItem;
 class TJobListStore;
 class TVideoListView;
-} // namespace kivo
 
 // The product's web page and support mail address.
 inline constexpr const char* KIVO_HOME_PAGE = "https://kivosoft.example.com/";
@@ -100,7 +98,7 @@ public:
     QSplitter* bsSkinSplitter1 = nullptr; // upper and lower area, fixed
     QSplitter* bsSkinSplitter2 = nullptr; // job list and summary, movable
     QSplitter* bsSkinSplitter3 = nullptr; // player column and settings, fixed
-    kivo::TVideoListView* VideoListView = nullptr;
+    TVideoListView* VideoListView = nullptr;
     QTextEdit* VideoInfoRichEdit = nullptr;
     TPlayerPanel* Panel1 = nullptr;
     TPlayerConsole* ControlPanel = nullptr; // the player console, with its menu entries
@@ -236,7 +234,7 @@ private:
     // Whether the job may leave the list: not while the converter holds it.
     bool may_remove(const _JOB_BLOCK* job) const;
     // Takes the rows out of the list and destroys their jobs; the selection handler runs once.
-    void remove_rows(const QList<kivo::TJobItem*>& rows);
+    void remove_rows(const QList<TJobItem*>& rows);
     // Hands `url` to the desktop; says so, naming `shown`, when no program takes it.
     void open_on_desktop(const QUrl& url, const QString& shown);
     // Keeps a row that has started converting in view, as long as the list stands where the
@@ -248,12 +246,12 @@ private:
     void restore_some_jobs();
     // Its job made again from its source, or none when the source is gone.
     void restore_job(const QJsonObject& saved, std::unique_ptr<_JOB_BLOCK> job);
-    kivo::TJobItem* add_row(std::unique_ptr<_JOB_BLOCK> job, bool checked);
+    TJobItem* add_row(std::unique_ptr<_JOB_BLOCK> job, bool checked);
     // Whether the window may close now: asks when jobs convert or checked ones wait.
     bool may_close();
 
     std::unique_ptr<TMainWindowConverterOwner> converter_owner_;
-    std::unique_ptr<kivo::TJobListStore> job_list_store_;
+    std::unique_ptr<TJobListStore> job_list_store_;
     QTimer* job_list_save_timer_ = nullptr;
     QElapsedTimer first_unsaved_change_;
     QList<QJsonObject> restore_queue_;             // saved jobs not restored yet, in list order

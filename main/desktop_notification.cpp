@@ -9,8 +9,6 @@
 #include <QStringList>
 #include <QVariantMap>
 
-namespace kivo {
-
 namespace {
 
 // Without an address the bus library would try to start a bus of its own, and complain
@@ -42,5 +40,3 @@ void notify_desktop(const QString& summary, const QString& body) {
     // The answer (the notification's id, or that no service runs) is of no use here.
     bus.asyncCall(call);
 }
-
-} // namespace kivo

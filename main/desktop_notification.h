@@ -6,9 +6,5 @@
 
 #include <QString>
 
-namespace kivo {
-
 // Sent without waiting for an answer.
 void notify_desktop(const QString& summary, const QString& body);
-
-} // namespace kivo

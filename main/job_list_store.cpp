@@ -9,8 +9,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-namespace kivo {
-
 namespace {
 
 constexpr const char* FORMAT_NAME = "kivo-video-converter job list";
@@ -137,5 +135,3 @@ QString TJobListStore::set_aside(const QString& why, bool& moved) const {
             .arg(file.errorString());
     return QStringLiteral("It was set aside as %1.").arg(aside);
 }
-
-} // namespace kivo

@@ -12,8 +12,6 @@
 #include <QList>
 #include <QString>
 
-namespace kivo {
-
 // One job of the list: its record and its check box.
 QJsonObject saved_job(const _JOB_RECORD& record, bool checked);
 _JOB_RECORD record_of(const QJsonObject& saved);
@@ -46,5 +44,3 @@ private:
 
     QString file_;
 };
-
-} // namespace kivo

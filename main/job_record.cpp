@@ -52,7 +52,7 @@ template <typename T> field_rule number(const char* name, T _JOB_BLOCK::*member)
             }};
 }
 
-field_rule shared_number(const char* name, kivo::shared_value<int> _JOB_BLOCK::*member) {
+field_rule shared_number(const char* name, shared_value<int> _JOB_BLOCK::*member) {
     return {name, [member](const _JOB_BLOCK& job) { return std::to_string((job.*member).load()); },
             [member](_JOB_BLOCK& job, const std::string& text) {
                 int value = 0;

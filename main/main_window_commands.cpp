@@ -122,7 +122,7 @@ void TKIVOVideoForm::conversion_finished() {
     // hears of it from the desktop.
     QueueStatusPanel->setText(queue_end_text());
     if (!isActiveWindow())
-        kivo::notify_desktop(QStringLiteral("Conversion finished"), queue_end_text());
+        notify_desktop(QStringLiteral("Conversion finished"), queue_end_text());
 }
 
 // Folders, help and links.
@@ -168,12 +168,12 @@ void TKIVOVideoForm::Support1Click() {
 void TKIVOVideoForm::open_on_desktop(const QUrl& url, const QString& shown) {
     // A desktop without a handler for the kind would otherwise leave the click unanswered.
     if (!QDesktopServices::openUrl(url))
-        kivo::show_message_box(this, QStringLiteral("ERROR"),
-                               QStringLiteral("No program of the desktop opens %1").arg(shown));
+        show_message_box(this, QStringLiteral("ERROR"),
+                         QStringLiteral("No program of the desktop opens %1").arg(shown));
 }
 
 void TKIVOVideoForm::Skin1Click() {
-    TKIVOSelSkinForm chooser(this, kivo::skin_table(),
+    TKIVOSelSkinForm chooser(this, skin_table(),
                              [this](const QString& name) { store_skin_name(name); });
     chooser.exec();
 }

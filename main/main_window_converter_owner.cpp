@@ -8,8 +8,6 @@
 #include <QLabel>
 #include <QThread>
 
-using kivo::TJobItem;
-
 TMainWindowConverterOwner::TMainWindowConverterOwner(TKIVOVideoForm* form)
     : QObject(form), form_(form) {}
 
@@ -19,7 +17,7 @@ int TMainWindowConverterOwner::row_count() const {
 
 bool TMainWindowConverterOwner::row_checked(int row) const {
     const TJobItem* item = form_->VideoListView->row(row);
-    return item && item->checkState(kivo::COLUMN_NAME) == Qt::Checked;
+    return item && item->checkState(COLUMN_NAME) == Qt::Checked;
 }
 
 _JOB_BLOCK* TMainWindowConverterOwner::row_job(int row) const {
@@ -28,10 +26,9 @@ _JOB_BLOCK* TMainWindowConverterOwner::row_job(int row) const {
 }
 
 void TMainWindowConverterOwner::set_row_icon(_JOB_BLOCK* job, int image_index) {
-    const QList<QIcon>& images = kivo::video_image_list();
-    if (TJobItem* item = kivo::job_row(job);
-        item && image_index >= 0 && image_index < images.size())
-        item->setIcon(kivo::COLUMN_NAME, images[image_index]);
+    const QList<QIcon>& images = video_image_list();
+    if (TJobItem* item = job_row(job); item && image_index >= 0 && image_index < images.size())
+        item->setIcon(COLUMN_NAME, images[image_index]);
 }
 
 void TMainWindowConverterOwner::redraw_row(_JOB_BLOCK* job) {

@@ -23,8 +23,6 @@
 #include <QTextEdit>
 #include <cstring>
 
-using kivo::TJobItem;
-
 namespace {
 
 // Files added at once from which on the adding shows its progress with a Cancel button.
@@ -76,7 +74,7 @@ int TKIVOVideoForm::add_files(const QStringList& paths) {
                 progress->reset();
                 progress->hide();
             }
-            kivo::show_message_box(this, QStringLiteral("ERROR"), refusal);
+            show_message_box(this, QStringLiteral("ERROR"), refusal);
         }
         // Lets the window repaint and the converter's steps run between two files.
         QCoreApplication::processEvents();
@@ -98,22 +96,22 @@ QString TKIVOVideoForm::create_job(const QString& path) {
 
 TJobItem* TKIVOVideoForm::add_row(std::unique_ptr<_JOB_BLOCK> job, bool checked) {
     auto* row = new TJobItem(std::move(job));
-    row->setIcon(kivo::COLUMN_NAME, kivo::video_image_list()[ROW_ICON_IDLE]);
-    row->setCheckState(kivo::COLUMN_NAME, checked ? Qt::Checked : Qt::Unchecked);
+    row->setIcon(COLUMN_NAME, video_image_list()[ROW_ICON_IDLE]);
+    row->setCheckState(COLUMN_NAME, checked ? Qt::Checked : Qt::Unchecked);
     VideoListView->addTopLevelItem(row);
     fill_row(row->job());
     return row;
 }
 
 void TKIVOVideoForm::fill_row(_JOB_BLOCK* job) {
-    TJobItem* row = kivo::job_row(job);
+    TJobItem* row = job_row(job);
     if (!row)
         return;
     if (const AVFormatContext* source = job_source(job)) {
-        row->setText(kivo::COLUMN_NAME, QString::fromUtf8(source->url ? source->url : ""));
+        row->setText(COLUMN_NAME, QString::fromUtf8(source->url ? source->url : ""));
         if (source->iformat)
-            row->setText(kivo::COLUMN_TYPE, QString::fromUtf8(source->iformat->name));
-        row->setText(kivo::COLUMN_DURATION,
+            row->setText(COLUMN_TYPE, QString::fromUtf8(source->iformat->name));
+        row->setText(COLUMN_DURATION,
                      source->duration == AV_NOPTS_VALUE
                          ? QStringLiteral("N/A")
                          : QString::fromStdString(summary_duration_text(source->duration)));
@@ -121,17 +119,17 @@ void TKIVOVideoForm::fill_row(_JOB_BLOCK* job) {
             const AVCodecParameters* stream = source->streams[index]->codecpar;
             if (stream->codec_type != AVMEDIA_TYPE_VIDEO)
                 continue;
-            row->setText(kivo::COLUMN_SIZE,
+            row->setText(COLUMN_SIZE,
                          stream->width == 0
                              ? QStringLiteral("N/A")
                              : QStringLiteral("%1x%2").arg(stream->width).arg(stream->height));
         }
     }
-    row->setText(kivo::COLUMN_TARGET, QString::fromUtf8(job->profile_name));
-    row->setText(kivo::COLUMN_OUTPUT_FILE, QFile::decodeName(job->output_file_name));
-    row->setText(kivo::COLUMN_STATUS, QString());
-    row->setToolTip(kivo::COLUMN_NAME, row->text(kivo::COLUMN_NAME));
-    row->setToolTip(kivo::COLUMN_OUTPUT_FILE, row->text(kivo::COLUMN_OUTPUT_FILE));
+    row->setText(COLUMN_TARGET, QString::fromUtf8(job->profile_name));
+    row->setText(COLUMN_OUTPUT_FILE, QFile::decodeName(job->output_file_name));
+    row->setText(COLUMN_STATUS, QString());
+    row->setToolTip(COLUMN_NAME, row->text(COLUMN_NAME));
+    row->setToolTip(COLUMN_OUTPUT_FILE, row->text(COLUMN_OUTPUT_FILE));
 }
 
 void TKIVOVideoForm::VideoListViewSelectItem() {
@@ -159,7 +157,7 @@ void TKIVOVideoForm::show_missing_source() {
         return;
     const QString gone = QString::fromUtf8(result_code_text(RESULT_SOURCE_GONE));
     VideoInfoRichEdit->setPlainText(gone + QStringLiteral("\n\n  ") +
-                                    (*missing)->text(kivo::COLUMN_NAME));
+                                    (*missing)->text(COLUMN_NAME));
     set_status_colour(Qt::red);
     show_status_text(QStringLiteral("ERROR: ") + gone);
 }
@@ -228,11 +226,11 @@ void TKIVOVideoForm::refresh_job(_JOB_BLOCK* job) {
         follow_running_row(job);
     else if (job->state == JOB_FINISHED)
         ended = run_jobs_.erase(job) > 0;
-    if (TJobItem* row = kivo::job_row(job)) {
+    if (TJobItem* row = job_row(job)) {
         const QModelIndex first = VideoListView->indexFromItem(row, 0);
-        VideoListView->update(first.siblingAtColumn(kivo::COLUMN_STATUS));
+        VideoListView->update(first.siblingAtColumn(COLUMN_STATUS));
         VideoListView->viewport()->update(VideoListView->visualRect(first).united(
-            VideoListView->visualRect(first.siblingAtColumn(kivo::COLUMN_STATUS))));
+            VideoListView->visualRect(first.siblingAtColumn(COLUMN_STATUS))));
     }
     if (job == current_job) {
         const bool editable = job->state != JOB_CONVERTING;
@@ -285,8 +283,8 @@ void TKIVOVideoForm::DeleteBtnClick() {
     }
     // Only a selection of nothing but the converting job has nothing to delete.
     if (removed.isEmpty() && converting) {
-        kivo::show_message_box(this, QStringLiteral("ERROR"),
-                               QStringLiteral("You can't delete this video when it is converting"));
+        show_message_box(this, QStringLiteral("ERROR"),
+                         QStringLiteral("You can't delete this video when it is converting"));
         return;
     }
     remove_rows(removed);
@@ -312,20 +310,20 @@ void TKIVOVideoForm::ClearList1Click() {
         removed.size() == 1 ? QStringLiteral("Do you want to remove the video from the list?")
                             : QStringLiteral("Do you want to remove all %1 videos from the list?")
                                   .arg(removed.size());
-    if (kivo::show_message_box(this, QStringLiteral("Query"), question,
-                               QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    if (show_message_box(this, QStringLiteral("Query"), question,
+                         QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     remove_rows(removed);
 }
 
 void TKIVOVideoForm::SelectAll1Click() {
     for (int index = 0; index < VideoListView->row_count(); ++index)
-        VideoListView->row(index)->setCheckState(kivo::COLUMN_NAME, Qt::Checked);
+        VideoListView->row(index)->setCheckState(COLUMN_NAME, Qt::Checked);
 }
 
 void TKIVOVideoForm::UnselectAll1Click() {
     for (int index = 0; index < VideoListView->row_count(); ++index)
-        VideoListView->row(index)->setCheckState(kivo::COLUMN_NAME, Qt::Unchecked);
+        VideoListView->row(index)->setCheckState(COLUMN_NAME, Qt::Unchecked);
 }
 
 void TKIVOVideoForm::VideoPopupMenuPopup() {

@@ -15,7 +15,7 @@ namespace {
 constexpr int QUEUE_GAUGE_MAXIMUM = 1000;
 
 QString time_text(double seconds) {
-    return kivo::elapsed_text(static_cast<int>(std::lround(seconds)));
+    return elapsed_text(static_cast<int>(std::lround(seconds)));
 }
 
 } // namespace
@@ -54,7 +54,7 @@ void TKIVOVideoForm::follow_running_row(const _JOB_BLOCK* job) {
     QScrollBar* scroll = VideoListView->verticalScrollBar();
     if (scroll->value() != followed_scroll_)
         return;
-    if (kivo::TJobItem* row = kivo::job_row(job))
+    if (TJobItem* row = job_row(job))
         VideoListView->scrollToItem(row);
     followed_scroll_ = scroll->value();
 }

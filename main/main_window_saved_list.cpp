@@ -14,8 +14,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-using kivo::TJobItem;
-
 namespace {
 
 // A step of the restore holds the event loop for about this long at most...
@@ -30,7 +28,7 @@ constexpr qint64 SAVE_LONGEST_DELAY_MS = 5000;
 } // namespace
 
 void TKIVOVideoForm::restore_job_list() {
-    job_list_store_ = std::make_unique<kivo::TJobListStore>();
+    job_list_store_ = std::make_unique<TJobListStore>();
     job_list_save_timer_ = new QTimer(this);
     job_list_save_timer_->setObjectName(QStringLiteral("JobListSaveTimer"));
     job_list_save_timer_->setSingleShot(true);
@@ -48,19 +46,19 @@ void TKIVOVideoForm::restore_job_list() {
     connect(OutputPageControl, &TOutputPageControl::job_settings_changed, this,
             &TKIVOVideoForm::job_list_changed);
 
-    const kivo::TJobListStore::loaded saved = job_list_store_->load();
+    const TJobListStore::loaded saved = job_list_store_->load();
     save_refused_ = !saved.may_save;
     restore_queue_ = saved.jobs;
     std::vector<std::string> sources;
     for (const QJsonObject& job : restore_queue_)
-        sources.push_back(kivo::record_of(job).source);
+        sources.push_back(record_of(job).source);
     if (!sources.empty())
         source_prober_ = std::make_unique<TSourceProber>(std::move(sources), current_profile(),
                                                          default_output_dir);
     // After the window is up: the box and the first rows come once it is shown.
     QTimer::singleShot(0, this, [this, problem = saved.problem] {
         if (!problem.isEmpty())
-            kivo::show_message_box(this, QStringLiteral("Warning"), problem);
+            show_message_box(this, QStringLiteral("Warning"), problem);
         restore_some_jobs();
     });
 }
@@ -85,29 +83,29 @@ void TKIVOVideoForm::restore_some_jobs() {
 }
 
 void TKIVOVideoForm::restore_job(const QJsonObject& saved, std::unique_ptr<_JOB_BLOCK> job) {
-    const _JOB_RECORD record = kivo::record_of(saved);
+    const _JOB_RECORD record = record_of(saved);
     const QString source = QString::fromStdString(record.source);
     const bool missing = !job;
     if (missing)
         job = std::make_unique<_JOB_BLOCK>();
     restore_job_fields(*job, record);
-    TJobItem* row = add_row(std::move(job), kivo::checked_of(saved));
+    TJobItem* row = add_row(std::move(job), checked_of(saved));
     if (!missing)
         return;
     // Shown as it was, marked, and kept for the next start: the source may come back (a
     // drive plugged in again).
     row->missing_source_record = saved;
     const QString gone = QString::fromUtf8(result_code_text(RESULT_SOURCE_GONE));
-    row->setText(kivo::COLUMN_NAME, source);
-    row->setText(kivo::COLUMN_STATUS, QStringLiteral("Missing"));
-    for (int column = 0; column < kivo::COLUMN_COUNT; ++column) {
+    row->setText(COLUMN_NAME, source);
+    row->setText(COLUMN_STATUS, QStringLiteral("Missing"));
+    for (int column = 0; column < COLUMN_COUNT; ++column) {
         row->setForeground(column, QColor(Qt::gray));
         row->setToolTip(column, gone + QLatin1Char('\n') + source);
     }
 }
 
 void TKIVOVideoForm::open_files(const QStringList& paths) {
-    const QStringList files = kivo::expand_source_paths(paths);
+    const QStringList files = expand_source_paths(paths);
     if (restoring_job_list())
         files_after_restore_ << files;
     else
@@ -132,22 +130,22 @@ void TKIVOVideoForm::save_job_list() {
     QList<QJsonObject> jobs;
     for (int index = 0; index < VideoListView->row_count(); ++index) {
         const TJobItem* row = VideoListView->row(index);
-        const bool checked = row->checkState(kivo::COLUMN_NAME) == Qt::Checked;
+        const bool checked = row->checkState(COLUMN_NAME) == Qt::Checked;
         if (row->source_missing()) {
             QJsonObject kept = row->missing_source_record;
             kept.insert(QStringLiteral("checked"), checked);
             jobs << kept;
         } else {
-            jobs << kivo::saved_job(job_record(*row->job()), checked);
+            jobs << saved_job(job_record(*row->job()), checked);
         }
     }
     jobs << restore_queue_;
     if (const QString failure = job_list_store_->save(jobs); !failure.isEmpty()) {
         save_refused_ = true;
-        kivo::show_message_box(this, QStringLiteral("Warning"),
-                               QStringLiteral("The job list could not be saved (%1): it will "
-                                              "not be there at the next start.")
-                                   .arg(failure));
+        show_message_box(this, QStringLiteral("Warning"),
+                         QStringLiteral("The job list could not be saved (%1): it will "
+                                        "not be there at the next start.")
+                             .arg(failure));
     }
 }
 
@@ -160,7 +158,7 @@ bool TKIVOVideoForm::may_close() {
         int waiting = 0;
         for (int index = 0; index < VideoListView->row_count(); ++index)
             if (const TJobItem* row = VideoListView->row(index);
-                row->checkState(kivo::COLUMN_NAME) == Qt::Checked && !row->source_missing() &&
+                row->checkState(COLUMN_NAME) == Qt::Checked && !row->source_missing() &&
                 row->job()->state == JOB_WAITING)
                 ++waiting;
         if (waiting > 0)
@@ -171,6 +169,6 @@ bool TKIVOVideoForm::may_close() {
                                           .arg(waiting);
     }
     return question.isEmpty() ||
-           kivo::show_message_box(this, QStringLiteral("Query"), question,
-                                  QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+           show_message_box(this, QStringLiteral("Query"), question,
+                            QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }

@@ -30,12 +30,12 @@ QSettings program_settings() {
 // Persisted settings.
 
 void TKIVOVideoForm::load_skin() {
-    QString name = kivo::default_skin_for_tick(
-        static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()));
+    QString name =
+        default_skin_for_tick(static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()));
     const QString stored = program_settings().value(QStringLiteral("SkinName")).toString();
-    if (const QString match = kivo::find_skin_name(stored.left(TEXT_SIZE)); !match.isEmpty())
+    if (const QString match = find_skin_name(stored.left(TEXT_SIZE)); !match.isEmpty())
         name = match;
-    kivo::apply_skin(name);
+    apply_skin(name);
     store_skin_name(name);
 }
 
@@ -44,7 +44,7 @@ void TKIVOVideoForm::store_skin_name(const QString& name) {
     settings.setValue(QStringLiteral("SkinName"), name);
     settings.sync();
     skin_name = name;
-    row_gauge_skin = kivo::row_gauge_skin_for(name);
+    row_gauge_skin = row_gauge_skin_for(name);
     VideoListView->viewport()->update();
 }
 
@@ -157,7 +157,7 @@ void TKIVOVideoForm::load_window_layout() {
         !sizes.isEmpty())
         bsSkinSplitter2->restoreState(sizes);
     const QStringList widths = settings.value(QStringLiteral("ColumnWidths")).toStringList();
-    for (int column = 0; column < std::min<int>(widths.size(), kivo::COLUMN_COUNT); ++column)
+    for (int column = 0; column < std::min<int>(widths.size(), COLUMN_COUNT); ++column)
         if (const int width = widths[column].toInt(); width > 0)
             VideoListView->setColumnWidth(column, width);
 }
@@ -167,7 +167,7 @@ void TKIVOVideoForm::store_window_layout() {
     settings.setValue(QStringLiteral("WindowGeometry"), saveGeometry());
     settings.setValue(QStringLiteral("ListSplitter"), bsSkinSplitter2->saveState());
     QStringList widths;
-    for (int column = 0; column < kivo::COLUMN_COUNT; ++column)
+    for (int column = 0; column < COLUMN_COUNT; ++column)
         widths << QString::number(VideoListView->columnWidth(column));
     settings.setValue(QStringLiteral("ColumnWidths"), widths);
     settings.sync();

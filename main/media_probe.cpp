@@ -116,7 +116,7 @@ _PROBE_RESULT probe_source(const char* source_path) {
     reset_job_block(job.get());
 
     int error = 0;
-    kivo::InputContextPtr source = open_source_file(source_path, job.get(), error);
+    InputContextPtr source = open_source_file(source_path, job.get(), error);
     if (!source) {
         // Not the file's fault: said as what it is.
         const bool out_of_files = error == AVERROR(EMFILE) || error == AVERROR(ENFILE);

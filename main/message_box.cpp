@@ -1,7 +1,5 @@
 #include "message_box.h"
 
-namespace kivo {
-
 namespace {
 message_box_handler& installed_handler() {
     static message_box_handler handler;
@@ -31,5 +29,3 @@ QMessageBox::StandardButton show_message_box(QWidget* owner, const QString& capt
 void set_message_box_handler(message_box_handler handler) {
     installed_handler() = std::move(handler);
 }
-
-} // namespace kivo

@@ -7,8 +7,6 @@
 #include <QString>
 #include <functional>
 
-namespace kivo {
-
 using message_box_handler = std::function<QMessageBox::StandardButton(
     const QString& caption, const QString& text, QMessageBox::StandardButtons buttons)>;
 
@@ -19,5 +17,3 @@ show_message_box(QWidget* owner, const QString& caption, const QString& text,
 
 // Replaces the modal box by `handler` (an empty handler shows real boxes again).
 void set_message_box_handler(message_box_handler handler);
-
-} // namespace kivo

@@ -1,7 +1,5 @@
 #include "open_video_filters.h"
 
-namespace kivo {
-
 namespace {
 // "*.h261" appears twice in the first entry and in the h264 entry; both stay as they are.
 // After the first entry's old patterns come the containers of today that the library reads.
@@ -60,12 +58,6 @@ QStringList open_video_name_filters() {
     return result;
 }
 
-} // namespace kivo
-
-namespace kivo {
-
 QStringList supported_file_patterns() {
     return QString::fromLatin1(filters[0].patterns).split(QLatin1Char(';'));
 }
-
-} // namespace kivo

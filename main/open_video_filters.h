@@ -7,8 +7,6 @@
 #include <QStringList>
 #include <span>
 
-namespace kivo {
-
 struct _OPEN_FILTER {
     const char* name;
     const char* patterns; // separated by ';'
@@ -22,5 +20,3 @@ QStringList open_video_name_filters();
 
 // The patterns of "All Supported Files", the first entry: the files a folder adds.
 QStringList supported_file_patterns();
-
-} // namespace kivo

@@ -6,8 +6,6 @@
 #include <QFileInfo>
 #include <algorithm>
 
-namespace kivo {
-
 namespace {
 
 // Names in the order a user expects: runs of digits by their value (clip2 before clip10),
@@ -68,5 +66,3 @@ QStringList expand_source_paths(const QStringList& paths) {
     }
     return files;
 }
-
-} // namespace kivo

@@ -5,12 +5,8 @@
 
 #include <QStringList>
 
-namespace kivo {
-
 // A file stands for itself, whatever its name (the probe decides whether it becomes a job); a
 // folder for its files that "All Supported Files" shows, at every depth, in the order of
 // their names (numbers by their value: clip2 before clip10). Hidden files and folders, and
 // folders reached through links, are left out.
 QStringList expand_source_paths(const QStringList& paths);
-
-} // namespace kivo

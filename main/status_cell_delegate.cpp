@@ -4,8 +4,6 @@
 
 #include <QPainter>
 
-namespace kivo {
-
 QString result_word(int error_code) {
     if (error_code == RESULT_SUCCESS)
         return QStringLiteral("Success");
@@ -73,5 +71,3 @@ void TStatusCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                                        : option.palette.base());
     gauge_.paint(*painter, option.rect.adjusted(1, 2, -2, -2), percent, text, gauge_skin_());
 }
-
-} // namespace kivo

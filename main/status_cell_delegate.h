@@ -9,8 +9,6 @@
 #include <QStyledItemDelegate>
 #include <functional>
 
-namespace kivo {
-
 class TVideoListView;
 
 class TStatusCellDelegate final : public QStyledItemDelegate {
@@ -33,5 +31,3 @@ QString result_word(int error_code);
 
 // "%02d:%02d:%02d" of a time in whole seconds, hours without an upper limit.
 QString elapsed_text(int seconds);
-
-} // namespace kivo

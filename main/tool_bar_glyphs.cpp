@@ -7,8 +7,6 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace kivo {
-
 namespace {
 
 class TToolGlyphEngine final : public QIconEngine {
@@ -75,5 +73,3 @@ private:
 QIcon tool_glyph_icon(tool_glyph glyph, QWidget* button) {
     return QIcon(new TToolGlyphEngine(glyph, button));
 }
-
-} // namespace kivo

@@ -8,11 +8,7 @@
 
 class QWidget;
 
-namespace kivo {
-
 enum class tool_glyph { play, pause, stop };
 
 // The icon of `glyph` for `button`; black once the button is gone.
 QIcon tool_glyph_icon(tool_glyph glyph, QWidget* button);
-
-} // namespace kivo

@@ -5,8 +5,6 @@
 #include <QPainter>
 #include <QPixmap>
 
-namespace kivo {
-
 namespace {
 
 QPixmap blank_image() {
@@ -66,5 +64,3 @@ const QList<QIcon>& video_image_list() {
     static const QList<QIcon> images = make_video_image_list();
     return images;
 }
-
-} // namespace kivo

@@ -6,12 +6,8 @@
 #include <QIcon>
 #include <QList>
 
-namespace kivo {
-
 constexpr int VIDEO_IMAGE_COUNT = 78;
 constexpr int VIDEO_IMAGE_SIZE = 16;
 
 // Index i is icon i of the strip; made on first use.
 const QList<QIcon>& video_image_list();
-
-} // namespace kivo

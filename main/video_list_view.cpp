@@ -8,8 +8,6 @@
 #include <QStyledItemDelegate>
 #include <QUrl>
 
-namespace kivo {
-
 TJobItem::TJobItem(std::unique_ptr<_JOB_BLOCK> job) : job_(std::move(job)) {
     job_->list_item = this;
     setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -142,5 +140,3 @@ void TVideoListView::dropEvent(QDropEvent* event) {
         return;
     emit files_dropped(paths);
 }
-
-} // namespace kivo

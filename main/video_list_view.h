@@ -10,8 +10,6 @@
 #include <QTreeWidgetItem>
 #include <memory>
 
-namespace kivo {
-
 enum : int {
     COLUMN_NAME = 0,
     COLUMN_TYPE = 1,
@@ -68,5 +66,3 @@ protected:
 
 // The row that carries `job` (its `list_item`); null when it has none.
 TJobItem* job_row(const _JOB_BLOCK* job);
-
-} // namespace kivo

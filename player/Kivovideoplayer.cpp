@@ -9,8 +9,6 @@
 #include <chrono>
 #include <condition_variable>
 
-namespace kivo::player {
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -312,5 +310,3 @@ PlayerSnapshot player_snapshot() {
     snapshot.pictures_shown = state->pictures_shown;
     return snapshot;
 }
-
-} // namespace kivo::player

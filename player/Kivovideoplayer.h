@@ -7,8 +7,6 @@
 
 #include <string>
 
-namespace kivo::player {
-
 // Registers the host that shows the pictures (none: pictures are dropped). Closes the
 // current player first when the host goes away.
 void player_prepare_host(PlayerHost* host);
@@ -35,5 +33,3 @@ void player_skip_backward();
 // and every later playback.
 void player_set_volume(int percent);
 int player_volume();
-
-} // namespace kivo::player

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-namespace kivo::player {
-
 constexpr uint32_t COLOR_BLACK = 0xff000000u;
 constexpr uint32_t COLOR_WHITE = 0xffffffffu;
 constexpr uint32_t COLOR_BLUE = 0xff0000ffu;
@@ -40,5 +38,3 @@ struct DisplaySurface {
         return image;
     }
 };
-
-} // namespace kivo::player

@@ -1,7 +1,5 @@
 #include "packet_fifo.h"
 
-namespace kivo::player {
-
 namespace {
 constexpr int SMALL_PACKET_BYTES = 100;
 }
@@ -87,5 +85,3 @@ bool PacketFifo::stop_requested() const {
     std::lock_guard guard(lock_);
     return stop_requested_;
 }
-
-} // namespace kivo::player

@@ -9,8 +9,6 @@
 #include <deque>
 #include <mutex>
 
-namespace kivo::player {
-
 class PacketFifo {
 public:
     // What get hands over besides a packet (1), nothing (0) or the abort (-1): the end of
@@ -49,5 +47,3 @@ private:
     int byte_count_ = 0;
     bool stop_requested_ = false;
 };
-
-} // namespace kivo::player

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-namespace kivo::player {
-
 PictureRect picture_rect(int area_width, int area_height, int picture_width, int picture_height,
                          AVRational sample_aspect) {
     float aspect = 0.0f;
@@ -22,5 +20,3 @@ PictureRect picture_rect(int area_width, int area_height, int picture_width, int
     rect.y = (area_height - rect.h) / 2;
     return rect;
 }
-
-} // namespace kivo::player

@@ -6,8 +6,6 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
-namespace kivo::player {
-
 struct PictureRect {
     int x = 0;
     int y = 0;
@@ -18,5 +16,3 @@ struct PictureRect {
 
 PictureRect picture_rect(int area_width, int area_height, int picture_width, int picture_height,
                          AVRational sample_aspect);
-
-} // namespace kivo::player

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-namespace kivo::player {
-
 namespace {
 // Pictures less than their own duration (at least 10 ms) off the sound are in step.
 constexpr double SYNC_THRESHOLD = 0.01;
@@ -39,5 +37,3 @@ double schedule_next_picture(PictureTiming& timing, double pts, std::optional<do
     timing.next_due += delay;
     return timing.next_due;
 }
-
-} // namespace kivo::player

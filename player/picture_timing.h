@@ -4,8 +4,6 @@
 
 #include <optional>
 
-namespace kivo::player {
-
 struct PictureTiming {
     double prev_frame_pts = 0.0;
     double prev_frame_delay = 0.04;
@@ -26,5 +24,3 @@ double synced_picture_delay(double delay, double ahead);
 // how far ahead of the audio clock it came (`shown_ahead`, none when the audio is not the
 // master).
 double schedule_next_picture(PictureTiming& timing, double pts, std::optional<double> shown_ahead);
-
-} // namespace kivo::player

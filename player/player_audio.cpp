@@ -12,8 +12,6 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-namespace kivo::player {
-
 namespace {
 
 constexpr int DEVICE_BUFFER_FRAMES = 4096;
@@ -293,5 +291,3 @@ double audio_decoded_end_seconds(PlayerState& state) {
     std::lock_guard guard(state.audio_clock_lock);
     return state.audio_clock.decoded_end_pts;
 }
-
-} // namespace kivo::player

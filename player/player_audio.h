@@ -5,8 +5,6 @@
 
 #include "player_state.h"
 
-namespace kivo::player {
-
 // On the input thread. False (side closed) when no device or no decoder opens.
 bool open_audio_side(PlayerState& state, int stream_index);
 void close_audio_side(PlayerState& state);
@@ -21,5 +19,3 @@ double audio_decoded_end_seconds(PlayerState& state);
 // callback reads it for each buffer it fills, so a change is heard within one buffer.
 void set_sound_volume(int percent);
 int sound_volume();
-
-} // namespace kivo::player

@@ -19,8 +19,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-using namespace kivo::player;
-
 namespace {
 
 constexpr int REFRESH_INTERVAL_MS = 200;

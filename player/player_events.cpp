@@ -1,7 +1,5 @@
 #include "player_events.h"
 
-namespace kivo::player {
-
 void PlayerEventQueue::push(PlayerEvent event) {
     {
         std::lock_guard guard(lock_);
@@ -36,5 +34,3 @@ PlayerEvent PlayerEventQueue::wait() {
             cond_.wait(guard);
     }
 }
-
-} // namespace kivo::player

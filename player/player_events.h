@@ -10,8 +10,6 @@
 #include <mutex>
 #include <optional>
 
-namespace kivo::player {
-
 enum class PlayerEvent { allocate_overlay, refresh, quit, resize };
 
 class PlayerEventQueue {
@@ -28,5 +26,3 @@ private:
     std::deque<PlayerEvent> events_;
     std::optional<std::chrono::steady_clock::time_point> refresh_due_;
 };
-
-} // namespace kivo::player

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-namespace kivo::player {
-
 // One finished frame of the player's display area; pixels are 0xffRRGGBB, row after row.
 struct PlayerImage {
     int width = 0;
@@ -25,5 +23,3 @@ public:
     // Called on a player thread; the host shows the text on its user-interface thread.
     virtual void show_error(const std::string& text) = 0;
 };
-
-} // namespace kivo::player

@@ -6,9 +6,5 @@
 
 #include <string>
 
-namespace kivo::player {
-
 void present_surface(const DisplaySurface& surface);
 void show_player_error(const std::string& text);
-
-} // namespace kivo::player

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <optional>
 
-namespace kivo::player {
-
 namespace {
 
 // Reading stops this far ahead: enough to ride out a slow read, little to throw away at a
@@ -206,5 +204,3 @@ void input_thread_main(PlayerState* state_pointer) {
     if (!opened)
         announce_started(state, true);
 }
-
-} // namespace kivo::player

@@ -9,17 +9,14 @@
 namespace {
 
 // Wraps the picture without copying; the image keeps the picture alive.
-QImage to_qimage(std::shared_ptr<const kivo::player::PlayerImage> picture) {
+QImage to_qimage(std::shared_ptr<const PlayerImage> picture) {
     if (!picture || picture->width <= 0 || picture->height <= 0)
         return {};
-    auto* keep = new std::shared_ptr<const kivo::player::PlayerImage>(picture);
+    auto* keep = new std::shared_ptr<const PlayerImage>(picture);
     return QImage(
         reinterpret_cast<const uchar*>(picture->pixels.data()), picture->width, picture->height,
         picture->width * 4, QImage::Format_RGB32,
-        [](void* kept) {
-            delete static_cast<std::shared_ptr<const kivo::player::PlayerImage>*>(kept);
-        },
-        keep);
+        [](void* kept) { delete static_cast<std::shared_ptr<const PlayerImage>*>(kept); }, keep);
 }
 
 } // namespace
@@ -28,11 +25,11 @@ TPlayerPanel::TPlayerPanel(QWidget* parent) : QWidget(parent) {
     setObjectName("Panel1");
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(64, 48);
-    kivo::player::player_prepare_host(this);
+    player_prepare_host(this);
 }
 
 TPlayerPanel::~TPlayerPanel() {
-    kivo::player::player_prepare_host(nullptr);
+    player_prepare_host(nullptr);
 }
 
 QImage TPlayerPanel::current_image() const {
@@ -49,11 +46,11 @@ void TPlayerPanel::paintEvent(QPaintEvent*) {
 }
 
 void TPlayerPanel::resizeEvent(QResizeEvent* event) {
-    kivo::player::player_set_display_size(event->size().width(), event->size().height());
+    player_set_display_size(event->size().width(), event->size().height());
     QWidget::resizeEvent(event);
 }
 
-void TPlayerPanel::present(std::shared_ptr<const kivo::player::PlayerImage> image) {
+void TPlayerPanel::present(std::shared_ptr<const PlayerImage> image) {
     {
         std::lock_guard guard(image_lock_);
         image_ = std::move(image);

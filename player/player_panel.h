@@ -10,7 +10,7 @@
 #include <memory>
 #include <mutex>
 
-class TPlayerPanel : public QWidget, private kivo::player::PlayerHost {
+class TPlayerPanel : public QWidget, private PlayerHost {
     Q_OBJECT
 public:
     explicit TPlayerPanel(QWidget* parent = nullptr);
@@ -30,9 +30,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void present(std::shared_ptr<const kivo::player::PlayerImage> image) override;
+    void present(std::shared_ptr<const PlayerImage> image) override;
     void show_error(const std::string& text) override;
 
     mutable std::mutex image_lock_;
-    std::shared_ptr<const kivo::player::PlayerImage> image_;
+    std::shared_ptr<const PlayerImage> image_;
 };

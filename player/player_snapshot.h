@@ -2,8 +2,6 @@
 
 // A look at the current player's inner state, for diagnostics and tests.
 
-namespace kivo::player {
-
 struct PlayerSnapshot {
     bool open = false;
     int audio_index = -1;
@@ -19,5 +17,3 @@ struct PlayerSnapshot {
 };
 
 PlayerSnapshot player_snapshot();
-
-} // namespace kivo::player

@@ -17,8 +17,6 @@
 #include <string>
 #include <thread>
 
-namespace kivo::player {
-
 constexpr int SAMPLE_BUFFER_BYTES = 196608;
 constexpr int WAVEFORM_RING_SAMPLES = 131072;
 constexpr size_t FILE_NAME_LIMIT = 1023;
@@ -159,5 +157,3 @@ int64_t wall_clock_us();
 double wall_clock_seconds();
 // Wakes the input thread to look at its queues, seek requests and the stop flag again.
 void wake_input(PlayerState& state);
-
-} // namespace kivo::player

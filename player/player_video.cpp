@@ -6,8 +6,6 @@
 #include "stream_decoder.h"
 #include "waveform.h"
 
-namespace kivo::player {
-
 namespace {
 
 // Pictures are shown at least 10 ms apart: video catching up with the sound (its delay cut
@@ -290,5 +288,3 @@ bool refresh_player(PlayerState& state, VideoOutput& output) {
     state.slot_cond.notify_all();
     return drawn;
 }
-
-} // namespace kivo::player

@@ -7,8 +7,6 @@
 #include "display_surface.h"
 #include "player_state.h"
 
-namespace kivo::player {
-
 // What the event thread draws with.
 struct VideoOutput {
     DisplaySurface surface;
@@ -28,5 +26,3 @@ void allocate_overlay(PlayerState& state);
 // Shows the next picture when it is due and re-arms the refresh timer; true when the
 // surface changed.
 bool refresh_player(PlayerState& state, VideoOutput& output);
-
-} // namespace kivo::player

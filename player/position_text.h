@@ -2,9 +2,5 @@
 
 #include <string>
 
-namespace kivo::player {
-
 // "hh:mm:ss/hh:mm:ss" for a position and a duration in whole seconds.
 std::string position_text(int position_seconds, int duration_seconds);
-
-} // namespace kivo::player

@@ -1,7 +1,5 @@
 #include "stream_decoder.h"
 
-namespace kivo::player {
-
 CodecContextPtr open_stream_decoder(const AVStream& stream) {
     const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
     if (!codec)
@@ -23,5 +21,3 @@ CodecContextPtr open_stream_decoder(const AVStream& stream) {
         return {};
     return context;
 }
-
-} // namespace kivo::player

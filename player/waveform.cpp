@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace kivo::player {
-
 void capture_waveform(PlayerState& state, const uint8_t* samples, int bytes) {
     std::lock_guard guard(state.waveform_lock);
     int count = bytes / 2;
@@ -54,5 +52,3 @@ void draw_waveform(PlayerState& state, DisplaySurface& surface) {
     for (int c = 1; c < channels; ++c)
         surface.fill_rect(0, c * band, width, 1, COLOR_BLUE);
 }
-
-} // namespace kivo::player

@@ -63,15 +63,15 @@ std::optional<_BGR_IMAGE> scale_to_bgr(const AVFrame* picture, int width, int he
     bool full_range = picture->color_range == AVCOL_RANGE_JPEG;
     const AVPixelFormat source_format =
         plain_pixel_format(static_cast<AVPixelFormat>(picture->format), &full_range);
-    kivo::SwsContextPtr scaler(sws_getContext(picture->width, picture->height, source_format, width,
-                                              height, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr,
-                                              nullptr, nullptr));
+    SwsContextPtr scaler(sws_getContext(picture->width, picture->height, source_format, width,
+                                        height, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr,
+                                        nullptr));
     if (!scaler)
         return std::nullopt;
     set_ranges(scaler.get(), full_range, true);
 
     // Scale into an aligned frame, then pack its rows.
-    kivo::FramePtr scaled(av_frame_alloc());
+    FramePtr scaled(av_frame_alloc());
     if (!scaled)
         return std::nullopt;
     scaled->format = AV_PIX_FMT_BGR24;
@@ -111,11 +111,11 @@ bool take_key_frame(AVCodecContext* decoder, AVFrame* picture, bool* found) {
     }
 }
 
-kivo::CodecContextPtr open_decoder(const AVCodecParameters* parameters) {
+CodecContextPtr open_decoder(const AVCodecParameters* parameters) {
     const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
     if (!codec)
         return nullptr;
-    kivo::CodecContextPtr decoder(avcodec_alloc_context3(codec));
+    CodecContextPtr decoder(avcodec_alloc_context3(codec));
     if (!decoder || avcodec_parameters_to_context(decoder.get(), parameters) < 0)
         return nullptr;
     // One thread: frame threading would hold pictures back for no gain on a single frame.
@@ -147,8 +147,8 @@ bool write_file_replacing(const std::string& path, const uint8_t* data, size_t s
     return true;
 }
 
-kivo::FramePtr to_jpeg_picture(const _BGR_IMAGE& image) {
-    kivo::FramePtr picture(av_frame_alloc());
+FramePtr to_jpeg_picture(const _BGR_IMAGE& image) {
+    FramePtr picture(av_frame_alloc());
     if (!picture)
         return nullptr;
     // Full-range 4:2:0, as JFIF has it. The scaler writes it as plain 4:2:0 with a full range.
@@ -158,9 +158,9 @@ kivo::FramePtr to_jpeg_picture(const _BGR_IMAGE& image) {
     picture->color_range = AVCOL_RANGE_JPEG;
     if (av_frame_get_buffer(picture.get(), 0) < 0)
         return nullptr;
-    kivo::SwsContextPtr scaler(sws_getContext(image.width, image.height, AV_PIX_FMT_BGR24,
-                                              image.width, image.height, AV_PIX_FMT_YUV420P,
-                                              SWS_BICUBIC, nullptr, nullptr, nullptr));
+    SwsContextPtr scaler(sws_getContext(image.width, image.height, AV_PIX_FMT_BGR24, image.width,
+                                        image.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
+                                        nullptr, nullptr));
     if (!scaler)
         return nullptr;
     set_ranges(scaler.get(), true, true);
@@ -176,10 +176,10 @@ bool write_jpeg(const _BGR_IMAGE& image, const std::string& path) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
     if (!codec)
         return false;
-    kivo::FramePtr picture = to_jpeg_picture(image);
+    FramePtr picture = to_jpeg_picture(image);
     if (!picture)
         return false;
-    kivo::CodecContextPtr encoder(avcodec_alloc_context3(codec));
+    CodecContextPtr encoder(avcodec_alloc_context3(codec));
     if (!encoder)
         return false;
     encoder->width = image.width;
@@ -202,7 +202,7 @@ bool write_jpeg(const _BGR_IMAGE& image, const std::string& path) {
     av_dict_free(&options);
     if (opened < 0)
         return false;
-    kivo::PacketPtr packet(av_packet_alloc());
+    PacketPtr packet(av_packet_alloc());
     if (!packet || avcodec_send_frame(encoder.get(), picture.get()) < 0 ||
         avcodec_send_frame(encoder.get(), nullptr) < 0 ||
         avcodec_receive_packet(encoder.get(), packet.get()) < 0)
@@ -266,7 +266,7 @@ std::optional<_BGR_IMAGE> grab_key_frame(int width, int height, const std::strin
     opened->flags |= AVFMT_FLAG_GENPTS;
     if (avformat_open_input(&opened, file_url(video_file_name).c_str(), nullptr, nullptr) < 0)
         return std::nullopt; // the library freed the context
-    kivo::InputContextPtr input(opened);
+    InputContextPtr input(opened);
     if (avformat_find_stream_info(input.get(), nullptr) < 0)
         return std::nullopt;
     if (input->pb)
@@ -281,9 +281,9 @@ std::optional<_BGR_IMAGE> grab_key_frame(int width, int height, const std::strin
             video = input->streams[i];
     if (!video)
         return std::nullopt;
-    kivo::CodecContextPtr decoder = open_decoder(video->codecpar);
-    kivo::PacketPtr packet(av_packet_alloc());
-    kivo::FramePtr picture(av_frame_alloc());
+    CodecContextPtr decoder = open_decoder(video->codecpar);
+    PacketPtr packet(av_packet_alloc());
+    FramePtr picture(av_frame_alloc());
     if (!decoder || !packet || !picture)
         return std::nullopt;
 
@@ -333,9 +333,9 @@ std::optional<_BGR_IMAGE> load_thm_thumbnail(const std::string& video_file_name,
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
     if (!codec)
         return std::nullopt;
-    kivo::CodecContextPtr decoder(avcodec_alloc_context3(codec));
-    kivo::PacketPtr packet(av_packet_alloc());
-    kivo::FramePtr picture(av_frame_alloc());
+    CodecContextPtr decoder(avcodec_alloc_context3(codec));
+    PacketPtr packet(av_packet_alloc());
+    FramePtr picture(av_frame_alloc());
     if (!decoder || !packet || !picture || avcodec_open2(decoder.get(), codec, nullptr) < 0 ||
         av_new_packet(packet.get(), static_cast<int>(bytes->size())) < 0)
         return std::nullopt;

@@ -67,7 +67,7 @@ public:
     }
 
 private:
-    mutable kivo::row_gauge gauge_;
+    mutable row_gauge gauge_;
 };
 
 // A window with the kinds of controls the program shows, to look at a skin.
@@ -212,7 +212,7 @@ QImage picture_with_dialogs(const QImage& window) {
     menu.actions().constLast()->setChecked(true);
     menu.setActiveAction(menu.actions().first());
     TKIVORectForm rect(nullptr, 0, 8, 0, 8);
-    TKIVOSelSkinForm skins(nullptr, kivo::skin_table(), {});
+    TKIVOSelSkinForm skins(nullptr, skin_table(), {});
     skins.SkinListBox->setCurrentRow(3);
     TAboutForm about(nullptr);
     _CODEC_LOG log;
@@ -316,33 +316,33 @@ void skins_test::template_filling() {
     QFETCH(QStringList, roles);
     QFETCH(QString, sheet);
     std::vector<QByteArray> names;
-    kivo::skin_palette palette{"Small", {}};
+    skin_palette palette{"Small", {}};
     for (const QString& role : roles)
         names.push_back(role.section('=', 0, 0).toLatin1());
     for (size_t index = 0; index < names.size(); ++index)
         palette.roles.push_back(
             {names[index].constData(), roles[static_cast<int>(index)].section('=', 1)});
-    QCOMPARE(kivo::fill_skin_template(small_template, palette), sheet);
+    QCOMPARE(fill_skin_template(small_template, palette), sheet);
 }
 
 // Every skin's row gives every role its sheet uses, names no role the template lacks, and
 // makes only the choices the template offers.
 void skins_test::every_skin_fills_every_role() {
-    const QString sheet_template = kivo::skin_template();
+    const QString sheet_template = skin_template();
     QVERIFY(!sheet_template.isEmpty());
     static const QRegularExpression choice(R"(\{\{#([a-z_]+)=([a-z]+)\}\})");
     QMultiHash<QString, QString> offered;
     for (const QRegularExpressionMatch& match : choice.globalMatch(sheet_template))
         offered.insert(match.captured(1), match.captured(2));
     QStringList skins;
-    for (const kivo::skin_palette& palette : kivo::skin_palettes()) {
+    for (const skin_palette& palette : skin_palettes()) {
         skins << palette.skin;
-        const QString sheet = kivo::fill_skin_template(sheet_template, palette);
+        const QString sheet = fill_skin_template(sheet_template, palette);
         QVERIFY2(!sheet.contains("{{"),
                  qPrintable(palette.skin + ": " +
                             sheet.mid(sheet.indexOf("{{"), 40).section('}', 0, 0) + "}}"));
         QSet<QString> given;
-        for (const kivo::skin_role& role : palette.roles) {
+        for (const skin_role& role : palette.roles) {
             const QString name = QString::fromLatin1(role.name);
             const QString where = palette.skin + ": " + name;
             QVERIFY2(!given.contains(name), qPrintable(where + " given twice"));
@@ -356,7 +356,7 @@ void skins_test::every_skin_fills_every_role() {
                          qPrintable(where + " has no part for " + role.value));
         }
     }
-    QCOMPARE(skins, kivo::skin_names());
+    QCOMPARE(skins, skin_names());
 }
 
 // WCAG contrast ratio of two colours, 1 to 21.
@@ -406,9 +406,9 @@ void skins_test::palettes_keep_the_contrast_rules() {
         {"group_title", "window", 3.0},
         {"group_title", "page", 3.0},
     };
-    for (const kivo::skin_palette& palette : kivo::skin_palettes()) {
+    for (const skin_palette& palette : skin_palettes()) {
         const auto value = [&palette](const char* name) {
-            for (const kivo::skin_role& role : palette.roles)
+            for (const skin_role& role : palette.roles)
                 if (std::strcmp(role.name, name) == 0)
                     return role.value;
             return QString();
@@ -431,7 +431,7 @@ void skins_test::palettes_keep_the_contrast_rules() {
         for (const char* background : {"list", "selection"})
             for (const bool success : {true, false})
                 for (const QColor& shade : colours_of(value(background)))
-                    check(kivo::result_text_colour(success, shade).name(), shade.name(), 3.0,
+                    check(result_text_colour(success, shade).name(), shade.name(), 3.0,
                           QString("result on ") + background);
         check("#0000ff #ff0000", value("status_bar"), 3.0, "result line on status_bar");
         if (QTest::currentTestFailed())
@@ -443,11 +443,11 @@ void skins_test::table_order_and_names() {
     const QStringList expected = {
         "Morden", "Green Morph", "WinAqua", "Blue Morph", "X Factor", "Progressive Blue", "Sky",
         "Ampix",  "Ampix #2",    "Chrome",  "Sport",      "Cloud",    "Exclusive"};
-    QCOMPARE(kivo::skin_names(), expected);
-    QCOMPARE(kivo::find_skin_name("progressive blue"), QString("Progressive Blue"));
-    QCOMPARE(kivo::find_skin_name("AMPIX #2"), QString("Ampix #2"));
-    QCOMPARE(kivo::find_skin_name("Modern"), QString());
-    QCOMPARE(kivo::find_skin_name(""), QString());
+    QCOMPARE(skin_names(), expected);
+    QCOMPARE(find_skin_name("progressive blue"), QString("Progressive Blue"));
+    QCOMPARE(find_skin_name("AMPIX #2"), QString("Ampix #2"));
+    QCOMPARE(find_skin_name("Modern"), QString());
+    QCOMPARE(find_skin_name(""), QString());
 }
 
 void skins_test::start_up_default_by_tick_data() {
@@ -464,7 +464,7 @@ void skins_test::start_up_default_by_tick_data() {
 void skins_test::start_up_default_by_tick() {
     QFETCH(quint64, tick);
     QFETCH(QString, skin);
-    QCOMPARE(kivo::default_skin_for_tick(tick), skin);
+    QCOMPARE(default_skin_for_tick(tick), skin);
 }
 
 void skins_test::row_gauge_look_by_skin_data() {
@@ -483,7 +483,7 @@ void skins_test::row_gauge_look_by_skin_data() {
 void skins_test::row_gauge_look_by_skin() {
     QFETCH(QString, skin);
     QFETCH(QString, look);
-    QCOMPARE(kivo::row_gauge_skin_for(skin), look);
+    QCOMPARE(row_gauge_skin_for(skin), look);
 }
 
 void skins_test::every_sheet_parses_and_looks_its_own() {
@@ -492,9 +492,9 @@ void skins_test::every_sheet_parses_and_looks_its_own() {
     style_sheet_warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(collect_style_sheet_warnings);
     QList<QImage> looks;
-    for (const QString& name : kivo::skin_names()) {
-        QVERIFY2(kivo::apply_skin(name), qPrintable(name));
-        QCOMPARE(qApp->styleSheet(), kivo::skin_style_sheet(name));
+    for (const QString& name : skin_names()) {
+        QVERIFY2(apply_skin(name), qPrintable(name));
+        QCOMPARE(qApp->styleSheet(), skin_style_sheet(name));
         auto window = make_sample_window();
         window->show();
         const QImage look = window->grab().toImage();
@@ -510,14 +510,14 @@ void skins_test::every_sheet_parses_and_looks_its_own() {
 }
 
 void skins_test::unknown_name_keeps_the_current_skin() {
-    QVERIFY(kivo::apply_skin("Sky"));
-    QVERIFY(!kivo::apply_skin("No Such Skin"));
-    QCOMPARE(qApp->styleSheet(), kivo::skin_style_sheet("Sky"));
+    QVERIFY(apply_skin("Sky"));
+    QVERIFY(!apply_skin("No Such Skin"));
+    QCOMPARE(qApp->styleSheet(), skin_style_sheet("Sky"));
 }
 
 void skins_test::row_gauge_looks_differ() {
-    QVERIFY(kivo::apply_skin("Morden"));
-    kivo::row_gauge gauge;
+    QVERIFY(apply_skin("Morden"));
+    row_gauge gauge;
     auto paint = [&gauge](const QString& look) {
         QImage image(120, 18, QImage::Format_ARGB32);
         image.fill(Qt::white);
@@ -544,15 +544,15 @@ double contrast(const QColor& one, const QColor& other) {
 }
 
 void skins_test::results_readable_on_rows_in_every_skin() {
-    for (const QString& name : kivo::skin_names()) {
-        QVERIFY(kivo::apply_skin(name));
+    for (const QString& name : skin_names()) {
+        QVERIFY(apply_skin(name));
         QTreeWidget list;
         list.ensurePolished();
         const QPalette palette = list.palette();
         for (const QColor& background :
              {palette.color(QPalette::Base), palette.color(QPalette::Highlight)}) {
             for (bool success : {true, false}) {
-                const QColor text = kivo::result_text_colour(success, background);
+                const QColor text = result_text_colour(success, background);
                 QVERIFY2(
                     contrast(text, background) >= 3.0,
                     qPrintable(QString("%1: %2 on %3").arg(name, text.name(), background.name())));
@@ -579,9 +579,9 @@ void skins_test::results_readable_on_rows_in_every_skin() {
 }
 
 void skins_test::chooser_applies_a_skin_on_click() {
-    QVERIFY(kivo::apply_skin("Morden"));
+    QVERIFY(apply_skin("Morden"));
     QStringList stored;
-    TKIVOSelSkinForm form(nullptr, kivo::skin_table(),
+    TKIVOSelSkinForm form(nullptr, skin_table(),
                           [&stored](const QString& name) { stored << name; });
     form.resize(187, 600); // room below the last name
     form.show();
@@ -596,7 +596,7 @@ void skins_test::chooser_applies_a_skin_on_click() {
                           form.SkinListBox->visualItemRect(item).center());
     };
     click(6);
-    QCOMPARE(qApp->styleSheet(), kivo::skin_style_sheet("Sky"));
+    QCOMPARE(qApp->styleSheet(), skin_style_sheet("Sky"));
     QCOMPARE(stored, QStringList{"Sky"});
     click(6);
     QCOMPARE(stored, (QStringList{"Sky", "Sky"}));
@@ -611,24 +611,23 @@ void skins_test::chooser_applies_a_skin_on_click() {
     QCOMPARE(stored.last(), QString("Exclusive"));
     QTest::mouseClick(form.CloseButton, Qt::LeftButton);
     QCOMPARE(form.result(), int(QDialog::Accepted));
-    QCOMPARE(qApp->styleSheet(), kivo::skin_style_sheet("Exclusive"));
+    QCOMPARE(qApp->styleSheet(), skin_style_sheet("Exclusive"));
 }
 
 void skins_test::chooser_closed_without_click_keeps_the_skin() {
-    QVERIFY(kivo::apply_skin("Chrome"));
+    QVERIFY(apply_skin("Chrome"));
     int stored = 0;
-    TKIVOSelSkinForm form(nullptr, kivo::skin_table(), [&stored](const QString&) { ++stored; });
+    TKIVOSelSkinForm form(nullptr, skin_table(), [&stored](const QString&) { ++stored; });
     form.show();
     QTest::mouseClick(form.CloseButton, Qt::LeftButton);
     QCOMPARE(stored, 0);
-    QCOMPARE(qApp->styleSheet(), kivo::skin_style_sheet("Chrome"));
+    QCOMPARE(qApp->styleSheet(), skin_style_sheet("Chrome"));
 }
 
 void skins_test::chooser_skips_entries_without_name_or_sheet() {
-    QVERIFY(kivo::apply_skin("Cloud"));
-    const std::vector<kivo::skin_entry> table = {{"Sky", kivo::skin_style_sheet("Sky")},
-                                                 {"", kivo::skin_style_sheet("Sport")},
-                                                 {"Lost", QString()}};
+    QVERIFY(apply_skin("Cloud"));
+    const std::vector<skin_entry> table = {
+        {"Sky", skin_style_sheet("Sky")}, {"", skin_style_sheet("Sport")}, {"Lost", QString()}};
     QStringList stored;
     TKIVOSelSkinForm form(nullptr, table, [&stored](const QString& name) { stored << name; });
     form.show();
@@ -637,11 +636,11 @@ void skins_test::chooser_skips_entries_without_name_or_sheet() {
     QTest::mouseClick(form.SkinListBox->viewport(), Qt::LeftButton, {},
                       form.SkinListBox->visualItemRect(form.SkinListBox->item(1)).center());
     QCOMPARE(stored, QStringList());
-    QCOMPARE(qApp->styleSheet(), kivo::skin_style_sheet("Cloud"));
+    QCOMPARE(qApp->styleSheet(), skin_style_sheet("Cloud"));
     QTest::mouseClick(form.SkinListBox->viewport(), Qt::LeftButton, {},
                       form.SkinListBox->visualItemRect(form.SkinListBox->item(0)).center());
     QCOMPARE(stored, QStringList{"Sky"});
-    QCOMPARE(qApp->styleSheet(), kivo::skin_style_sheet("Sky"));
+    QCOMPARE(qApp->styleSheet(), skin_style_sheet("Sky"));
 }
 
 QTEST_MAIN(skins_test)

@@ -74,7 +74,7 @@ bool open_source(_JOB_BLOCK* job, const std::string& path) {
     AVFormatContext* input = nullptr;
     if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
         return false;
-    kivo::InputContextPtr owned(input);
+    InputContextPtr owned(input);
     if (avformat_find_stream_info(input, nullptr) < 0)
         return false;
     for (unsigned i = 0; i < input->nb_streams; ++i) {

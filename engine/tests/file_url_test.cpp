@@ -16,7 +16,7 @@ bool opens_with_video(const std::string& url) {
     AVFormatContext* opened = nullptr;
     if (avformat_open_input(&opened, url.c_str(), nullptr, nullptr) < 0)
         return false;
-    kivo::InputContextPtr input(opened);
+    InputContextPtr input(opened);
     if (avformat_find_stream_info(input.get(), nullptr) < 0)
         return false;
     return av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) >= 0;

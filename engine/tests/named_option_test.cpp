@@ -87,7 +87,7 @@ const NamedOptionCase page_options[] = {
 void expect_encoder_takes(const _JOB_BLOCK& job, const char* name, const Check (&checks)[2]) {
     const AVCodec* codec = avcodec_find_encoder_by_name(name);
     ASSERT_NE(codec, nullptr) << name;
-    kivo::CodecContextPtr encoder{avcodec_alloc_context3(codec)};
+    CodecContextPtr encoder{avcodec_alloc_context3(codec)};
     ASSERT_NE(encoder, nullptr);
     copy_job_codec_options(&job, encoder.get(), AV_OPT_FLAG_VIDEO_PARAM);
     encoder->width = 176;
@@ -115,8 +115,8 @@ void expect_encoder_takes(const _JOB_BLOCK& job, const char* name, const Check (
         }
     }
 
-    kivo::FramePtr frame{av_frame_alloc()};
-    kivo::PacketPtr packet{av_packet_alloc()};
+    FramePtr frame{av_frame_alloc()};
+    PacketPtr packet{av_packet_alloc()};
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = 176;
     frame->height = 144;
@@ -187,8 +187,7 @@ TEST(NamedOption, FlagBitsReachOnlyEncodersThatTakeThem) {
         ASSERT_EQ(apply_named_option(&job, c.name, ""), 0);
         const Check checks[2] = {no_check, no_check};
         expect_encoder_takes(job, c.encoder, checks);
-        kivo::CodecContextPtr encoder{
-            avcodec_alloc_context3(avcodec_find_encoder_by_name(c.encoder))};
+        CodecContextPtr encoder{avcodec_alloc_context3(avcodec_find_encoder_by_name(c.encoder))};
         copy_job_codec_options(&job, encoder.get(), AV_OPT_FLAG_VIDEO_PARAM);
         EXPECT_EQ((encoder->flags & c.bit) != 0, c.kept);
     }
@@ -196,7 +195,7 @@ TEST(NamedOption, FlagBitsReachOnlyEncodersThatTakeThem) {
 
 TEST(NamedOption, SettingsAnEncoderWouldCodeWronglyAreLeftOut) {
     const auto kept_on = [](const _JOB_BLOCK& job, const char* name, const char* option) {
-        kivo::CodecContextPtr encoder{avcodec_alloc_context3(avcodec_find_encoder_by_name(name))};
+        CodecContextPtr encoder{avcodec_alloc_context3(avcodec_find_encoder_by_name(name))};
         apply_private_codec_options(&job, encoder.get());
         int64_t value = 0;
         av_opt_get_int(encoder.get(), option, AV_OPT_SEARCH_CHILDREN, &value);
@@ -301,7 +300,7 @@ TEST(NamedOption, OptionsMeantForOtherEncodersAreLeftOut) {
     ASSERT_EQ(apply_named_option(&job, "umv", ""), 0);
     ASSERT_EQ(apply_named_option(&job, "alt", ""), 0);
     const AVCodec* mpeg2 = avcodec_find_encoder_by_name("mpeg2video");
-    kivo::CodecContextPtr encoder{avcodec_alloc_context3(mpeg2)};
+    CodecContextPtr encoder{avcodec_alloc_context3(mpeg2)};
     EXPECT_EQ(apply_private_codec_options(&job, encoder.get()), 1);
 }
 

@@ -404,7 +404,7 @@ TEST_F(OptionParsers, NormFromTheOpenedInput) {
     const std::string clip = kivo::test::video_only_clip();
     AVFormatContext* opened = nullptr;
     ASSERT_EQ(avformat_open_input(&opened, clip.c_str(), nullptr, nullptr), 0);
-    kivo::InputContextPtr input(opened);
+    InputContextPtr input(opened);
     ASSERT_GE(avformat_find_stream_info(input.get(), nullptr), 0);
     job.input_files[0] = source_facts(input.get(), clip.c_str());
     job.input_file_count = 1;

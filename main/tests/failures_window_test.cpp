@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QMenu>
 
-using namespace kivo;
 using namespace kivo::test;
 
 namespace {

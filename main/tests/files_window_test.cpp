@@ -23,7 +23,6 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-using namespace kivo;
 using namespace kivo::test;
 
 namespace {

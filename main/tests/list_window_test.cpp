@@ -10,7 +10,6 @@
 #include <QMenuBar>
 #include <QTextEdit>
 
-using namespace kivo;
 using namespace kivo::test;
 
 class TListWindowTest : public TWindowTestCase {

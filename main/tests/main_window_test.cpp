@@ -52,7 +52,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-using namespace kivo;
 using namespace kivo::test;
 
 namespace {

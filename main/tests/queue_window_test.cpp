@@ -19,7 +19,6 @@
 #include <QVariantMap>
 #include <algorithm>
 
-using namespace kivo;
 using namespace kivo::test;
 
 namespace {

@@ -14,7 +14,6 @@
 #include <QSplitter>
 #include <QToolButton>
 
-using namespace kivo;
 using namespace kivo::test;
 
 namespace {
@@ -97,20 +96,20 @@ private slots:
         QVERIFY(console->MuteBtn->isEnabled());
         QCOMPARE(console->VolumeSlider->value(), 100);
         console->VolumeSlider->setValue(35);
-        QCOMPARE(player::player_volume(), 35);
+        QCOMPARE(player_volume(), 35);
         console->MuteBtn->click();
-        QCOMPARE(player::player_volume(), 0);
+        QCOMPARE(player_volume(), 0);
         QCOMPARE(program_settings().value(QStringLiteral("PreviewVolume")).toInt(), 35);
         QVERIFY(program_settings().value(QStringLiteral("PreviewMuted")).toBool());
 
-        player::player_set_volume(100);
+        player_set_volume(100);
         next_start();
         console = form->ControlPanel;
         QCOMPARE(console->VolumeSlider->value(), 35);
         QVERIFY(console->MuteBtn->isChecked());
-        QCOMPARE(player::player_volume(), 0);
+        QCOMPARE(player_volume(), 0);
         console->MuteBtn->click();
-        QCOMPARE(player::player_volume(), 35);
+        QCOMPARE(player_volume(), 35);
     }
 };
 

@@ -23,7 +23,6 @@
 #include <csignal>
 #include <filesystem>
 
-using namespace kivo;
 using namespace kivo::test;
 
 namespace {

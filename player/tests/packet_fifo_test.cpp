@@ -4,9 +4,6 @@
 #include <thread>
 #include <vector>
 
-using kivo::PacketPtr;
-using kivo::player::PacketFifo;
-
 namespace {
 
 PacketPtr make_packet(int size) {

@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-using kivo::player::picture_rect;
-using kivo::player::PictureRect;
-
 TEST(PictureGeometry, FitsTheDisplayAspectAndCentres) {
     struct Case {
         int area_w, area_h, pic_w, pic_h;
@@ -33,7 +30,7 @@ TEST(PictureGeometry, FitsTheDisplayAspectAndCentres) {
 }
 
 TEST(PositionText, ShowsHoursMinutesAndSecondsOfBoth) {
-    EXPECT_EQ(kivo::player::position_text(3725, 7322), "01:02:05/02:02:02");
-    EXPECT_EQ(kivo::player::position_text(0, 0), "00:00:00/00:00:00");
-    EXPECT_EQ(kivo::player::position_text(59, 360000), "00:00:59/100:00:00");
+    EXPECT_EQ(position_text(3725, 7322), "01:02:05/02:02:02");
+    EXPECT_EQ(position_text(0, 0), "00:00:00/00:00:00");
+    EXPECT_EQ(position_text(59, 360000), "00:00:59/100:00:00");
 }

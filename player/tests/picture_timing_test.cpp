@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-using namespace kivo::player;
-
 TEST(PictureTiming, NominalDelayFollowsTimeStampsAndKeepsTheLastOnJumps) {
     struct Step {
         double pts;

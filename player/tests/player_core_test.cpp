@@ -15,8 +15,7 @@
 #include <thread>
 #include <vector>
 
-using namespace kivo::player;
-using namespace kivo::player::test;
+using namespace kivo::test;
 using namespace std::chrono_literals;
 
 namespace {

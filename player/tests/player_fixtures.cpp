@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 using kivo::test::fixture_dir;
 using kivo::test::make_fixture;
 
-namespace kivo::player::test {
+namespace kivo::test {
 
 std::string av_long_clip() {
     return make_fixture("player_av_30s.avi",
@@ -157,4 +157,4 @@ bool wait_until(const std::function<bool()>& condition, std::chrono::millisecond
     return true;
 }
 
-} // namespace kivo::player::test
+} // namespace kivo::test

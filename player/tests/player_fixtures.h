@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace kivo::player::test {
+namespace kivo::test {
 
 std::string av_long_clip(); // 30 s testsrc 160x120 25 fps mpeg4 (1 key frame per 12) + mono mp2
 std::string video_only_long_clip(); // 6 s testsrc 160x120 25 fps mpeg4, no audio
@@ -36,4 +36,4 @@ std::string clip_without_video_decoder();
 bool wait_until(const std::function<bool()>& condition,
                 std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
-} // namespace kivo::player::test
+} // namespace kivo::test

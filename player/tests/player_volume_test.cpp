@@ -11,8 +11,7 @@
 #include <iterator>
 #include <vector>
 
-using namespace kivo::player;
-using namespace kivo::player::test;
+using namespace kivo::test;
 using namespace std::chrono_literals;
 
 namespace {

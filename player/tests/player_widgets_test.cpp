@@ -17,8 +17,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-using namespace kivo::player;
-using namespace kivo::player::test;
+using namespace kivo::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -41,7 +40,7 @@ std::unique_ptr<_JOB_BLOCK> make_job(const std::string& file) {
     auto job = std::make_unique<_JOB_BLOCK>();
     AVFormatContext* container = nullptr;
     EXPECT_EQ(avformat_open_input(&container, file.c_str(), nullptr, nullptr), 0);
-    kivo::InputContextPtr opened(container);
+    InputContextPtr opened(container);
     job->input_files[0] = source_facts(container, file.c_str());
     job->input_file_count = 1;
     return job;

@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-namespace kivo::player::test {
+namespace kivo::test {
 
 class TestHost : public PlayerHost {
 public:
@@ -39,4 +39,4 @@ private:
     std::vector<std::string> errors_;
 };
 
-} // namespace kivo::player::test
+} // namespace kivo::test

@@ -1407,8 +1407,8 @@ private slots:
     // own size every title still lies inside its frame, under every skin.
     void group_titles_fit_under_every_skin() {
         auto job = make_job("DVD Video Format");
-        for (const QString& skin : kivo::skin_names()) {
-            QVERIFY(kivo::apply_skin(skin));
+        for (const QString& skin : skin_names()) {
+            QVERIFY(apply_skin(skin));
             pages = std::make_unique<TOutputPageControl>();
             pages->fill_initial_lists();
             show(job.get());
