@@ -174,69 +174,39 @@ int convert_within(ConversionJob& conversion, std::chrono::seconds limit) {
 }
 
 std::string av_source_1s() {
-    return make_fixture("engine_av_1s.avi",
-                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-f",
-                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-ac",
-                         "2", "-c:v", "mpeg4", "-q:v", "3", "-c:a", "mp2", "-b:a", "192k"});
+    return fixture("engine_av_1s.avi");
 }
 
 std::string audio_source_1s() {
-    return make_fixture("engine_audio_1s.wav",
-                        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1",
-                         "-ac", "2", "-c:a", "pcm_s16le"});
+    return fixture("engine_audio_1s.wav");
 }
 
 std::string pal_source() {
-    return make_fixture("engine_pal.avi",
-                        {"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=0.4", "-c:v",
-                         "mpeg4", "-q:v", "3"});
+    return fixture("engine_pal.avi");
 }
 
 std::string two_audio_source() {
-    return make_fixture("engine_two_audio.mkv",
-                        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1",
-                         "-f", "lavfi", "-i", "sine=frequency=880:sample_rate=44100:duration=1",
-                         "-map", "0", "-map", "1", "-ac:a:0", "2", "-ac:a:1", "1", "-c:a",
-                         "pcm_s16le"});
+    return fixture("engine_two_audio.mkv");
 }
 
 std::string ac3_surround_source() {
-    return make_fixture("engine_surround.ac3",
-                        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1",
-                         "-ac", "6", "-c:a", "ac3", "-b:a", "384k"});
+    return fixture("engine_surround.ac3");
 }
 
 std::string mjpeg_source() {
-    return make_fixture("engine_raw.mjpeg",
-                        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-c:v",
-                         "mjpeg", "-q:v", "3"});
+    return fixture("engine_raw.mjpeg");
 }
 
 std::string long_source() {
-    return make_fixture("engine_long.avi",
-                        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=10", "-f",
-                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=10", "-c:v",
-                         "mpeg4", "-q:v", "5", "-c:a", "mp2"});
+    return fixture("engine_long.avi");
 }
 
 std::string jump_source() {
-    return make_fixture("engine_jump.ts",
-                        {"-f",        "lavfi",
-                         "-i",        "testsrc=size=160x120:rate=25:duration=2",
-                         "-f",        "lavfi",
-                         "-i",        "sine=frequency=440:sample_rate=44100:duration=2",
-                         "-vf",       "setpts=PTS+if(gte(T\\,1)\\,30/TB\\,0)",
-                         "-af",       "asetpts=PTS+if(gte(T\\,1)\\,30/TB\\,0)",
-                         "-fps_mode", "passthrough",
-                         "-c:v",      "mpeg4",
-                         "-q:v",      "5",
-                         "-c:a",      "mp2"});
+    return fixture("engine_jump.ts");
 }
 
 std::string ntsc_source() {
-    return make_fixture("engine_ntsc.avi",
-                        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=30000/1001:duration=1",
-                         "-c:v", "mpeg4", "-q:v", "3"});
+    return fixture("engine_ntsc.avi");
 }
 
 double tone_frequency(const std::string& file) {

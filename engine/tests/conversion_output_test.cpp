@@ -187,11 +187,8 @@ TEST(OutputName, AVeryLongNameStillGetsAHiddenTemporaryName) {
 // The source's headers without any of its data: streams the container describes, nothing to
 // decode.
 std::string headers_only_source(const std::string& folder) {
-    const std::string whole = read_file(av_source_1s());
-    const size_t data = whole.find("movi");
-    const std::string cut = folder + "/headers_only.avi";
-    std::ofstream(cut, std::ios::binary) << whole.substr(0, data + 4);
-    return cut;
+    return patched_copy(av_source_1s(), folder + "/headers_only.avi",
+                        [](std::string& bytes) { bytes.resize(bytes.find("movi") + 4); });
 }
 
 TEST(NothingConverted, ARunWithoutPicturesOrSoundFailsAndTheOldFileStays) {

@@ -192,10 +192,7 @@ TEST(StartOffset, SourceThatCannotSeekDiscardsWhatComesBefore) {
 
 TEST(StartOffset, AnOffsetAtOrPastTheEndIsRefusedAndTouchesNoFile) {
     // The H.264 source has one key picture: a seek past its end lands on the first one.
-    const std::string one_key_picture = make_fixture(
-        "engine_one_key_picture.mp4",
-        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-f", "lavfi", "-i",
-         "sine=sample_rate=44100:duration=2", "-c:v", "libx264", "-g", "250", "-c:a", "aac"});
+    const std::string one_key_picture = fixture("engine_one_key_picture.mp4");
     const std::string folder = output_folder("engine-path");
     for (const auto& [source, profile, name, offset] :
          {std::tuple{one_key_picture, "MPEG-4 Video Format", "past.mp4", 12000000},
@@ -225,9 +222,7 @@ TEST(StartOffset, AnOffsetAtOrPastTheEndIsRefusedAndTouchesNoFile) {
 // A size or sample rate the encoder does not take becomes the nearest it takes, and the
 // codec log and the job's result say so.
 TEST(CodecLimits, TheNearestValueTakenIsUsedAndSaid) {
-    const std::string odd = make_fixture(
-        "engine_odd_size.mkv",
-        {"-f", "lavfi", "-i", "testsrc=size=333x241:rate=25:duration=0.4", "-c:v", "ffv1"});
+    const std::string odd = fixture("engine_odd_size.mkv");
     const struct {
         const char* what;
         const char* profile;
@@ -336,10 +331,7 @@ TEST(Volume, DoublingRaisesTheLevelBySixDecibels) {
 }
 
 TEST(Sound, HighRateProfilesTakeLowRateSound) {
-    const std::string source =
-        make_fixture("engine_voice_22050.wav",
-                     {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=1", "-ac",
-                      "1", "-c:a", "pcm_s16le"});
+    const std::string source = fixture("engine_voice_22050.wav");
     for (const auto& [profile, extension, codec] :
          {std::tuple{"OGG - Ogg Vorbis Audio", "ogg", "vorbis"},
           std::tuple{"MP2 - MPEG Layer-2 Audio", "mp2", "mp2"}}) {
@@ -367,10 +359,7 @@ TEST(Sound, SurroundAc3BecomesStereo) {
 // Six channels at half scale: summed without care, the front channels of the stereo
 // downmix reach 1.21 and clip. Float and integer encoders must get the same level.
 TEST(Sound, SurroundDownmixHasOneLevelInEveryFormatAndNeverClips) {
-    const std::string source =
-        make_fixture("engine_surround_loud.flac",
-                     {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-af",
-                      "volume=4,pan=5.1|FL=c0|FR=c0|FC=c0|LFE=c0|BL=c0|BR=c0", "-c:a", "flac"});
+    const std::string source = fixture("engine_surround_loud.flac");
     const Converted wav = convert_with(source, "WAV Format", "wav", [](_JOB_BLOCK*) {});
     ASSERT_EQ(wav.result, RESULT_SUCCESS);
     const double wav_level = mean_volume_db(wav.output);
@@ -395,10 +384,7 @@ TEST(Sound, SurroundDownmixHasOneLevelInEveryFormatAndNeverClips) {
 TEST(Sound, SurroundDtsWithoutDownmixDataStillBecomesStereo) {
     // The DTS decoder downmixes only streams that carry downmix coefficients; this one has
     // none, so its six channels go through the resampler.
-    const std::string source =
-        make_fixture("engine_surround.dts",
-                     {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-ac",
-                      "6", "-c:a", "dca", "-strict", "-2", "-b:a", "768k"});
+    const std::string source = fixture("engine_surround.dts");
     const Converted converted =
         convert_with(source, "MP2 - MPEG Layer-2 Audio", "mp2", [](_JOB_BLOCK*) {});
     ASSERT_EQ(converted.result, RESULT_SUCCESS);
@@ -516,10 +502,7 @@ long long pack_mux_rate(const std::string& file) {
 // put each picture of a 60 fps video half a frame off its grid: readers then saw two
 // pictures at one time on every third.
 TEST(Muxer, AsfPicturesOfSixtyFramesASecondKeepTheirOwnTimes) {
-    const std::string source = make_fixture(
-        "engine_60fps.avi", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=60:duration=0.5", "-f",
-                             "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=0.5",
-                             "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2"});
+    const std::string source = fixture("engine_60fps.avi");
     for (const auto& [profile, extension] : {std::pair{"WMV Windows Media Video", "wmv"},
                                              std::pair{"ASF - Advanced Streaming Format", "asf"}}) {
         SCOPED_TRACE(profile);
@@ -607,17 +590,15 @@ TEST(DecoderOptions, EncoderOptionsStayOutOfTheDecoder) {
 
 // A copy of the 1 s source, cut short or with bytes overwritten in the middle.
 std::string damaged_copy(bool truncate) {
-    const std::string copy = output_folder("engine-damaged") + "/source.avi";
-    std::ifstream in(av_source_1s(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (truncate) {
-        bytes.resize(bytes.size() * 6 / 10);
-    } else {
-        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 4096; ++i)
-            bytes[i] = static_cast<char>((i * 7919) & 0xff);
-    }
-    std::ofstream(copy, std::ios::binary) << bytes;
-    return copy;
+    return patched_copy(av_source_1s(), output_folder("engine-damaged") + "/source.avi",
+                        [&](std::string& bytes) {
+                            if (truncate) {
+                                bytes.resize(bytes.size() * 6 / 10);
+                                return;
+                            }
+                            for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 4096; ++i)
+                                bytes[i] = static_cast<char>((i * 7919) & 0xff);
+                        });
 }
 
 TEST(DamagedSources, ConvertWhatCanBeRead) {
@@ -657,10 +638,7 @@ std::string field_marks(const std::string& file) {
 TEST(Interlaced, ScalingOrPaddingKeepsTheSourcesFieldOrder) {
     for (const bool top_first : {true, false}) {
         const std::string source =
-            make_fixture(top_first ? "engine_interlaced_tff.avi" : "engine_interlaced_bff.avi",
-                         {"-f", "lavfi", "-i", "testsrc=size=352x288:rate=25:duration=0.4", "-vf",
-                          top_first ? "setfield=tff" : "setfield=bff", "-flags", "+ildct+ilme",
-                          "-top", top_first ? "1" : "0", "-c:v", "mpeg2video", "-b:v", "3M"});
+            fixture(top_first ? "engine_interlaced_tff.avi" : "engine_interlaced_bff.avi");
         const struct {
             const char* what;
             void (*change)(_JOB_BLOCK*);

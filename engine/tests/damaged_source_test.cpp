@@ -23,33 +23,27 @@ std::string read_file(const std::string& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string write_file(const std::string& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-    return file;
-}
-
 // A 1 s 176x144 FLV (FLV1 pictures, Nellymoser sound) whose first sound tag carries a damaged
 // time: its top byte is 1, so the sound starts at 16777 s and the demuxer takes the pictures
 // for a wrapped clock, at 4294967 s.
 std::string flv_with_damaged_time(const std::string& folder) {
-    std::string bytes = read_file(
-        make_fixture("engine_flv1_nellymoser.flv",
-                     {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=1", "-f", "lavfi",
-                      "-i", "sine=frequency=440:sample_rate=22050:duration=1", "-ac", "1", "-c:v",
-                      "flv1", "-c:a", "nellymoser"}));
-    // After the 9-byte header and the first back pointer, tags of 11 header bytes (type,
-    // 24-bit size, 24-bit time, time's top byte, stream id) and their back pointers.
-    size_t tag = 13;
-    while (tag + 11 <= bytes.size() && bytes[tag] != 8) {
-        const size_t size = (static_cast<unsigned char>(bytes[tag + 1]) << 16) |
-                            (static_cast<unsigned char>(bytes[tag + 2]) << 8) |
-                            static_cast<unsigned char>(bytes[tag + 3]);
-        tag += 11 + size + 4;
-    }
-    EXPECT_LT(tag + 11, bytes.size()) << "no sound tag";
-    if (tag + 11 < bytes.size())
-        bytes[tag + 7] = 1;
-    return write_file(folder + "/damaged_time.flv", bytes);
+    return patched_copy(fixture("engine_flv1_nellymoser.flv"), folder + "/damaged_time.flv",
+                        [&](std::string& bytes) {
+                            // After the 9-byte header and the first back pointer, tags of 11 header
+                            // bytes (type, 24-bit size, 24-bit time, time's top byte, stream id)
+                            // and their back pointers.
+                            size_t tag = 13;
+                            while (tag + 11 <= bytes.size() && bytes[tag] != 8) {
+                                const size_t size =
+                                    (static_cast<unsigned char>(bytes[tag + 1]) << 16) |
+                                    (static_cast<unsigned char>(bytes[tag + 2]) << 8) |
+                                    static_cast<unsigned char>(bytes[tag + 3]);
+                                tag += 11 + size + 4;
+                            }
+                            EXPECT_LT(tag + 11, bytes.size()) << "no sound tag";
+                            if (tag + 11 < bytes.size())
+                                bytes[tag + 7] = 1;
+                        });
 }
 
 struct ProfileCase {
@@ -131,37 +125,36 @@ TEST(DamagedTime, KeptSourceTimesStillStop) {
 // A 1 s H.264 and AAC transport stream in which the times of picture `picture` (counted in
 // file order) are 600 s off: both its presentation and its decoding time, or the first only.
 std::string transport_stream_with_damaged_time(const std::string& folder, int picture, bool both) {
-    std::string bytes = read_file(make_fixture(
-        "engine_h264_aac.ts",
-        {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=1", "-f", "lavfi", "-i",
-         "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "libx264", "-c:a", "aac"}));
-    const auto byte = [&](size_t at) { return static_cast<unsigned char>(bytes[at]); };
-    // The PES packets of the pictures, each beginning in a 188-byte TS packet.
-    size_t pes = 0;
-    for (size_t packet = 0; packet + 188 <= bytes.size() && picture >= 0; packet += 188) {
-        if (byte(packet) != 0x47 || !(byte(packet + 1) & 0x40))
-            continue;
-        pes = packet + 4;
-        if (byte(packet + 3) & 0x20)
-            pes += 1 + byte(pes); // adaptation field
-        if (bytes.compare(pes, 4, std::string("\0\0\1\xe0", 4)) == 0)
-            --picture;
-    }
-    EXPECT_LT(picture, 0) << "no such picture";
-    // Its presentation and decoding times (33 bits in 5 bytes, with marker bits), + 600 s.
-    const int times = both && byte(pes + 7) >> 6 == 3 ? 2 : 1;
-    for (int t = 0; t < times; ++t) {
-        const size_t at = pes + 9 + 5 * t;
-        int64_t time = (static_cast<int64_t>(byte(at) >> 1 & 7) << 30) | (byte(at + 1) << 22) |
-                       ((byte(at + 2) >> 1) << 15) | (byte(at + 3) << 7) | (byte(at + 4) >> 1);
-        time = (time + 600 * 90000) & ((int64_t{1} << 33) - 1);
-        bytes[at] = static_cast<char>((byte(at) & 0xf0) | ((time >> 30 & 7) << 1) | 1);
-        bytes[at + 1] = static_cast<char>(time >> 22);
-        bytes[at + 2] = static_cast<char>((time >> 15 & 0x7f) << 1 | 1);
-        bytes[at + 3] = static_cast<char>(time >> 7);
-        bytes[at + 4] = static_cast<char>((time & 0x7f) << 1 | 1);
-    }
-    return write_file(folder + "/damaged_time.ts", bytes);
+    return patched_copy(
+        fixture("engine_h264_aac.ts"), folder + "/damaged_time.ts", [&](std::string& bytes) {
+            const auto byte = [&](size_t at) { return static_cast<unsigned char>(bytes[at]); };
+            // The PES packets of the pictures, each beginning in a 188-byte TS packet.
+            size_t pes = 0;
+            for (size_t packet = 0; packet + 188 <= bytes.size() && picture >= 0; packet += 188) {
+                if (byte(packet) != 0x47 || !(byte(packet + 1) & 0x40))
+                    continue;
+                pes = packet + 4;
+                if (byte(packet + 3) & 0x20)
+                    pes += 1 + byte(pes); // adaptation field
+                if (bytes.compare(pes, 4, std::string("\0\0\1\xe0", 4)) == 0)
+                    --picture;
+            }
+            EXPECT_LT(picture, 0) << "no such picture";
+            // Its presentation and decoding times (33 bits in 5 bytes, with marker bits), + 600 s.
+            const int times = both && byte(pes + 7) >> 6 == 3 ? 2 : 1;
+            for (int t = 0; t < times; ++t) {
+                const size_t at = pes + 9 + 5 * t;
+                int64_t time = (static_cast<int64_t>(byte(at) >> 1 & 7) << 30) |
+                               (byte(at + 1) << 22) | ((byte(at + 2) >> 1) << 15) |
+                               (byte(at + 3) << 7) | (byte(at + 4) >> 1);
+                time = (time + 600 * 90000) & ((int64_t{1} << 33) - 1);
+                bytes[at] = static_cast<char>((byte(at) & 0xf0) | ((time >> 30 & 7) << 1) | 1);
+                bytes[at + 1] = static_cast<char>(time >> 22);
+                bytes[at + 2] = static_cast<char>((time >> 15 & 0x7f) << 1 | 1);
+                bytes[at + 3] = static_cast<char>(time >> 7);
+                bytes[at + 4] = static_cast<char>((time & 0x7f) << 1 | 1);
+            }
+        });
 }
 
 // One damaged decoding time is mended as a jump and the next packet of its stream mends it
@@ -190,22 +183,20 @@ TEST(DamagedTime, OfOnePictureLeavesTheOthersInPlace) {
 // 1 s of 440 Hz stereo float sound with damaged stretches: +-1e9, on which the AAC encoder
 // used to loop for good, then NaN and infinity.
 std::string float_sound_with_damaged_samples(const std::string& folder) {
-    std::string bytes = read_file(
-        make_fixture("engine_float_sound.wav",
-                     {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-ac",
-                      "2", "-c:a", "pcm_f32le"}));
-    const size_t data = bytes.find("data") + 8;
-    const auto put = [&](size_t sample, float value) {
-        if (data + 4 * (sample + 1) <= bytes.size())
-            std::memcpy(&bytes[data + 4 * sample], &value, 4);
-    };
-    for (size_t i = 1000; i < 1200; ++i)
-        put(i, i % 2 ? 1e9f : -1e9f);
-    for (size_t i = 3000; i < 3010; ++i) {
-        put(i, std::numeric_limits<float>::quiet_NaN());
-        put(i + 20, std::numeric_limits<float>::infinity());
-    }
-    return write_file(folder + "/damaged_samples.wav", bytes);
+    return patched_copy(fixture("engine_float_sound.wav"), folder + "/damaged_samples.wav",
+                        [&](std::string& bytes) {
+                            const size_t data = bytes.find("data") + 8;
+                            const auto put = [&](size_t sample, float value) {
+                                if (data + 4 * (sample + 1) <= bytes.size())
+                                    std::memcpy(&bytes[data + 4 * sample], &value, 4);
+                            };
+                            for (size_t i = 1000; i < 1200; ++i)
+                                put(i, i % 2 ? 1e9f : -1e9f);
+                            for (size_t i = 3000; i < 3010; ++i) {
+                                put(i, std::numeric_limits<float>::quiet_NaN());
+                                put(i + 20, std::numeric_limits<float>::infinity());
+                            }
+                        });
 }
 
 class DamagedSamples : public testing::TestWithParam<ProfileCase> {};

@@ -39,14 +39,7 @@ std::string packet_list(const std::string& path) {
 // H.264 with B-frames: its decoder holds pictures back, so where the loop stops matters to
 // what the flush passes on.
 std::string h264_source() {
-    return make_fixture(
-        "engine_h264_bframes.mp4",
-        {"-f",       "lavfi",   "-i",      "testsrc2=size=320x240:rate=25:duration=4",
-         "-f",       "lavfi",   "-i",      "sine=frequency=440:sample_rate=44100:duration=4",
-         "-c:v",     "libx264", "-preset", "veryfast",
-         "-bf",      "3",       "-g",      "50",
-         "-pix_fmt", "yuv420p", "-c:a",    "aac",
-         "-ac",      "2"});
+    return fixture("engine_h264_bframes.mp4");
 }
 
 struct Case {

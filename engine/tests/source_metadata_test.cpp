@@ -16,73 +16,13 @@ namespace {
 
 // 1 s of sound with ID3 tags and a PNG cover.
 std::string tagged_song() {
-    return make_fixture("engine_tagged_song.mp3",
-                        {"-f",
-                         "lavfi",
-                         "-i",
-                         "sine=frequency=440:sample_rate=44100:duration=1",
-                         "-f",
-                         "lavfi",
-                         "-i",
-                         "testsrc=size=64x64:rate=1:duration=1",
-                         "-map",
-                         "0",
-                         "-map",
-                         "1",
-                         "-c:a",
-                         "libmp3lame",
-                         "-ac",
-                         "2",
-                         "-c:v",
-                         "png",
-                         "-frames:v",
-                         "1",
-                         "-disposition:v",
-                         "attached_pic",
-                         "-id3v2_version",
-                         "3",
-                         "-metadata",
-                         "title=Song title",
-                         "-metadata",
-                         "artist=Some artist",
-                         "-metadata",
-                         "album=Some album",
-                         "-metadata",
-                         "date=2021",
-                         "-metadata",
-                         "track=7"});
+    return fixture("engine_tagged_song.mp3");
 }
 
-// 1 s of pictures and sound with a title, two chapters and a French sound track.
+// 1 s of pictures and sound with a title ("Film title"), two chapters ("Opening" to 0.5 s,
+// "Ending") and a French sound track.
 std::string chaptered_film() {
-    const std::string metadata = fixture_dir() + "/engine_chapters.ffmeta";
-    std::ofstream(metadata) << ";FFMETADATA1\ntitle=Film title\n"
-                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=500\ntitle=Opening\n"
-                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=500\nEND=1000\ntitle=Ending\n";
-    return make_fixture("engine_chaptered.mkv", {"-f",
-                                                 "lavfi",
-                                                 "-i",
-                                                 "testsrc=size=160x120:rate=25:duration=1",
-                                                 "-f",
-                                                 "lavfi",
-                                                 "-i",
-                                                 "sine=frequency=440:sample_rate=44100:duration=1",
-                                                 "-i",
-                                                 metadata,
-                                                 "-map",
-                                                 "0",
-                                                 "-map",
-                                                 "1",
-                                                 "-map_metadata",
-                                                 "2",
-                                                 "-map_chapters",
-                                                 "2",
-                                                 "-metadata:s:a:0",
-                                                 "language=fra",
-                                                 "-c:v",
-                                                 "mpeg4",
-                                                 "-c:a",
-                                                 "mp2"});
+    return fixture("engine_chaptered.mkv");
 }
 
 struct Converted {

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <tuple>
-#include <unistd.h>
 
 namespace kivo::test {
 namespace {
@@ -69,14 +68,9 @@ long first_loud_sample(const std::vector<int16_t>& samples) {
     return loud == samples.end() ? -1 : static_cast<long>(loud - samples.begin());
 }
 
-// A picture that tells its time: a white bar grows from the left edge to the right one
-// over `seconds`, so the mean luma of a band across the picture is 16 + 219 t / seconds.
-std::string clock_pictures(int rate, int seconds) {
-    return "color=c=black:size=160x120:rate=" + std::to_string(rate) +
-           ":duration=" + std::to_string(seconds) + ",format=yuv420p,geq=lum=if(lt(X\\,W*T/" +
-           std::to_string(seconds) + ")\\,235\\,16):cb=128:cr=128";
-}
-
+// The time a picture of the clock fixtures tells: their white bar grows from the left edge to
+// the right one over `seconds`, so the mean luma of a band across the picture is
+// 16 + 219 t / seconds.
 double time_shown(const std::string& file, int seconds) {
     const int width = std::atoi(probe_value(file, "stream=width", "v:0").c_str());
     const int height = std::atoi(probe_value(file, "stream=height", "v:0").c_str());
@@ -86,18 +80,12 @@ double time_shown(const std::string& file, int seconds) {
 // 3 s with key pictures only at 0 and 2 s, pictures that tell their time, and a 440 Hz
 // tone from 1.55 s.
 std::string timed_source() {
-    return make_fixture("engine_clock.avi",
-                        {"-f", "lavfi", "-i", clock_pictures(25, 3), "-f", "lavfi", "-i",
-                         "aevalsrc=if(gte(t\\,1.55)\\,0.5*sin(2*PI*440*t)\\,0):s=44100:d=3", "-c:v",
-                         "mpeg4", "-g", "50", "-sc_threshold", "1000000000", "-q:v", "2", "-c:a",
-                         "pcm_s16le"});
+    return fixture("engine_clock.avi");
 }
 
 // The same in an MPEG program stream, whose sound runs ahead of the pictures in the file.
 std::string timed_program_stream() {
-    return make_fixture("engine_clock.mpg",
-                        {"-i", timed_source(), "-c:v", "mpeg2video", "-g", "50", "-sc_threshold",
-                         "1000000000", "-q:v", "2", "-c:a", "mp2", "-f", "vob"});
+    return fixture("engine_clock.mpg");
 }
 
 struct StartCase {
@@ -165,17 +153,11 @@ std::vector<double> times_shown(const std::string& file, int seconds);
 // start time (the time of the first picture shown), so that a seek to that time by the
 // timestamps lands after it. Noise makes each picture fill a pack of its own.
 std::string one_gop_program_stream() { // 0.4 s, no sound
-    return make_fixture("engine_one_gop.mpg",
-                        {"-f", "lavfi", "-i", clock_pictures(25, 1) + ",noise=alls=15:allf=t+u",
-                         "-t", "0.4", "-c:v", "mpeg2video", "-q:v", "3", "-g", "50",
-                         "-sc_threshold", "1000000000"});
+    return fixture("engine_one_gop.mpg");
 }
 
 std::string one_gop_h264_transport_stream() { // 1 s, B pictures, sound
-    return make_fixture("engine_one_gop_h264.ts",
-                        {"-f", "lavfi", "-i", clock_pictures(25, 1), "-f", "lavfi", "-i",
-                         "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "libx264",
-                         "-bf", "2", "-c:a", "aac"});
+    return fixture("engine_one_gop_h264.ts");
 }
 
 struct WholeCase {
@@ -216,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.extension) + "_" + std::to_string(info.index);
     });
 
-// The time each decoded picture tells (see clock_pictures), in decoding order.
+// The time each decoded picture tells (the clock pictures of the fixture recipes: a white
+// bar grows across the picture), in decoding order.
 std::vector<double> times_shown(const std::string& file, int seconds) {
     const int width = std::atoi(probe_value(file, "stream=width", "v:0").c_str());
     const int height = std::atoi(probe_value(file, "stream=height", "v:0").c_str());
@@ -239,8 +222,7 @@ std::vector<double> times_shown(const std::string& file, int seconds) {
 
 // 1 s at 10 frames per second, pictures that tell their time.
 std::string ten_fps_source() {
-    return make_fixture("engine_clock_10fps.avi",
-                        {"-f", "lavfi", "-i", clock_pictures(10, 1), "-c:v", "mpeg4", "-q:v", "2"});
+    return fixture("engine_clock_10fps.avi");
 }
 
 TEST(FrameRate, RaisedRateShowsEachPictureFromItsOwnTimeToTheNext) {
@@ -269,26 +251,16 @@ TEST(FrameRate, RaisedRateShowsEachPictureFromItsOwnTimeToTheNext) {
 
 // A file made of two others joined byte for byte, as `cat first second` makes it.
 std::string joined(const std::string& name, const std::string& first, const std::string& second) {
-    const std::filesystem::path path = std::filesystem::path(fixture_dir()) / name;
-    if (std::filesystem::exists(path))
-        return path.string();
-    const std::filesystem::path partial = path.string() + ".part-" + std::to_string(getpid());
-    {
-        std::ofstream out(partial, std::ios::binary);
-        for (const std::string& part : {first, second})
-            out << std::ifstream(part, std::ios::binary).rdbuf();
-    }
-    std::filesystem::rename(partial, path);
-    return path.string();
+    return patched_copy(first, fixture_dir() + "/" + name, [&](std::string& bytes) {
+        std::ifstream in(second, std::ios::binary);
+        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
 }
 
 // 1 s of MPEG-2 pictures (which the decoder hands out a picture late) and sound in a
 // transport stream, its times starting at 1.4 s plus `offset` seconds.
 std::string transport_segment(int offset) {
-    return make_fixture("engine_segment_" + std::to_string(offset) + ".ts",
-                        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f",
-                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-c:v",
-                         "mpeg2video", "-c:a", "mp2", "-output_ts_offset", std::to_string(offset)});
+    return fixture("engine_segment_" + std::to_string(offset) + ".ts");
 }
 
 TEST(Timestamps, JoinedSegmentsLoseNothingAfterTheJump) {
@@ -321,11 +293,7 @@ TEST(Timestamps, JoinedSegmentsLoseNothingAfterTheJump) {
 
 // 1.5 s of pictures; the sound, a 440 Hz tone, starts 0.5 s after them.
 std::string late_sound_source() {
-    return make_fixture("engine_late_sound.mkv",
-                        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1.5",
-                         "-itsoffset", "0.5", "-f", "lavfi", "-i",
-                         "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "mpeg4", "-c:a",
-                         "pcm_s16le"});
+    return fixture("engine_late_sound.mkv");
 }
 
 TEST(LateSound, KeepsItsDelayAfterThePictures) {
@@ -353,10 +321,7 @@ TEST(LateSound, KeepsItsDelayAfterThePictures) {
 
 // 2 s of large, detailed pictures with sound.
 std::string large_frame_source() {
-    return make_fixture("engine_large_frames.avi",
-                        {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=2", "-f",
-                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:v",
-                         "mpeg4", "-q:v", "2", "-c:a", "mp2"});
+    return fixture("engine_large_frames.avi");
 }
 
 TEST(Limits, SizeLimitIsNotPassedWithLargeFrames) {

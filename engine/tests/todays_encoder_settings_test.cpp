@@ -27,15 +27,11 @@ constexpr const char* H264_MATROSKA = "MKV - Matroska H.264 Video";
 
 // 1 s of moving test pattern at 160x120 without sound: small enough for the slow encoders.
 std::string small_video_source() {
-    return make_fixture("engine_small_video.avi",
-                        {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v",
-                         "mpeg4", "-q:v", "2"});
+    return fixture("engine_small_video.avi");
 }
 
 std::string ten_bit_source() {
-    return make_fixture("engine_10bit.mkv",
-                        {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=0.4",
-                         "-pix_fmt", "yuv420p10le", "-c:v", "ffv1"});
+    return fixture("engine_10bit.mkv");
 }
 
 using JobChange = std::function<void(_JOB_BLOCK*)>;
@@ -267,9 +263,7 @@ TEST(TodaysEncoderSettings, PictureAndTimeSettingsOfTheOldProfiles) {
 
 // A kept odd source size is one these encoders refuse: it is rounded down to even numbers.
 TEST(TodaysEncoderSettings, OddSourceSizeBecomesEven) {
-    const std::string source = make_fixture(
-        "engine_odd_size.avi", {"-f", "lavfi", "-i", "testsrc=size=333x241:rate=25:duration=0.4",
-                                "-c:v", "mpeg4", "-q:v", "3"});
+    const std::string source = fixture("engine_odd_size.avi");
     for (const char* profile : {H264_MP4, HEVC_MP4, AV1_WEBM}) {
         const Converted converted = convert_with(profile, source, extension_of(profile), {});
         ASSERT_EQ(converted.result, RESULT_SUCCESS) << profile;
@@ -293,9 +287,7 @@ std::vector<double> key_frame_times(const std::string& file) {
 
 TEST(TodaysEncoderSettings, KeyFrameAtLeastEveryTenSeconds) {
     // A still picture gives the encoder no scene change to start a key frame for.
-    const std::string source = make_fixture(
-        "engine_still_25s.avi", {"-f", "lavfi", "-i", "color=c=gray:size=64x64:rate=5:duration=25",
-                                 "-c:v", "mpeg4", "-q:v", "5"});
+    const std::string source = fixture("engine_still_25s.avi");
     const Converted converted = convert_with(H264_MP4, source, "mp4", {});
     ASSERT_EQ(converted.result, RESULT_SUCCESS);
     const std::vector<double> times = key_frame_times(converted.output);

@@ -118,9 +118,7 @@ std::string test_name(const testing::TestParamInfo<TodaysProfile>& info) {
 }
 
 std::string video_only_source() {
-    return make_fixture("engine_video_1s.avi",
-                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-c:v",
-                         "mpeg4", "-q:v", "3"});
+    return fixture("engine_video_1s.avi");
 }
 
 int convert_with_profile(const TodaysProfile& profile, const std::string& source,
@@ -183,10 +181,7 @@ TEST(TodaysProfileFiles, FlacKeepsEveryBitOfTheSource) {
         const char* bits;
     } sources[] = {{"pcm_s16le", "16"}, {"pcm_s24le", "24"}};
     for (const auto& source : sources) {
-        const std::string wav =
-            make_fixture(std::string("engine_sound_") + source.bits + "bit.wav",
-                         {"-f", "lavfi", "-i", "sine=frequency=997:sample_rate=48000:duration=0.5",
-                          "-af", "volume=0.9", "-ac", "2", "-c:a", source.codec});
+        const std::string wav = fixture(std::string("engine_sound_") + source.bits + "bit.wav");
         std::string output;
         const TodaysProfile* flac =
             std::find_if(std::begin(todays_profiles), std::end(todays_profiles),

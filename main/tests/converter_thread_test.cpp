@@ -425,10 +425,7 @@ TEST_F(ConverterThread, PauseHoldsTheNextJobAndStopWhilePausedEndsTheThread) {
 }
 
 TEST_F(ConverterThread, AJobStoppedWhilePausedIsFinalisedAndStillGetsItsThumbnail) {
-    const std::string source = make_fixture(
-        "long_clip.avi",
-        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=60", "-f", "lavfi", "-i",
-         "sine=sample_rate=44100:duration=60", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2"});
+    const std::string source = fixture("long_clip.avi");
     _JOB_BLOCK* job = add_job(source, "PSP Video Format");
     ASSERT_EQ(job->make_psp_thumbnail, 1);
     const std::string output = job->output_file_name;
@@ -579,10 +576,7 @@ struct concurrency_watch {
 };
 
 std::string long_source() {
-    return make_fixture("long_clip.avi",
-                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=60", "-f",
-                         "lavfi", "-i", "sine=sample_rate=44100:duration=60", "-c:v", "mpeg4",
-                         "-q:v", "5", "-c:a", "mp2"});
+    return fixture("long_clip.avi");
 }
 
 } // namespace

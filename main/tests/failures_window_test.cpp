@@ -22,38 +22,7 @@ namespace {
 
 // A German picture and an English stereo and a French 5.1 sound track.
 std::string tracks_with_languages() {
-    return make_fixture("window_languages.mkv", {"-f",
-                                                 "lavfi",
-                                                 "-i",
-                                                 "testsrc=size=160x120:rate=25:duration=1",
-                                                 "-f",
-                                                 "lavfi",
-                                                 "-i",
-                                                 "sine=frequency=440:duration=1",
-                                                 "-f",
-                                                 "lavfi",
-                                                 "-i",
-                                                 "sine=frequency=880:duration=1",
-                                                 "-map",
-                                                 "0",
-                                                 "-map",
-                                                 "1",
-                                                 "-map",
-                                                 "2",
-                                                 "-c:v",
-                                                 "mpeg4",
-                                                 "-c:a",
-                                                 "ac3",
-                                                 "-ac:a:0",
-                                                 "2",
-                                                 "-ac:a:1",
-                                                 "6",
-                                                 "-metadata:s:v:0",
-                                                 "language=ger",
-                                                 "-metadata:s:a:0",
-                                                 "language=eng",
-                                                 "-metadata:s:a:1",
-                                                 "language=fre"});
+    return fixture("window_languages.mkv");
 }
 
 } // namespace

@@ -58,21 +58,12 @@ namespace {
 
 // One video and two audio streams.
 std::string two_audio_streams() {
-    return make_fixture("window_two_audio.mkv",
-                        {"-f",   "lavfi", "-i",   "testsrc=size=160x120:rate=25:duration=1",
-                         "-f",   "lavfi", "-i",   "sine=frequency=440:duration=1",
-                         "-f",   "lavfi", "-i",   "sine=frequency=880:duration=1",
-                         "-map", "0",     "-map", "1",
-                         "-map", "2",     "-c:v", "mpeg4",
-                         "-c:a", "mp2"});
+    return fixture("window_two_audio.mkv");
 }
 
 // An MPEG program stream: its demuxer shows stream ids.
 std::string program_stream() {
-    return make_fixture("window_program_stream.mpg",
-                        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f",
-                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-c:v",
-                         "mpeg1video", "-c:a", "mp2", "-f", "mpeg"});
+    return fixture("window_program_stream.mpg");
 }
 
 // Receives the addresses the window asks the desktop to open.

@@ -78,16 +78,7 @@ TEST(ProbeSource, ACoverPictureGivesItsSizeButNoFrameRate) {
 }
 
 TEST(ProbeSource, TakesThePictureAndSoundOfTheChosenStreamsNotOfTheLast) {
-    const std::string source = make_fixture(
-        "probe_two_of_each.mkv",
-        {"-f",      "lavfi", "-i",      "testsrc=size=160x120:rate=25:duration=0.2",
-         "-f",      "lavfi", "-i",      "testsrc=size=320x240:rate=10:duration=0.2",
-         "-f",      "lavfi", "-i",      "sine=frequency=440:sample_rate=44100:duration=0.2",
-         "-f",      "lavfi", "-i",      "sine=frequency=880:sample_rate=22050:duration=0.2",
-         "-map",    "0",     "-map",    "1",
-         "-map",    "2",     "-map",    "3",
-         "-ac:a:0", "2",     "-ac:a:1", "1",
-         "-c:v",    "mpeg4", "-c:a",    "aac"});
+    const std::string source = fixture("probe_two_of_each.mkv");
     _PROBE_RESULT probe = probe_source(source.c_str());
     ASSERT_TRUE(probe.job) << probe.message;
     const _JOB_BLOCK& job = *probe.job;

@@ -15,23 +15,15 @@
 namespace kivo::test {
 
 std::string clip_with_audio() {
-    return make_fixture("window_clip.avi",
-                        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f",
-                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-ac",
-                         "2", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2"});
+    return fixture("window_clip.avi");
 }
 
 std::string sound_only() {
-    return make_fixture("window_sound.wav",
-                        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1",
-                         "-ac", "2", "-c:a", "pcm_s16le"});
+    return fixture("window_sound.wav");
 }
 
 std::string long_clip() {
-    return make_fixture("window_long_90s.avi",
-                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=90", "-f",
-                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=90", "-ac",
-                         "2", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "mp2"});
+    return fixture("window_long_90s.avi");
 }
 
 void TWindowTestCase::record_boxes() {

@@ -54,11 +54,7 @@ std::string picture_types(const std::string& file) {
 
 // Busy pictures, so that the encoder's rate control can reach both bit rates of a test.
 std::string busy_source() {
-    return make_fixture("settings_busy_3s.avi",
-                        {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3", "-f",
-                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3", "-vf",
-                         "noise=alls=6:allf=t", "-ac", "2", "-c:v", "mpeg4", "-q:v", "2", "-c:a",
-                         "pcm_s16le"});
+    return fixture("settings_busy_3s.avi");
 }
 
 } // namespace

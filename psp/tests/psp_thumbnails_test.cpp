@@ -15,14 +15,7 @@ namespace {
 // One second of red then one of blue, a key frame every 25 frames, cut by stream copy
 // at 0.4 s so that the file starts with fifteen non-key frames of the red part.
 std::string red_then_blue_cut_clip() {
-    const std::string whole = make_fixture(
-        "red_then_blue.mp4",
-        {"-f", "lavfi", "-i",
-         "color=red:size=160x120:rate=25:duration=1,format=yuv420p[a];"
-         "color=blue:size=160x120:rate=25:duration=1,format=yuv420p[b];[a][b]concat=n=2:v=1",
-         "-c:v", "mpeg4", "-g", "25", "-bf", "0", "-q:v", "2"});
-    return make_fixture("red_then_blue_cut.mp4",
-                        {"-i", whole, "-c", "copy", "-copyinkf", "-ss", "0.4"});
+    return fixture("red_then_blue_cut.mp4");
 }
 
 std::string copy_into(const std::string& file, const std::string& folder, const std::string& name) {
@@ -175,10 +168,7 @@ TEST(GrabKeyFrame, TakesTheFirstKeyFrameAfterNonKeyFrames) {
 
 TEST(GrabKeyFrame, WaitsForADecoderThatHoldsPicturesBack) {
     // With B-frames the decoder gives its first picture only after the next packets.
-    const std::string clip =
-        make_fixture("blue_with_b_frames.mp4",
-                     {"-f", "lavfi", "-i", "color=blue:size=160x120:rate=25:duration=0.4", "-c:v",
-                      "mpeg4", "-bf", "2", "-q:v", "2"});
+    const std::string clip = fixture("blue_with_b_frames.mp4");
     ASSERT_EQ(probe_value(clip, "stream=has_b_frames", "v:0"), "1");
     const std::optional<_BGR_IMAGE> frame = grab_key_frame(16, 12, clip);
     ASSERT_TRUE(frame);
@@ -187,12 +177,7 @@ TEST(GrabKeyFrame, WaitsForADecoderThatHoldsPicturesBack) {
 
 TEST(GrabKeyFrame, ResamplesTheWholePictureIntoBgrRowsTopFirst) {
     // Red over blue: the top row must be red, the bottom row blue.
-    const std::string clip =
-        make_fixture("red_over_blue.mp4",
-                     {"-f", "lavfi", "-i",
-                      "color=red:size=320x120:rate=25:duration=0.2[a];"
-                      "color=blue:size=320x120:rate=25:duration=0.2[b];[a][b]vstack,format=yuv420p",
-                      "-c:v", "mpeg4", "-q:v", "2"});
+    const std::string clip = fixture("red_over_blue.mp4");
     const std::optional<_BGR_IMAGE> frame = grab_key_frame(40, 30, clip);
     ASSERT_TRUE(frame);
     const uint8_t* top = frame->row(0) + 20 * 3;

@@ -27,22 +27,17 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
-using kivo::test::make_fixture;
+using kivo::test::fixture;
 
 namespace {
 
 std::string colour_clip(const std::string& colour) {
-    return make_fixture("psp_" + colour + ".mp4",
-                        {"-f", "lavfi", "-i",
-                         "color=" + colour + ":size=160x120:rate=25:duration=2", "-c:v", "mpeg4",
-                         "-q:v", "3"});
+    return fixture("psp_" + colour + ".mp4");
 }
 
 // Two pictures 3598 s apart, each shown for a second: a length of 59:59.
 std::string hour_long_clip() {
-    return make_fixture("psp_59_59.mp4",
-                        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=1:duration=2", "-vf",
-                         "setpts=N*3598/TB", "-fps_mode", "passthrough", "-c:v", "mpeg4"});
+    return fixture("psp_59_59.mp4");
 }
 
 // A thumbnail that is plainly not the red clip's own first frame.

@@ -1,6 +1,7 @@
 #include "media_fixtures.h"
 
 #include "command.h"
+#include "fixture_recipes.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,16 +18,38 @@ std::string fixture_dir() {
     return KIVO_FIXTURE_DIR;
 }
 
-std::string make_fixture(const std::string& name, const std::vector<std::string>& ffmpeg_args) {
+namespace {
+
+// Puts `bytes` in place as `path`, by rename, so that a reader never sees a part of them.
+void write_whole(const fs::path& path, const std::string& bytes) {
+    const fs::path partial = path.string() + ".part-" + std::to_string(getpid());
+    std::ofstream(partial, std::ios::binary) << bytes;
+    fs::rename(partial, path);
+}
+
+} // namespace
+
+std::string fixture(const std::string& name) {
     const fs::path path = fs::path(fixture_dir()) / name;
     if (fs::exists(path))
         return path.string();
+    const FixtureRecipe* recipe = find_fixture_recipe(name);
+    if (!recipe)
+        throw std::logic_error("no fixture recipe named " + name);
+    if (recipe->text) {
+        write_whole(path, recipe->text);
+        return path.string();
+    }
     // Keep the extension so that ffmpeg picks the container from it.
     const fs::path partial =
         fs::path(fixture_dir()) / (".part-" + std::to_string(getpid()) + "-" + name);
     std::vector<std::string> argv = {"ffmpeg",    "-nostdin", "-hide_banner",
                                      "-loglevel", "error",    "-y"};
-    argv.insert(argv.end(), ffmpeg_args.begin(), ffmpeg_args.end());
+    const std::string from_fixture = "fixture:";
+    for (const std::string& argument : recipe->arguments)
+        argv.push_back(argument.rfind(from_fixture, 0) == 0
+                           ? fixture(argument.substr(from_fixture.size()))
+                           : argument);
     argv.push_back(partial.string());
     if (run_command(argv).exit_status != 0 || !fs::exists(partial))
         throw std::runtime_error("could not make fixture " + name);
@@ -35,58 +58,37 @@ std::string make_fixture(const std::string& name, const std::vector<std::string>
 }
 
 std::string av_clip() {
-    return make_fixture("av_clip.avi",
-                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f",
-                         "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-ac",
-                         "2", "-c:v", "mpeg4", "-q:v", "3", "-c:a", "mp2", "-b:a", "192k"});
+    return fixture("av_clip.avi");
 }
 
 std::string video_only_clip() {
-    return make_fixture("video_only.avi",
-                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-c:v",
-                         "mpeg4", "-q:v", "3"});
+    return fixture("video_only.avi");
 }
 
 std::string audio_only_clip() {
-    return make_fixture("audio_only.wav",
-                        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2",
-                         "-ac", "2", "-c:a", "pcm_s16le"});
+    return fixture("audio_only.wav");
 }
 
 std::string cover_art_mp3() {
-    const std::string cover =
-        make_fixture("cover_200x150.jpg", {"-f", "lavfi", "-i", "testsrc=size=200x150:rate=1",
-                                           "-frames:v", "1", "-q:v", "3"});
-    return make_fixture("cover_art.mp3", {"-f",
-                                          "lavfi",
-                                          "-i",
-                                          "sine=frequency=440:sample_rate=44100:duration=1",
-                                          "-i",
-                                          cover,
-                                          "-map",
-                                          "0",
-                                          "-map",
-                                          "1",
-                                          "-ac",
-                                          "2",
-                                          "-c:a",
-                                          "libmp3lame",
-                                          "-b:a",
-                                          "128k",
-                                          "-c:v",
-                                          "copy",
-                                          "-disposition:v",
-                                          "attached_pic"});
+    return fixture("cover_art.mp3");
 }
 
 std::string not_media_file() {
-    const fs::path path = fs::path(fixture_dir()) / "not_media.avi";
-    if (!fs::exists(path)) {
-        const fs::path partial = path.string() + ".part-" + std::to_string(getpid());
-        std::ofstream(partial) << "This is a text file, not a video.\n";
-        fs::rename(partial, path);
-    }
-    return path.string();
+    return fixture("not_media.avi");
+}
+
+std::string patched_copy(const std::string& source, const std::string& copy,
+                         const std::function<void(std::string&)>& patch) {
+    std::ifstream in(source, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    patch(bytes);
+    write_whole(copy, bytes);
+    return copy;
+}
+
+void replace_all(std::string& bytes, const std::string& from, const std::string& to) {
+    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at))
+        bytes.replace(at, from.size(), to);
 }
 
 std::string make_temp_dir(const std::string& prefix) {

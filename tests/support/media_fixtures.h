@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,10 +9,11 @@ namespace kivo::test {
 // Folder where generated media are cached between test runs (inside the build tree).
 std::string fixture_dir();
 
-// Makes (once) a media file called `name` in the fixture folder by running
-// `ffmpeg -y <ffmpeg_args> <path>`; returns its path. Safe when several test
-// processes ask for the same fixture at once: the file appears by rename.
-std::string make_fixture(const std::string& name, const std::vector<std::string>& ffmpeg_args);
+// The fixture `name`: the file of that name in the fixture folder, made once from its recipe in
+// the table of fixture_recipes.cpp (for media, by the ffmpeg tool). Safe when several test
+// processes ask for the same fixture at once: the file appears by rename. A name the table
+// does not have is a fault of the test (an exception).
+std::string fixture(const std::string& name);
 
 // Common fixtures.
 std::string av_clip();         // 2 s testsrc 320x240 25 fps mpeg4 + 440 Hz stereo mp2, AVI
@@ -20,6 +22,13 @@ std::string audio_only_clip(); // 2 s 440 Hz stereo pcm_s16le 44100 Hz WAV
 std::string not_media_file();  // a text file with a media extension
 // 1 s 440 Hz stereo MP3 with a 200x150 JPEG cover picture (an attached picture, stream 1).
 std::string cover_art_mp3();
+
+// Writes `copy` (by rename, as the fixtures are made) with the bytes of `source` as `patch`
+// leaves them: a damaged, cut or joined file made from a fixture. Returns `copy`.
+std::string patched_copy(const std::string& source, const std::string& copy,
+                         const std::function<void(std::string&)>& patch);
+// A patch: every `from` in `bytes` replaced by `to` (of the same length).
+void replace_all(std::string& bytes, const std::string& from, const std::string& to);
 
 // A fresh empty folder under the system temporary folder.
 std::string make_temp_dir(const std::string& prefix);

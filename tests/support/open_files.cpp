@@ -27,9 +27,7 @@ int open_descriptor_count() {
 }
 
 std::string short_sound_clip() {
-    return make_fixture("sound_0_2s.wav",
-                        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=0.2",
-                         "-ac", "1", "-c:a", "pcm_s16le"});
+    return fixture("sound_0_2s.wav");
 }
 
 std::vector<std::string> many_names_for(const std::string& file, const std::string& folder,

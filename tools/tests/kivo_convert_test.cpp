@@ -74,10 +74,7 @@ protected:
 };
 
 std::string long_source() {
-    return make_fixture("long_clip.avi",
-                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=60", "-f",
-                         "lavfi", "-i", "sine=sample_rate=44100:duration=60", "-c:v", "mpeg4",
-                         "-q:v", "5", "-c:a", "mp2"});
+    return fixture("long_clip.avi");
 }
 
 std::string read_file(const std::string& file) {
@@ -174,10 +171,7 @@ TEST_F(KivoConvert, TimesAndTheStreamChoiceReachTheEngine) {
     EXPECT_NEAR(std::stod(probe_value(cut, "format=duration")), 0.5, 0.1);
 
     // Stream 1 lasts two seconds, stream 0 one second.
-    const std::string source = make_fixture("two_audio_streams.mkv",
-                                            {"-f", "lavfi", "-i", "sine=frequency=440:duration=1",
-                                             "-f", "lavfi", "-i", "sine=frequency=1000:duration=2",
-                                             "-map", "0", "-map", "1", "-c:a", "pcm_s16le"});
+    const std::string source = fixture("two_audio_streams.mkv");
     for (const auto& [stream, duration] : {std::pair{"0", 1.0}, std::pair{"1", 2.0}}) {
         const std::string output = folder + "/stream" + stream + ".wav";
         const run_result chosen =
@@ -843,9 +837,7 @@ private:
 TEST_F(KivoConvert, AStopEndsAJobBlockedOnAPipe) {
     std::signal(SIGPIPE, SIG_IGN); // a writer whose reader has ended gets an error instead
     const std::string pipe = folder + "/pipe";
-    const std::string ten_seconds =
-        make_fixture("ten_seconds.wav", {"-f", "lavfi", "-i", "sine=frequency=440:duration=10",
-                                         "-ac", "2", "-c:a", "pcm_s16le"});
+    const std::string ten_seconds = fixture("ten_seconds.wav");
     const struct {
         const char* name;
         int signal;
