@@ -26,16 +26,16 @@ int main(int argc, char* argv[]) {
     QStringList given;
     for (const QString& argument : QApplication::arguments().mid(1))
         given << QFileInfo(argument).absoluteFilePath();
-    if (kivo::TProgramInstance::hand_over(given))
+    if (TProgramInstance::hand_over(given))
         return 0;
     try {
-        kivo::TProgramInstance instance;
+        TProgramInstance instance;
         instance.listen();
         TKIVOVideoForm form;
         form.show();
         if (!given.isEmpty())
             QTimer::singleShot(0, &form, [&form, given] { form.open_files(given); });
-        QObject::connect(&instance, &kivo::TProgramInstance::files_received, &form,
+        QObject::connect(&instance, &TProgramInstance::files_received, &form,
                          [&form](const QStringList& files) {
                              form.open_files(files);
                              form.setWindowState(form.windowState() & ~Qt::WindowMinimized);

@@ -7,8 +7,6 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
-namespace kivo {
-
 namespace {
 
 constexpr int CONNECT_WAIT_MS = 1000;
@@ -64,5 +62,3 @@ void TProgramInstance::take_connection() {
         });
     }
 }
-
-} // namespace kivo

@@ -8,8 +8,6 @@
 #include <QObject>
 #include <QStringList>
 
-namespace kivo {
-
 class TProgramInstance final : public QObject {
     Q_OBJECT
 public:
@@ -34,5 +32,3 @@ private:
 
     QLocalServer server_;
 };
-
-} // namespace kivo
