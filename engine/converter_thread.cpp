@@ -406,6 +406,9 @@ void TVideoConverterThread::finish_job(running_job& slot) {
     else
         ++failed_jobs;
     done_seconds += slot.media_seconds;
+    if (job->error_code != RESULT_SUCCESS)
+        skipped_seconds += slot.media_seconds -
+                           std::min(slot.media_seconds, static_cast<double>(job->progress_seconds));
     owner_form.job_list->set_row_icon(job, ROW_ICON_IDLE);
     owner_form.job_list->redraw_row(job);
     show_progress(slot);
@@ -493,8 +496,9 @@ _QUEUE_FIGURES TVideoConverterThread::queue_figures() {
     figures.share_done = total > 0      ? (done_seconds + running_done) / total
                          : all_jobs > 0 ? static_cast<double>(done_jobs) / all_jobs
                                         : 0.0;
-    figures.work.media_done = done_seconds + running_done;
-    figures.work.media_total = total;
+    // The rate counts only the media converted: a job that failed at once converted none.
+    figures.work.media_done = done_seconds - skipped_seconds + running_done;
+    figures.work.media_total = total - skipped_seconds;
     return figures;
 }
 

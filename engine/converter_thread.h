@@ -129,6 +129,7 @@ private:
     int failed_jobs = 0;        // with a failure,
     int stopped_jobs = 0;       // stopped by the user
     double done_seconds = 0;    // media time of the finished jobs
+    double skipped_seconds = 0; // of it, what jobs that failed or stopped did not convert
     int waiting_jobs = 0;       // checked rows after `next_index`
     double waiting_seconds = 0; // their media time
 

@@ -281,6 +281,23 @@ private slots:
         wait_for_end();
     }
 
+    // A job that fails at once converted none of its media: it must not make the queue look
+    // faster than the job that is left, which is all the queue still has to do.
+    void a_failed_job_does_not_shorten_the_time_left() {
+        one_job_at_a_time();
+        choose_profile("MP4 - H.265/HEVC Video");
+        add({long_clip(), long_clip()});
+        copy_text(job_at(0)->output_file_name, unopenable_output(home).c_str());
+        form->ConvertBtnClick();
+        QTRY_VERIFY_WITH_TIMEOUT(time_left_match(form->QueueStatusPanel->text()).hasMatch(), 60000);
+        const QString shown = form->QueueStatusPanel->text();
+        const QRegularExpressionMatch left = time_left_match(shown);
+        QCOMPARE(job_at(0)->error_code, int(RESULT_OUTPUT_OPEN));
+        QVERIFY2(seconds_of(left, 4) >= seconds_of(left, 1), qPrintable(shown));
+        form->ConvertStopBtnClick();
+        wait_for_end();
+    }
+
     // The row that starts converting is scrolled into view until the user scrolls away.
     void the_running_row_stays_in_view() {
         one_job_at_a_time();
