@@ -36,8 +36,6 @@ private slots:
         sound_only();
         tracks_with_languages();
     }
-    void init() { start_window(); }
-    void cleanup() { form.reset(); }
 
     // What the user reads of the job afterwards, whatever went wrong with its output.
     void each_failure_says_what_it_is() {

@@ -70,8 +70,6 @@ private slots:
         clip_with_audio();
         sound_only();
     }
-    void init() { start_window(); }
-    void cleanup() { form.reset(); }
 
     void a_dropped_folder_adds_its_media_files_in_name_order() {
         const QString top = home + QStringLiteral("/dropped");

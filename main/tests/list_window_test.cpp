@@ -56,8 +56,6 @@ private slots:
         clip_with_audio();
         sound_only();
     }
-    void init() { start_window(); }
-    void cleanup() { form.reset(); }
 
     // Delete takes every selected job but the one converting; a selection of only that job
     // keeps it with the message.

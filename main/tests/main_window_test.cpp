@@ -123,10 +123,6 @@ private slots:
         two_audio_streams();
     }
 
-    void init() { start_window(); }
-
-    void cleanup() { form.reset(); }
-
     void start_up_state() {
         QCOMPARE(form->windowTitle(), QStringLiteral("KIVO AVI WMV MOV VOB to WMA Converter"));
         QCOMPARE(form->OutputProfileComboBox->count(), OUTPUT_PROFILE_COUNT);

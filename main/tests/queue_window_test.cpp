@@ -134,8 +134,6 @@ private slots:
         notifications.received.clear();
     }
 
-    void cleanup() { form.reset(); }
-
     // "1 converted, 1 failed, 1 stopped in ...", kept by hints and selections, until the next
     // start; the stopped row reads "Stopped".
     void queue_end_line_counts_each_result() {

@@ -42,7 +42,6 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
-    void cleanup() { form.reset(); }
 
     void the_layout_and_the_last_profile_come_back() {
         form->setGeometry(40, 50, 1100, 700);

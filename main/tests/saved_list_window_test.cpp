@@ -98,8 +98,6 @@ private slots:
         sound_only();
         long_clip();
     }
-    void init() { start_window(); }
-    void cleanup() { form.reset(); }
 
     // Quitting with jobs converting, or checked and not converted, asks; Cancel keeps the
     // window open and the work going.

@@ -31,7 +31,15 @@ struct shown_box {
     QString text;
 };
 
+// Each test starts with a fresh window and ends with it closed; a test case that needs more
+// before each test declares its own init().
 class TWindowTestCase : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { start_window(); }
+    void cleanup() { form.reset(); }
+
 protected:
     // Message boxes are recorded in `boxes` and answered with `answer`.
     void record_boxes();
