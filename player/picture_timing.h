@@ -22,5 +22,7 @@ double synced_picture_delay(double delay, double ahead);
 // Schedules the picture at `pts` that follows the one on screen and returns when it is due:
 // the one on screen stays for its own time, up to this picture's time stamp, corrected by
 // how far ahead of the audio clock it came (`shown_ahead`, none when the audio is not the
-// master).
-double schedule_next_picture(PictureTiming& timing, double pts, std::optional<double> shown_ahead);
+// master). A schedule left well behind `now` (wall-clock seconds) by a stall, such as the
+// end of the file before a seek, starts again from `now`.
+double schedule_next_picture(PictureTiming& timing, double pts, std::optional<double> shown_ahead,
+                             double now);

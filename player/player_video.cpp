@@ -255,7 +255,8 @@ bool refresh_player(PlayerState& state, VideoOutput& output) {
     if (!state.slot_scheduled) {
         std::lock_guard guard(state.video_clock_lock);
         schedule_next_picture(state.timing, pts,
-                              sync ? std::optional(state.shown_ahead) : std::nullopt);
+                              sync ? std::optional(state.shown_ahead) : std::nullopt,
+                              wall_clock_seconds());
         state.shown_frame_delay = state.timing.prev_frame_delay;
         state.slot_scheduled = true;
     }

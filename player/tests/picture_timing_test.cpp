@@ -39,6 +39,24 @@ TEST(PictureTiming, SyncedDelayCorrectsTowardTheAudioClockWithinTenSeconds) {
             << c.delay << " " << c.ahead;
 }
 
+TEST(PictureTiming, AScheduleLeftBehindByAStallStartsAgainFromNow) {
+    struct Step {
+        double pts;
+        double now; // when the picture before it was shown
+        double due;
+    };
+    PictureTiming timing{0.0, 0.04, 10.0};
+    const Step steps[] = {
+        {0.04, 10.0, 10.04},  {0.08, 10.04, 10.08},
+        {5.00, 13.08, 13.08},                       // 3 s at the end of the file, then a seek back
+        {5.04, 13.08, 13.12}, {5.08, 13.17, 13.16}, // a little late: the schedule holds
+        {5.12, 13.42, 13.42},                       // held up for longer
+    };
+    for (const Step& step : steps)
+        EXPECT_NEAR(schedule_next_picture(timing, step.pts, std::nullopt, step.now), step.due, 1e-9)
+            << step.pts;
+}
+
 namespace {
 
 // 25 pictures a second up to 0.48 s, 5 a second up to 2.4 s, then 25 a second again.
@@ -63,9 +81,11 @@ std::vector<double> aheads_when_shown(const std::vector<double>& stamps,
     std::vector<double> aheads;
     double first_due = 0.0;
     double shown_ahead = 0.0;
+    double now = timing.next_due;
     for (const double pts : stamps) {
         const double due = schedule_next_picture(
-            timing, pts, audio_rate ? std::optional(shown_ahead) : std::nullopt);
+            timing, pts, audio_rate ? std::optional(shown_ahead) : std::nullopt, now);
+        now = due;
         if (aheads.empty())
             first_due = due;
         shown_ahead = pts - (stamps.front() + (due - first_due) * audio_rate.value_or(1.0));

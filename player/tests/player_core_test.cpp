@@ -340,3 +340,39 @@ TEST_F(PlayerCore, PausedOrFinishedPlayerLetsItsThreadsSleep) {
         player_close();
     }
 }
+
+// Standing at the end leaves the picture schedule behind the wall clock; a seek from there
+// must not race the pictures to catch it up.
+TEST_F(PlayerCore, PicturesKeepTheirPaceAfterASeekFromTheEnd) {
+    struct Case {
+        std::string file;
+        int near_end;
+        int seek_to;
+    };
+    for (const Case& c : {Case{av_long_clip(), 29, 5}, Case{video_only_long_clip(), 5, 1}}) {
+        ASSERT_TRUE(player_open(c.file, 0, 0));
+        const int duration = player_duration_seconds();
+        player_seek_seconds(c.near_end);
+        ASSERT_TRUE(wait_until([&] { return player_position_seconds() == duration; }, 15s))
+            << c.file << ": " << position();
+        std::this_thread::sleep_for(3s);
+        player_seek_seconds(c.seek_to);
+        ASSERT_TRUE(wait_until([&] {
+            const PlayerSnapshot snapshot = player_snapshot();
+            return snapshot.picture_time < c.seek_to + 1.0 && snapshot.position < c.seek_to + 1.0;
+        })) << c.file;
+        // A busy machine shows pictures later, never sooner.
+        const auto start = std::chrono::steady_clock::now();
+        const double first = player_snapshot().picture_time;
+        double most_ahead = 0.0;
+        while (std::chrono::steady_clock::now() - start < 1s) {
+            const PlayerSnapshot snapshot = player_snapshot();
+            most_ahead = std::max(most_ahead, snapshot.picture_time - snapshot.position);
+            std::this_thread::sleep_for(20ms);
+        }
+        const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(player_snapshot().picture_time - first, waited.count() + 0.5) << c.file;
+        EXPECT_LT(most_ahead, 0.5) << c.file;
+        player_close();
+    }
+}
