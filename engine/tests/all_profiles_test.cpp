@@ -97,12 +97,9 @@ class EveryProfile : public testing::TestWithParam<ProfileExpectation> {};
 
 TEST_P(EveryProfile, ConvertsTheAudioVideoSource) {
     const ProfileExpectation& expected = GetParam();
-    const std::string output = output_folder("engine-profile") + "/out." + expected.extension;
-    ConversionJob conversion;
-    ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
-    apply_profile(conversion.job.get(), expected.profile, output);
-    ASSERT_EQ(convert(conversion), RESULT_SUCCESS) << expected.profile;
-    check_output(expected, output, true);
+    const Converted converted = convert_with(av_source_1s(), expected.profile, expected.extension);
+    ASSERT_EQ(converted.result, RESULT_SUCCESS) << expected.profile;
+    check_output(expected, converted.output, true);
 }
 
 std::string test_name(const testing::TestParamInfo<ProfileExpectation>& info) {
@@ -118,12 +115,10 @@ class AudioProfile : public EveryProfile {};
 
 TEST_P(AudioProfile, ConvertsTheAudioOnlySource) {
     const ProfileExpectation& expected = GetParam();
-    const std::string output = output_folder("engine-profile") + "/out." + expected.extension;
-    ConversionJob conversion;
-    ASSERT_TRUE(open_source(conversion.job.get(), audio_source_1s()));
-    apply_profile(conversion.job.get(), expected.profile, output);
-    ASSERT_EQ(convert(conversion), RESULT_SUCCESS) << expected.profile;
-    check_output(expected, output, false);
+    const Converted converted =
+        convert_with(audio_source_1s(), expected.profile, expected.extension);
+    ASSERT_EQ(converted.result, RESULT_SUCCESS) << expected.profile;
+    check_output(expected, converted.output, false);
 }
 
 // The first eight profiles are the sound-only ones.

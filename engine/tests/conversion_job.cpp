@@ -173,6 +173,22 @@ int convert_within(ConversionJob& conversion, std::chrono::seconds limit) {
     return result.get();
 }
 
+Converted convert_with(const std::string& source, const char* profile, const std::string& extension,
+                       const std::function<void(_JOB_BLOCK*)>& change) {
+    Converted converted;
+    converted.output = output_folder("engine-converted") + "/out." + extension;
+    ConversionJob conversion;
+    if (!open_source(conversion.job.get(), source))
+        return converted;
+    apply_profile(conversion.job.get(), profile, converted.output);
+    if (change)
+        change(conversion.job.get());
+    converted.result = convert(conversion);
+    converted.frames_dropped = conversion.job->frames_dropped;
+    converted.frames_duplicated = conversion.job->frames_duplicated;
+    return converted;
+}
+
 std::string av_source_1s() {
     return fixture("engine_av_1s.avi");
 }

@@ -50,6 +50,20 @@ int convert(ConversionJob& conversion,
 // ends the test program with a message, so that a hang fails instead of holding the suite.
 int convert_within(ConversionJob& conversion, std::chrono::seconds limit);
 
+// A run's result code (-1 when the source could not be opened), its output file, and the
+// pictures it dropped and duplicated.
+struct Converted {
+    int result = -1;
+    std::string output;
+    int frames_dropped = 0;
+    int frames_duplicated = 0;
+};
+
+// Converts `source` under the profile into out.<extension> in a fresh folder, after
+// `change`, when given, changed the job.
+Converted convert_with(const std::string& source, const char* profile, const std::string& extension,
+                       const std::function<void(_JOB_BLOCK*)>& change = {});
+
 // A source made at test time, cached in the fixture folder.
 std::string av_source_1s();        // 320x240 25 fps mpeg4 + 440 Hz stereo mp2 44100, AVI
 std::string audio_source_1s();     // 440 Hz stereo pcm_s16le 44100, WAV

@@ -106,21 +106,31 @@ TEST_P(WrittenProfiles, AFileThatCannotGrowFailsTheJobAndTheOldFileStays) {
 INSTANTIATE_TEST_SUITE_P(Profiles, WrittenProfiles, testing::ValuesIn(written_profiles),
                          [](const auto& info) { return std::string(info.param.extension); });
 
-TEST(OutputName, TheOutputTakesItsNameOnlyOnceItIsComplete) {
-    const std::string output = output_folder("engine-output") + "/out.mp4";
-    { std::ofstream(output) << "old"; }
+// Converts `source` into `output`, with `while_running` checking the output's name at each
+// progress report, and checks that there were reports and that the file is whole.
+void convert_checking_the_name(const std::string& source, const char* profile,
+                               const std::string& output,
+                               const std::function<void()>& while_running) {
     ConversionJob conversion;
-    ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
-    apply_profile(conversion.job.get(), "PSP Video Format", output);
+    ASSERT_TRUE(open_source(conversion.job.get(), source));
+    apply_profile(conversion.job.get(), profile, output);
     int reports = 0;
     conversion.control.show_progress = [&](const char*) {
         ++reports;
-        EXPECT_EQ(read_file(output), "old");
-        EXPECT_EQ(outputs_being_written(output).size(), 1u);
+        while_running();
     };
     ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
     EXPECT_GT(reports, 0);
     EXPECT_TRUE(decodes_cleanly(output));
+}
+
+TEST(OutputName, TheOutputTakesItsNameOnlyOnceItIsComplete) {
+    const std::string output = output_folder("engine-output") + "/out.mp4";
+    { std::ofstream(output) << "old"; }
+    convert_checking_the_name(av_source_1s(), "PSP Video Format", output, [&] {
+        EXPECT_EQ(read_file(output), "old");
+        EXPECT_EQ(outputs_being_written(output).size(), 1u);
+    });
     EXPECT_TRUE(outputs_being_written(output).empty());
 }
 
@@ -171,17 +181,8 @@ TEST(OutputName, AVeryLongNameStillGetsAHiddenTemporaryName) {
     const std::string hidden = temporary_output_name(output, getpid(), 7);
     EXPECT_LE(fs::path(hidden).filename().string().size(), 255u);
     EXPECT_EQ(fs::path(hidden).parent_path(), fs::path(output).parent_path());
-    ConversionJob conversion;
-    ASSERT_TRUE(open_source(conversion.job.get(), audio_source_1s()));
-    apply_profile(conversion.job.get(), "WAV Format", output);
-    int reports = 0;
-    conversion.control.show_progress = [&](const char*) {
-        ++reports;
-        EXPECT_FALSE(fs::exists(output));
-    };
-    ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
-    EXPECT_GT(reports, 0);
-    EXPECT_TRUE(decodes_cleanly(output));
+    convert_checking_the_name(audio_source_1s(), "WAV Format", output,
+                              [&] { EXPECT_FALSE(fs::exists(output)); });
 }
 
 // The source's headers without any of its data: streams the container describes, nothing to

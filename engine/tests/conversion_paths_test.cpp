@@ -19,37 +19,17 @@ double probed_duration(const ProbedFile& probed, const char* type) {
     return found == stream.end() ? -1 : std::atof(found->second.c_str());
 }
 
-struct Converted {
-    int result = -1;
-    std::string output;
-};
-
-// Converts `source` under the profile after `adjust` changed the job.
-template <typename Adjust>
-Converted convert_with(const std::string& source, const char* profile, const char* extension,
-                       Adjust adjust) {
-    Converted converted;
-    converted.output = output_folder("engine-path") + "/out." + extension;
-    ConversionJob conversion;
-    if (!open_source(conversion.job.get(), source))
-        return converted;
-    apply_profile(conversion.job.get(), profile, converted.output);
-    adjust(conversion.job.get());
-    converted.result = convert(conversion);
-    return converted;
-}
-
 constexpr const char* AVI = "AVI - Audio-Video Interleaved";
 
 TEST(SourceStreams, OnlyTheStreamsTheSourceHasAreMade) {
-    const Converted video_only = convert_with(video_only_clip(), AVI, "avi", [](_JOB_BLOCK*) {});
+    const Converted video_only = convert_with(video_only_clip(), AVI, "avi");
     ASSERT_EQ(video_only.result, RESULT_SUCCESS);
     ProbedFile probed = probe_file(video_only.output);
     EXPECT_EQ(probed.count("video"), 1);
     EXPECT_EQ(probed.count("audio"), 0);
     EXPECT_TRUE(decodes_cleanly(video_only.output));
 
-    const Converted audio_only = convert_with(audio_only_clip(), AVI, "avi", [](_JOB_BLOCK*) {});
+    const Converted audio_only = convert_with(audio_only_clip(), AVI, "avi");
     ASSERT_EQ(audio_only.result, RESULT_SUCCESS);
     probed = probe_file(audio_only.output);
     EXPECT_EQ(probed.count("video"), 0);
@@ -59,7 +39,7 @@ TEST(SourceStreams, OnlyTheStreamsTheSourceHasAreMade) {
 
 TEST(SourceStreams, TheChosenAudioStreamIsConverted) {
     const char* profile = "WAV Format";
-    const Converted first = convert_with(two_audio_source(), profile, "wav", [](_JOB_BLOCK*) {});
+    const Converted first = convert_with(two_audio_source(), profile, "wav");
     ASSERT_EQ(first.result, RESULT_SUCCESS);
     EXPECT_NEAR(tone_frequency(first.output), 440, 15);
 
@@ -158,36 +138,34 @@ TEST(Limits, SizeLimitStopsJustBeforeItIsPassed) {
     EXPECT_TRUE(decodes_cleanly(limited.output)); // the trailer was written
 }
 
-TEST(StartOffset, SeekingSourceStartsAtTheOffset) {
-    ConversionJob conversion;
-    const std::string output = output_folder("engine-path") + "/out.avi";
-    ASSERT_TRUE(open_source(conversion.job.get(), long_source()));
-    apply_profile(conversion.job.get(), AVI, output);
-    conversion.job->start_offset = 6000000;
-    int64_t cut = -1;
-    ASSERT_EQ(convert(conversion, [&](_JOB_BLOCK* job) { cut = job->start_cut_time; }),
-              RESULT_SUCCESS);
-    // The seek lands on the key picture at or before 6 s (mpeg4 groups of 12 at 25 fps);
-    // what is decoded before 6 s is discarded.
-    EXPECT_EQ(cut, 6000000);
-    EXPECT_NEAR(probed_duration(probe_file(output), "video"), 4.0, 0.05);
-    EXPECT_EQ(conversion.job->frames_dropped, 0);
-    EXPECT_TRUE(decodes_cleanly(output));
-}
-
-TEST(StartOffset, SourceThatCannotSeekDiscardsWhatComesBefore) {
-    ConversionJob conversion;
-    const std::string output = output_folder("engine-path") + "/out.avi";
-    ASSERT_TRUE(open_source(conversion.job.get(), mjpeg_source()));
-    apply_profile(conversion.job.get(), AVI, output);
-    conversion.job->start_offset = 600000;
-    int64_t cut = -1;
-    ASSERT_EQ(convert(conversion, [&](_JOB_BLOCK* job) { cut = job->start_cut_time; }),
-              RESULT_SUCCESS);
-    EXPECT_EQ(cut, 600000);
-    EXPECT_NEAR(probed_duration(probe_file(output), "video"), 0.4, 0.05);
-    EXPECT_EQ(conversion.job->frames_dropped, 0);
-    EXPECT_TRUE(decodes_cleanly(output));
+// What is decoded before the offset is discarded: a seeking source first lands on the key
+// picture at or before it (mpeg4 groups of 12 at 25 fps), one that cannot seek is read from
+// its start.
+TEST(StartOffset, TheOutputStartsAtTheOffset) {
+    const struct {
+        const char* name;
+        std::string source;
+        int64_t offset;
+        double duration;
+    } cases[] = {
+        {"a source that seeks", long_source(), 6000000, 4.0},
+        {"a source that cannot seek", mjpeg_source(), 600000, 0.4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConversionJob conversion;
+        const std::string output = output_folder("engine-path") + "/out.avi";
+        ASSERT_TRUE(open_source(conversion.job.get(), c.source));
+        apply_profile(conversion.job.get(), AVI, output);
+        conversion.job->start_offset = c.offset;
+        int64_t cut = -1;
+        ASSERT_EQ(convert(conversion, [&](_JOB_BLOCK* job) { cut = job->start_cut_time; }),
+                  RESULT_SUCCESS);
+        EXPECT_EQ(cut, c.offset);
+        EXPECT_NEAR(probed_duration(probe_file(output), "video"), c.duration, 0.05);
+        EXPECT_EQ(conversion.job->frames_dropped, 0);
+        EXPECT_TRUE(decodes_cleanly(output));
+    }
 }
 
 TEST(StartOffset, AnOffsetAtOrPastTheEndIsRefusedAndTouchesNoFile) {
@@ -315,8 +293,7 @@ TEST(PicturePath, FramesWithPadsBeyondAnyPictureAreRefused) {
 }
 
 TEST(Volume, DoublingRaisesTheLevelBySixDecibels) {
-    const Converted normal =
-        convert_with(audio_source_1s(), "WAV Format", "wav", [](_JOB_BLOCK*) {});
+    const Converted normal = convert_with(audio_source_1s(), "WAV Format", "wav");
     const Converted doubled = convert_with(audio_source_1s(), "WAV Format", "wav",
                                            [](_JOB_BLOCK* job) { job->audio_volume = 512; });
     const Converted mp3 = convert_with(audio_source_1s(), "MP3 - MPEG Layer-3 Audio", "mp3",
@@ -336,7 +313,7 @@ TEST(Sound, HighRateProfilesTakeLowRateSound) {
          {std::tuple{"OGG - Ogg Vorbis Audio", "ogg", "vorbis"},
           std::tuple{"MP2 - MPEG Layer-2 Audio", "mp2", "mp2"}}) {
         SCOPED_TRACE(profile);
-        const Converted converted = convert_with(source, profile, extension, [](_JOB_BLOCK*) {});
+        const Converted converted = convert_with(source, profile, extension);
         ASSERT_EQ(converted.result, RESULT_SUCCESS);
         auto sound = probe_file(converted.output).first("audio");
         EXPECT_EQ(sound["codec_name"], codec);
@@ -347,7 +324,7 @@ TEST(Sound, HighRateProfilesTakeLowRateSound) {
 
 TEST(Sound, SurroundAc3BecomesStereo) {
     const Converted converted =
-        convert_with(ac3_surround_source(), "MP2 - MPEG Layer-2 Audio", "mp2", [](_JOB_BLOCK*) {});
+        convert_with(ac3_surround_source(), "MP2 - MPEG Layer-2 Audio", "mp2");
     ASSERT_EQ(converted.result, RESULT_SUCCESS);
     auto sound = probe_file(converted.output).first("audio");
     EXPECT_EQ(sound["channels"], "2");
@@ -360,7 +337,7 @@ TEST(Sound, SurroundAc3BecomesStereo) {
 // downmix reach 1.21 and clip. Float and integer encoders must get the same level.
 TEST(Sound, SurroundDownmixHasOneLevelInEveryFormatAndNeverClips) {
     const std::string source = fixture("engine_surround_loud.flac");
-    const Converted wav = convert_with(source, "WAV Format", "wav", [](_JOB_BLOCK*) {});
+    const Converted wav = convert_with(source, "WAV Format", "wav");
     ASSERT_EQ(wav.result, RESULT_SUCCESS);
     const double wav_level = mean_volume_db(wav.output);
     const struct {
@@ -373,7 +350,7 @@ TEST(Sound, SurroundDownmixHasOneLevelInEveryFormatAndNeverClips) {
     };
     for (const auto& [profile, extension] : cases) {
         SCOPED_TRACE(profile);
-        const Converted converted = convert_with(source, profile, extension, [](_JOB_BLOCK*) {});
+        const Converted converted = convert_with(source, profile, extension);
         ASSERT_EQ(converted.result, RESULT_SUCCESS);
         EXPECT_EQ(probe_file(converted.output).first("audio")["channels"], "2");
         EXPECT_NEAR(mean_volume_db(converted.output), wav_level, 1.0);
@@ -385,8 +362,7 @@ TEST(Sound, SurroundDtsWithoutDownmixDataStillBecomesStereo) {
     // The DTS decoder downmixes only streams that carry downmix coefficients; this one has
     // none, so its six channels go through the resampler.
     const std::string source = fixture("engine_surround.dts");
-    const Converted converted =
-        convert_with(source, "MP2 - MPEG Layer-2 Audio", "mp2", [](_JOB_BLOCK*) {});
+    const Converted converted = convert_with(source, "MP2 - MPEG Layer-2 Audio", "mp2");
     ASSERT_EQ(converted.result, RESULT_SUCCESS);
     EXPECT_EQ(probe_file(converted.output).first("audio")["channels"], "2");
     EXPECT_TRUE(decodes_cleanly(converted.output));
@@ -395,7 +371,7 @@ TEST(Sound, SurroundDtsWithoutDownmixDataStillBecomesStereo) {
 
 TEST(Sound, SurroundKeepsItsChannelsInAc3) {
     const Converted converted =
-        convert_with(ac3_surround_source(), "AC3 - Dobly Digital AC-3", "ac3", [](_JOB_BLOCK*) {});
+        convert_with(ac3_surround_source(), "AC3 - Dobly Digital AC-3", "ac3");
     ASSERT_EQ(converted.result, RESULT_SUCCESS);
     EXPECT_EQ(probe_file(converted.output).first("audio")["channels"], "6");
 }
@@ -421,27 +397,23 @@ TEST(FrameRate, EncoderListDecides) {
 }
 
 TEST(FrameRate, FasterSourceDropsAndSlowerDuplicates) {
-    ConversionJob to_pal;
-    const std::string pal_output = output_folder("engine-path") + "/out.avi";
-    ASSERT_TRUE(open_source(to_pal.job.get(), ntsc_source()));
-    apply_profile(to_pal.job.get(), AVI, pal_output);
-    to_pal.job->frame_rate_num = 25;
-    to_pal.job->frame_rate_den = 1;
-    ASSERT_EQ(convert(to_pal), RESULT_SUCCESS);
-    EXPECT_GE(to_pal.job->frames_dropped, 4);
-    EXPECT_LE(to_pal.job->frames_dropped, 6);
+    const auto at_rate = [](const std::string& source, int num, int den) {
+        return convert_with(source, AVI, "avi", [=](_JOB_BLOCK* job) {
+            job->frame_rate_num = num;
+            job->frame_rate_den = den;
+        });
+    };
+    const Converted to_pal = at_rate(ntsc_source(), 25, 1);
+    ASSERT_EQ(to_pal.result, RESULT_SUCCESS);
+    EXPECT_GE(to_pal.frames_dropped, 4);
+    EXPECT_LE(to_pal.frames_dropped, 6);
 
-    ConversionJob to_ntsc;
-    const std::string ntsc_output = output_folder("engine-path") + "/out.avi";
-    ASSERT_TRUE(open_source(to_ntsc.job.get(), av_source_1s()));
-    apply_profile(to_ntsc.job.get(), AVI, ntsc_output);
-    to_ntsc.job->frame_rate_num = 30000;
-    to_ntsc.job->frame_rate_den = 1001;
-    ASSERT_EQ(convert(to_ntsc), RESULT_SUCCESS);
+    const Converted to_ntsc = at_rate(av_source_1s(), 30000, 1001);
+    ASSERT_EQ(to_ntsc.result, RESULT_SUCCESS);
     // Each picture written twice counts 2.
-    EXPECT_GE(to_ntsc.job->frames_duplicated, 8);
-    EXPECT_LE(to_ntsc.job->frames_duplicated, 12);
-    EXPECT_EQ(to_ntsc.job->frames_duplicated % 2, 0);
+    EXPECT_GE(to_ntsc.frames_duplicated, 8);
+    EXPECT_LE(to_ntsc.frames_duplicated, 12);
+    EXPECT_EQ(to_ntsc.frames_duplicated % 2, 0);
 }
 
 TEST(FrameRate, LowRatesKeepTheSourcesDuration) {
@@ -506,7 +478,7 @@ TEST(Muxer, AsfPicturesOfSixtyFramesASecondKeepTheirOwnTimes) {
     for (const auto& [profile, extension] : {std::pair{"WMV Windows Media Video", "wmv"},
                                              std::pair{"ASF - Advanced Streaming Format", "asf"}}) {
         SCOPED_TRACE(profile);
-        const Converted converted = convert_with(source, profile, extension, [](_JOB_BLOCK*) {});
+        const Converted converted = convert_with(source, profile, extension);
         ASSERT_EQ(converted.result, RESULT_SUCCESS);
         EXPECT_TRUE(decodes_cleanly(converted.output));
         EXPECT_EQ(probe_value(converted.output, "stream=start_time", "v:0"),
@@ -516,11 +488,9 @@ TEST(Muxer, AsfPicturesOfSixtyFramesASecondKeepTheirOwnTimes) {
 }
 
 TEST(Muxer, PackHeadersCarryASaneMuxRate) {
-    const Converted vcd = convert_with(av_source_1s(), "VideoCD Format", "mpg", [](_JOB_BLOCK*) {});
-    const Converted dvd =
-        convert_with(av_source_1s(), "DVD Video Format", "vob", [](_JOB_BLOCK*) {});
-    const Converted mpeg1 =
-        convert_with(av_source_1s(), "MPEG-1 Video Format", "mpg", [](_JOB_BLOCK*) {});
+    const Converted vcd = convert_with(av_source_1s(), "VideoCD Format", "mpg");
+    const Converted dvd = convert_with(av_source_1s(), "DVD Video Format", "vob");
+    const Converted mpeg1 = convert_with(av_source_1s(), "MPEG-1 Video Format", "mpg");
     ASSERT_EQ(vcd.result, RESULT_SUCCESS);
     ASSERT_EQ(dvd.result, RESULT_SUCCESS);
     ASSERT_EQ(mpeg1.result, RESULT_SUCCESS);
@@ -605,7 +575,7 @@ TEST(DamagedSources, ConvertWhatCanBeRead) {
     for (const bool truncate : {true, false}) {
         SCOPED_TRACE(truncate ? "truncated" : "overwritten");
         const Converted converted =
-            convert_with(damaged_copy(truncate), "MPEG-4 Video Format", "mp4", [](_JOB_BLOCK*) {});
+            convert_with(damaged_copy(truncate), "MPEG-4 Video Format", "mp4");
         ASSERT_EQ(converted.result, RESULT_SUCCESS);
         const ProbedFile probed = probe_file(converted.output);
         EXPECT_EQ(probed.count("video"), 1);

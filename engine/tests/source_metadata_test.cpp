@@ -25,25 +25,6 @@ std::string chaptered_film() {
     return fixture("engine_chaptered.mkv");
 }
 
-struct Converted {
-    int result = -1;
-    std::string output;
-};
-
-Converted convert_with(const char* profile, const std::string& source, const std::string& extension,
-                       const std::function<void(_JOB_BLOCK*)>& change = {}) {
-    Converted converted;
-    converted.output = output_folder("engine-metadata") + "/out." + extension;
-    ConversionJob conversion;
-    if (!open_source(conversion.job.get(), source))
-        return converted;
-    apply_profile(conversion.job.get(), profile, converted.output);
-    if (change)
-        change(conversion.job.get());
-    converted.result = convert(conversion);
-    return converted;
-}
-
 // A tag of the file, from its container or, where the container keeps tags per stream (Ogg),
 // from its sound stream.
 std::string tag_of(const std::string& file, const std::string& key) {
@@ -106,7 +87,7 @@ class SoundFileTags : public testing::TestWithParam<SoundTarget> {};
 TEST_P(SoundFileTags, TitleArtistAlbumYearTrackAndCover) {
     const SoundTarget& target = GetParam();
     const Converted converted =
-        convert_with(target.profile, tagged_song(), target.extension, [&](_JOB_BLOCK* job) {
+        convert_with(tagged_song(), target.profile, target.extension, [&](_JOB_BLOCK* job) {
             job->video_disable = target.disable_video ? 1 : job->video_disable;
         });
     ASSERT_EQ(converted.result, RESULT_SUCCESS);
@@ -129,14 +110,14 @@ INSTANTIATE_TEST_SUITE_P(Profiles, SoundFileTags,
                                                      true}));
 
 TEST(SourceMetadata, OldProfilesKeepNoSourceTags) {
-    const Converted converted = convert_with("MP3 - MPEG Layer-3 Audio", tagged_song(), "mp3");
+    const Converted converted = convert_with(tagged_song(), "MP3 - MPEG Layer-3 Audio", "mp3");
     ASSERT_EQ(converted.result, RESULT_SUCCESS);
     EXPECT_EQ(tag_of(converted.output, "title"), "");
     EXPECT_EQ(attached_pictures(converted.output), 0);
 }
 
 TEST(SourceMetadata, TheJobsOwnTitleWins) {
-    const Converted converted = convert_with("FLAC - Free Lossless Audio", tagged_song(), "flac",
+    const Converted converted = convert_with(tagged_song(), "FLAC - Free Lossless Audio", "flac",
                                              [](_JOB_BLOCK* job) { job->title = "Typed title"; });
     ASSERT_EQ(converted.result, RESULT_SUCCESS);
     EXPECT_EQ(tag_of(converted.output, "title"), "Typed title");
@@ -156,7 +137,7 @@ class VideoFileChapters : public testing::TestWithParam<VideoTarget> {};
 
 TEST_P(VideoFileChapters, TitleAndChapters) {
     const Converted converted =
-        convert_with(GetParam().profile, chaptered_film(), GetParam().extension);
+        convert_with(chaptered_film(), GetParam().profile, GetParam().extension);
     ASSERT_EQ(converted.result, RESULT_SUCCESS);
     EXPECT_EQ(tag_of(converted.output, "title"), "Film title");
     const std::vector<Chapter> chapters = chapters_of(converted.output);
@@ -177,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, VideoFileChapters,
 
 TEST(SourceMetadata, ChaptersFollowTheStartAndTheDuration) {
     const Converted from_middle =
-        convert_with("MKV - Matroska H.264 Video", chaptered_film(), "mkv",
+        convert_with(chaptered_film(), "MKV - Matroska H.264 Video", "mkv",
                      [](_JOB_BLOCK* job) { job->start_offset = 600000; });
     ASSERT_EQ(from_middle.result, RESULT_SUCCESS);
     std::vector<Chapter> chapters = chapters_of(from_middle.output);
@@ -186,7 +167,7 @@ TEST(SourceMetadata, ChaptersFollowTheStartAndTheDuration) {
     EXPECT_NEAR(chapters[0].start, 0.0, 0.01);
     EXPECT_NEAR(chapters[0].end, 0.4, 0.01);
 
-    const Converted beginning = convert_with("MKV - Matroska H.264 Video", chaptered_film(), "mkv",
+    const Converted beginning = convert_with(chaptered_film(), "MKV - Matroska H.264 Video", "mkv",
                                              [](_JOB_BLOCK* job) { job->duration_limit = 300000; });
     ASSERT_EQ(beginning.result, RESULT_SUCCESS);
     chapters = chapters_of(beginning.output);
@@ -196,7 +177,7 @@ TEST(SourceMetadata, ChaptersFollowTheStartAndTheDuration) {
 }
 
 TEST(SourceMetadata, SoundTracksKeepTheirLanguage) {
-    const Converted converted = convert_with("MKV - Matroska H.264 Video", chaptered_film(), "mkv");
+    const Converted converted = convert_with(chaptered_film(), "MKV - Matroska H.264 Video", "mkv");
     ASSERT_EQ(converted.result, RESULT_SUCCESS);
     EXPECT_EQ(probe_value(converted.output, "stream_tags=language", "a:0"), "fra");
 }

@@ -10,24 +10,6 @@
 namespace kivo::test {
 namespace {
 
-struct Converted {
-    int result = -1;
-    std::string output;
-};
-
-template <typename Adjust>
-Converted convert_cover(const char* profile, const char* extension, Adjust adjust) {
-    Converted converted;
-    converted.output = output_folder("engine-cover") + "/out." + extension;
-    ConversionJob conversion;
-    if (!open_source(conversion.job.get(), cover_art_mp3()))
-        return converted;
-    apply_profile(conversion.job.get(), profile, converted.output);
-    adjust(conversion.job.get());
-    converted.result = convert(conversion);
-    return converted;
-}
-
 // Seconds of pictures in the file: its video packets over its frame rate.
 double picture_seconds(const std::string& file) {
     const auto video = probe_file(file).first("video");
@@ -61,7 +43,7 @@ TEST(CoverPicture, BecomesAStillVideoForTheLengthOfTheSound) {
     };
     for (const auto& [profile, extension] : cases) {
         SCOPED_TRACE(profile);
-        const Converted converted = convert_cover(profile, extension, [](_JOB_BLOCK*) {});
+        const Converted converted = convert_with(cover_art_mp3(), profile, extension);
         ASSERT_EQ(converted.result, RESULT_SUCCESS);
         const ProbedFile probed = probe_file(converted.output);
         EXPECT_EQ(probed.count("video"), 1);
@@ -74,21 +56,20 @@ TEST(CoverPicture, BecomesAStillVideoForTheLengthOfTheSound) {
 
 TEST(CoverPicture, LastsAsLongAsTheLimitOrWithoutSoundTheSource) {
     const Converted limited =
-        convert_cover("AVI - Audio-Video Interleaved", "avi",
-                      [](_JOB_BLOCK* job) { job->duration_limit = AV_TIME_BASE / 2; });
+        convert_with(cover_art_mp3(), "AVI - Audio-Video Interleaved", "avi",
+                     [](_JOB_BLOCK* job) { job->duration_limit = AV_TIME_BASE / 2; });
     ASSERT_EQ(limited.result, RESULT_SUCCESS);
     EXPECT_NEAR(picture_seconds(limited.output), 0.5, 0.05);
 
-    const Converted silent = convert_cover("AVI - Audio-Video Interleaved", "avi",
-                                           [](_JOB_BLOCK* job) { job->audio_disable = 1; });
+    const Converted silent = convert_with(cover_art_mp3(), "AVI - Audio-Video Interleaved", "avi",
+                                          [](_JOB_BLOCK* job) { job->audio_disable = 1; });
     ASSERT_EQ(silent.result, RESULT_SUCCESS);
     EXPECT_EQ(probe_file(silent.output).count("audio"), 0);
     EXPECT_NEAR(picture_seconds(silent.output), 1.0, 0.1);
 }
 
 TEST(CoverPicture, SoundProfilesLeaveItOut) {
-    const Converted converted =
-        convert_cover("MP3 - MPEG Layer-3 Audio", "mp3", [](_JOB_BLOCK*) {});
+    const Converted converted = convert_with(cover_art_mp3(), "MP3 - MPEG Layer-3 Audio", "mp3");
     ASSERT_EQ(converted.result, RESULT_SUCCESS);
     EXPECT_EQ(probe_file(converted.output).count("video"), 0);
     EXPECT_NEAR(tone_frequency(converted.output), 440, 15);

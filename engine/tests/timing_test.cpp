@@ -172,13 +172,10 @@ class WholeSource : public testing::TestWithParam<WholeCase> {};
 
 TEST_P(WholeSource, KeepsEveryPictureFromTheStart) {
     const WholeCase& c = GetParam();
-    ConversionJob conversion;
-    const std::string output = output_folder("engine-timing") + "/whole." + c.extension;
-    ASSERT_TRUE(open_source(conversion.job.get(), c.source()));
-    apply_profile(conversion.job.get(), c.profile, output);
-    conversion.job->start_offset = c.start;
-    ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
-    const std::vector<double> shown = times_shown(output, 1);
+    const Converted converted = convert_with(c.source(), c.profile, c.extension,
+                                             [&](_JOB_BLOCK* job) { job->start_offset = c.start; });
+    ASSERT_EQ(converted.result, RESULT_SUCCESS);
+    const std::vector<double> shown = times_shown(converted.output, 1);
     ASSERT_FALSE(shown.empty());
     const double start = c.start / 1e6;
     EXPECT_NEAR(static_cast<double>(shown.size()), (c.seconds - start) * 25, 1);

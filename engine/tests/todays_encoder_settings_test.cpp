@@ -36,25 +36,6 @@ std::string ten_bit_source() {
 
 using JobChange = std::function<void(_JOB_BLOCK*)>;
 
-struct Converted {
-    int result = -1;
-    std::string output;
-};
-
-Converted convert_with(const char* profile, const std::string& source, const char* extension,
-                       const JobChange& change) {
-    Converted converted;
-    converted.output = output_folder("engine-todays-settings") + "/out." + extension;
-    ConversionJob conversion;
-    if (!open_source(conversion.job.get(), source))
-        return converted;
-    apply_profile(conversion.job.get(), profile, converted.output);
-    if (change)
-        change(conversion.job.get());
-    converted.result = convert(conversion);
-    return converted;
-}
-
 const char* extension_of(const char* profile) {
     return std::string_view(profile).starts_with("WebM")  ? "webm"
            : std::string_view(profile).starts_with("MKV") ? "mkv"
@@ -78,7 +59,7 @@ TEST_P(QualityScale, LowerValueGivesTheLargerFile) {
     const QualityPair& pair = GetParam();
     const auto size_at = [&](float quality) {
         const Converted converted =
-            convert_with(pair.profile, small_video_source(), extension_of(pair.profile),
+            convert_with(small_video_source(), pair.profile, extension_of(pair.profile),
                          [quality](_JOB_BLOCK* job) { job->video_quality = quality; });
         EXPECT_EQ(converted.result, RESULT_SUCCESS) << pair.profile << " " << quality;
         return file_size(converted.output);
@@ -96,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Encoders, QualityScale,
 
 TEST(TodaysEncoderSettings, FasterPresetSpendsMoreBitsAtTheSameQuality) {
     const auto size_with = [](const char* profile, const char* speed, const char* deadline) {
-        const Converted converted = convert_with(profile, small_video_source(),
+        const Converted converted = convert_with(small_video_source(), profile,
                                                  extension_of(profile), [&](_JOB_BLOCK* job) {
                                                      job->video_speed = speed;
                                                      job->video_deadline = deadline;
@@ -111,7 +92,7 @@ TEST(TodaysEncoderSettings, FasterPresetSpendsMoreBitsAtTheSameQuality) {
 TEST(TodaysEncoderSettings, BitRateTakesOverWhenNoQualityIsSet) {
     const auto size_at = [](int bitrate) {
         const Converted converted =
-            convert_with(H264_MP4, small_video_source(), "mp4", [bitrate](_JOB_BLOCK* job) {
+            convert_with(small_video_source(), H264_MP4, "mp4", [bitrate](_JOB_BLOCK* job) {
                 job->video_quality = VIDEO_QUALITY_UNSET;
                 job->video_bitrate = bitrate;
             });
@@ -137,7 +118,7 @@ class RefusedValue : public testing::TestWithParam<RefusedSetting> {};
 
 TEST_P(RefusedValue, ConvertsNothing) {
     const RefusedSetting& setting = GetParam();
-    const Converted converted = convert_with(setting.profile, small_video_source(),
+    const Converted converted = convert_with(small_video_source(), setting.profile,
                                              extension_of(setting.profile), setting.change);
     EXPECT_EQ(converted.result, setting.result) << setting.name;
     EXPECT_FALSE(std::filesystem::exists(converted.output)) << setting.name;
@@ -177,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, RefusedValue, testing::ValuesIn(refused_setti
                          });
 
 TEST(TodaysEncoderSettings, TenBitSourceGivesAnEightBitHighProfileFile) {
-    const Converted converted = convert_with(H264_MP4, ten_bit_source(), "mp4", {});
+    const Converted converted = convert_with(ten_bit_source(), H264_MP4, "mp4");
     ASSERT_EQ(converted.result, RESULT_SUCCESS);
     auto stream = probe_file(converted.output).first("video");
     EXPECT_EQ(stream["pix_fmt"], "yuv420p");
@@ -200,7 +181,7 @@ class TenBitOutputs : public testing::TestWithParam<TenBitOutput> {};
 
 TEST_P(TenBitOutputs, KeepTenBits) {
     const TenBitOutput& wanted = GetParam();
-    const Converted converted = convert_with(wanted.profile, ten_bit_source(),
+    const Converted converted = convert_with(ten_bit_source(), wanted.profile,
                                              extension_of(wanted.profile), [&](_JOB_BLOCK* job) {
                                                  job->pixel_format = AV_PIX_FMT_YUV420P10LE;
                                                  if (wanted.video_profile)
@@ -219,14 +200,14 @@ INSTANTIATE_TEST_SUITE_P(Encoders, TenBitOutputs,
                                          TenBitOutput{AV1_WEBM, nullptr, "Main"}));
 
 TEST(TodaysEncoderSettings, LevelReachesTheStream) {
-    const Converted converted = convert_with(H264_MP4, small_video_source(), "mp4",
+    const Converted converted = convert_with(small_video_source(), H264_MP4, "mp4",
                                              [](_JOB_BLOCK* job) { job->video_level = "3.1"; });
     ASSERT_EQ(converted.result, RESULT_SUCCESS);
     EXPECT_EQ(probe_value(converted.output, "stream=level", "v:0"), "31");
 }
 
 TEST(TodaysEncoderSettings, MatroskaKeepsEveryAudioTrack) {
-    const Converted converted = convert_with(H264_MATROSKA, two_audio_source(), "mkv", {});
+    const Converted converted = convert_with(two_audio_source(), H264_MATROSKA, "mkv");
     ASSERT_EQ(converted.result, RESULT_SUCCESS);
     const ProbedFile probed = probe_file(converted.output);
     ASSERT_EQ(probed.count("audio"), 2);
@@ -237,7 +218,7 @@ TEST(TodaysEncoderSettings, MatroskaKeepsEveryAudioTrack) {
 
 // Size, pad, crop, rate, start, duration and texts work in today's profiles as in the old.
 TEST(TodaysEncoderSettings, PictureAndTimeSettingsOfTheOldProfiles) {
-    const Converted converted = convert_with(H264_MP4, av_source_1s(), "mp4", [](_JOB_BLOCK* job) {
+    const Converted converted = convert_with(av_source_1s(), H264_MP4, "mp4", [](_JOB_BLOCK* job) {
         job->frame_width = 160;
         job->frame_height = 112;
         job->pad_top = 4;
@@ -265,7 +246,7 @@ TEST(TodaysEncoderSettings, PictureAndTimeSettingsOfTheOldProfiles) {
 TEST(TodaysEncoderSettings, OddSourceSizeBecomesEven) {
     const std::string source = fixture("engine_odd_size.avi");
     for (const char* profile : {H264_MP4, HEVC_MP4, AV1_WEBM}) {
-        const Converted converted = convert_with(profile, source, extension_of(profile), {});
+        const Converted converted = convert_with(source, profile, extension_of(profile));
         ASSERT_EQ(converted.result, RESULT_SUCCESS) << profile;
         auto stream = probe_file(converted.output).first("video");
         EXPECT_EQ(stream["width"] + "x" + stream["height"], "332x240") << profile;
@@ -288,7 +269,7 @@ std::vector<double> key_frame_times(const std::string& file) {
 TEST(TodaysEncoderSettings, KeyFrameAtLeastEveryTenSeconds) {
     // A still picture gives the encoder no scene change to start a key frame for.
     const std::string source = fixture("engine_still_25s.avi");
-    const Converted converted = convert_with(H264_MP4, source, "mp4", {});
+    const Converted converted = convert_with(source, H264_MP4, "mp4");
     ASSERT_EQ(converted.result, RESULT_SUCCESS);
     const std::vector<double> times = key_frame_times(converted.output);
     ASSERT_GE(times.size(), 3u);

@@ -26,11 +26,6 @@ namespace {
 
 QStringList messages;
 
-struct Converted {
-    int result = -1;
-    std::string output;
-};
-
 std::string file_bytes(const std::string& file) {
     std::ifstream stream(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
