@@ -75,6 +75,31 @@ private:
         messages.clear();
     }
 
+    std::unique_ptr<_JOB_BLOCK> shown_job(const char* profile_name) {
+        auto job = make_job(profile_name);
+        show(job.get());
+        return job;
+    }
+
+    // For the real focus path: the pages in a shown, active window, which owns them from then
+    // on (the test gives them up with pages.release() at its end). False when it is not active.
+    bool in_active_window(QWidget& window) {
+        auto* layout = new QVBoxLayout(&window);
+        auto* owned = pages.release();
+        layout->addWidget(owned);
+        pages.reset(owned);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        return QTest::qWaitForWindowActive(&window);
+    }
+
+    // Shows the control's page and gives it the focus; false when it does not get it.
+    bool focus_on(QWidget* control, int page) {
+        pages->setCurrentIndex(page);
+        control->setFocus();
+        return QTest::qWaitFor([control] { return control->hasFocus(); });
+    }
+
 private slots:
     void initTestCase() {
         set_settings_message_function([](QWidget*, const QString& text) { messages.append(text); });
@@ -454,8 +479,7 @@ private slots:
 
     void profile_found_by_name() {
         QSignalSpy shown(pages.get(), &TOutputPageControl::job_profile_shown);
-        auto job = make_job("DVD Video Format");
-        show(job.get());
+        auto job = shown_job("DVD Video Format");
         QCOMPARE(shown.count(), 1);
         QCOMPARE(shown[0][0].value<const OutputProfile*>(),
                  find_profile_by_name("DVD Video Format"));
@@ -469,8 +493,7 @@ private slots:
     }
 
     void deselection_disables_everything() {
-        auto job = make_job("AVI - Audio-Video Interleaved");
-        show(job.get());
+        auto job = shown_job("AVI - Audio-Video Interleaved");
         pages->set_pages_enabled(false);
         pages->clear_current_job();
         for (QWidget* control : page_controls(*pages))
@@ -1144,8 +1167,7 @@ private slots:
              "The output file name can't be longer than 1023 characters."},
         };
         for (const Case& entry : cases) {
-            auto job = make_job("AVI - Audio-Video Interleaved");
-            show(job.get());
+            auto job = shown_job("AVI - Audio-Video Interleaved");
             entry.act(*pages, *job);
             entry.check(*pages, *job);
             if (QTest::currentTestFailed())
@@ -1160,8 +1182,7 @@ private slots:
     // The group of today's encoders: its lists follow the job's encoder, its values are
     // checked in that encoder's own terms.
     void encoder_settings() {
-        auto job = make_job("MP4 - H.264/AVC Video");
-        show(job.get());
+        auto job = shown_job("MP4 - H.264/AVC Video");
         QVERIFY(pages->CRFCheckBox->isChecked());
         QVERIFY(pages->CRFSpinEdit->isEnabled());
         QCOMPARE(pages->CRFSpinEdit->value(), 23.0);
@@ -1249,8 +1270,7 @@ private slots:
     }
 
     void row_refresh() {
-        auto job = make_job("MPEG-2 Video Format");
-        show(job.get());
+        auto job = shown_job("MPEG-2 Video Format");
         QSignalSpy rows(pages.get(), &TOutputPageControl::job_row_changed);
 
         pages->OutputVideoFileEdit->setText("/tmp/out/other.vob");
@@ -1289,8 +1309,7 @@ private slots:
 
     // The rectangle dialog edits the text only; the job changes when the edit is left.
     void rectangle_dialog() {
-        auto job = make_job("AVI - Audio-Video Interleaved");
-        show(job.get());
+        auto job = shown_job("AVI - Audio-Video Interleaved");
         auto answer_dialog = [](bool accept, int top) {
             QTimer::singleShot(0, [accept, top] {
                 auto* dialog = qobject_cast<TKIVORectForm*>(QApplication::activeModalWidget());
@@ -1443,19 +1462,10 @@ private slots:
     void refusal_message_box() {
         set_settings_message_function({});
         QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        auto* owned = pages.release();
-        layout->addWidget(owned);
-        pages.reset(owned);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(in_active_window(window));
 
-        auto job = make_job("AVI - Audio-Video Interleaved");
-        show(job.get());
-        pages->setCurrentIndex(1);
-        pages->BitrateComboBox->setFocus();
-        QTRY_VERIFY(pages->BitrateComboBox->hasFocus());
+        auto job = shown_job("AVI - Audio-Video Interleaved");
+        QVERIFY(focus_on(pages->BitrateComboBox, 1));
         type_into(pages->BitrateComboBox, "0");
 
         QStringList boxes;
@@ -1484,8 +1494,7 @@ private slots:
 
     // The button of the output edit picks a file in a save dialog and stores it at once.
     void output_file_dialog() {
-        auto job = make_job("AVI - Audio-Video Interleaved");
-        show(job.get());
+        auto job = shown_job("AVI - Audio-Video Interleaved");
         QSignalSpy rows(pages.get(), &TOutputPageControl::job_row_changed);
         const QString chosen = QDir::tempPath() + "/chosen name.avi";
         QTimer::singleShot(0, [chosen] {
@@ -1504,19 +1513,10 @@ private slots:
     // The real focus path: typing into a control and moving on with the tab key.
     void stores_when_left_by_focus() {
         QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        auto* owned = pages.release();
-        layout->addWidget(owned);
-        pages.reset(owned);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(in_active_window(window));
 
-        auto job = make_job("AVI - Audio-Video Interleaved");
-        show(job.get());
-        pages->setCurrentIndex(1);
-        pages->BitrateComboBox->setFocus();
-        QTRY_VERIFY(pages->BitrateComboBox->hasFocus());
+        auto job = shown_job("AVI - Audio-Video Interleaved");
+        QVERIFY(focus_on(pages->BitrateComboBox, 1));
         type_into(pages->BitrateComboBox, "900");
         pages->PassSpinEdit->setFocus(Qt::TabFocusReason);
         QCOMPARE(job->video_bitrate, 900000);
@@ -1530,24 +1530,15 @@ private slots:
     // the focus away. The user did not leave the edit, so no refusal may pop up.
     void read_only_pages_refuse_nothing_when_the_focus_moves() {
         QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        auto* owned = pages.release();
-        layout->addWidget(owned);
-        pages.reset(owned);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(in_active_window(window));
 
-        auto job = make_job("AVI - Audio-Video Interleaved");
-        show(job.get());
+        auto job = shown_job("AVI - Audio-Video Interleaved");
         for (QWidget* edit : std::initializer_list<QWidget*>{
                  pages->TimeStampTimeEdit, pages->TitileEdit, pages->BitrateComboBox}) {
             job->state = JOB_WAITING;
             pages->set_pages_enabled(true);
             show(job.get());
-            pages->setCurrentIndex(edit == pages->BitrateComboBox ? 1 : 0);
-            edit->setFocus();
-            QTRY_VERIFY(edit->hasFocus());
+            QVERIFY(focus_on(edit, edit == pages->BitrateComboBox ? 1 : 0));
             // What the window does when the converter takes the job.
             job->state = JOB_CONVERTING;
             pages->set_pages_enabled(true);
