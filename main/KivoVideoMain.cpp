@@ -51,6 +51,25 @@ QAction* make_action(QObject* owner, const char* name, const QString& caption,
     return action;
 }
 
+// An entry of the list's menu that repeats a main-menu command, in the same words.
+QAction* make_repeat_action(QObject* owner, const char* name, const QAction* main_entry) {
+    return make_action(owner, name, main_entry->text(), main_entry->statusTip());
+}
+
+// A fixed divider between two panes; the stretched one takes the room the window gains.
+QSplitter* make_fixed_splitter(Qt::Orientation orientation, const char* name, QWidget* first,
+                               QWidget* second, int stretched) {
+    auto* splitter = new QSplitter(orientation);
+    splitter->setObjectName(QString::fromLatin1(name));
+    splitter->addWidget(first);
+    splitter->addWidget(second);
+    splitter->setStretchFactor(stretched, 1);
+    splitter->setStretchFactor(1 - stretched, 0);
+    splitter->setChildrenCollapsible(false);
+    splitter->handle(1)->setEnabled(false);
+    return splitter;
+}
+
 // The part of a hint shown in the status panel: after a "|", or all of it.
 QString long_hint(const QString& hint) {
     const qsizetype bar = hint.indexOf(QLatin1Char('|'));
@@ -291,24 +310,11 @@ void TKIVOVideoForm::create_central_area() {
     settings_layout->addLayout(profile_line);
     settings_layout->addWidget(OutputPageControl, 1);
 
-    bsSkinSplitter3 = new QSplitter(Qt::Horizontal);
-    bsSkinSplitter3->setObjectName(QStringLiteral("bsSkinSplitter3"));
-    bsSkinSplitter3->addWidget(player_column);
-    bsSkinSplitter3->addWidget(settings_column);
-    bsSkinSplitter3->setStretchFactor(0, 0);
-    bsSkinSplitter3->setStretchFactor(1, 1);
-    bsSkinSplitter3->setChildrenCollapsible(false);
-
-    bsSkinSplitter1 = new QSplitter(Qt::Vertical);
-    bsSkinSplitter1->setObjectName(QStringLiteral("bsSkinSplitter1"));
-    bsSkinSplitter1->addWidget(upper);
-    bsSkinSplitter1->addWidget(bsSkinSplitter3);
-    bsSkinSplitter1->setStretchFactor(0, 1);
-    bsSkinSplitter1->setStretchFactor(1, 0);
-    bsSkinSplitter1->setChildrenCollapsible(false);
     // The two outer dividers are fixed; only the one between list and summary moves.
-    for (QSplitter* fixed_splitter : {bsSkinSplitter1, bsSkinSplitter3})
-        fixed_splitter->handle(1)->setEnabled(false);
+    bsSkinSplitter3 =
+        make_fixed_splitter(Qt::Horizontal, "bsSkinSplitter3", player_column, settings_column, 1);
+    bsSkinSplitter1 =
+        make_fixed_splitter(Qt::Vertical, "bsSkinSplitter1", upper, bsSkinSplitter3, 0);
 
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
@@ -367,17 +373,12 @@ void TKIVOVideoForm::create_popup_menu() {
     ChooseAudioStream1->setObjectName(QStringLiteral("ChooseAudioStream1"));
     ChooseAudioStream1->menuAction()->setStatusTip(
         QStringLiteral("Choose which audio stream should be outputted."));
-    StartEncoding1 = make_action(VideoPopupMenu, "StartEncoding1", QStringLiteral("Start Encoding"),
-                                 QStringLiteral("Start the video converting."));
-    Pause1 = make_action(VideoPopupMenu, "Pause1", QStringLiteral("Pause"),
-                         QStringLiteral("Pause the converting"));
-    Stop1 = make_action(VideoPopupMenu, "Stop1", QStringLiteral("Stop"),
-                        QStringLiteral("Stop the video converting"));
-    Delete2 = make_action(VideoPopupMenu, "Delete2", QStringLiteral("Delete"));
-    ClearFinished2 = make_action(VideoPopupMenu, "ClearFinished2", QStringLiteral("Clear Finished"),
-                                 ClearFinished1->statusTip());
-    ClearList2 = make_action(VideoPopupMenu, "ClearList2", QStringLiteral("Clear List"),
-                             ClearList1->statusTip());
+    StartEncoding1 = make_repeat_action(VideoPopupMenu, "StartEncoding1", StartConverting1);
+    Pause1 = make_repeat_action(VideoPopupMenu, "Pause1", PauseConverting1);
+    Stop1 = make_repeat_action(VideoPopupMenu, "Stop1", StopConverting1);
+    Delete2 = make_repeat_action(VideoPopupMenu, "Delete2", Delete1);
+    ClearFinished2 = make_repeat_action(VideoPopupMenu, "ClearFinished2", ClearFinished1);
+    ClearList2 = make_repeat_action(VideoPopupMenu, "ClearList2", ClearList1);
     // The list's menu shows the keys of the commands it repeats; they act through the main
     // menu's entries.
     for (const auto& [entry, main_entry] :
@@ -386,8 +387,8 @@ void TKIVOVideoForm::create_popup_menu() {
         entry->setShortcut(main_entry->shortcut());
         entry->setShortcutContext(Qt::WidgetShortcut);
     }
-    SelectAll2 = make_action(VideoPopupMenu, "SelectAll2", QStringLiteral("Select All"));
-    UnselectAll2 = make_action(VideoPopupMenu, "UnselectAll2", QStringLiteral("Unselect All"));
+    SelectAll2 = make_repeat_action(VideoPopupMenu, "SelectAll2", SelectAll1);
+    UnselectAll2 = make_repeat_action(VideoPopupMenu, "UnselectAll2", UnselectAll1);
 
     VideoPopupMenu->addAction(AddVideoFiles1);
     VideoPopupMenu->addSeparator();
