@@ -51,9 +51,12 @@ QAction* make_action(QObject* owner, const char* name, const QString& caption,
     return action;
 }
 
-// An entry of the list's menu that repeats a main-menu command, in the same words.
-QAction* make_repeat_action(QObject* owner, const char* name, const QAction* main_entry) {
-    return make_action(owner, name, main_entry->text(), main_entry->statusTip());
+// An entry of the list's menu that repeats a main-menu command, in the same words and with
+// the same effect.
+QAction* make_repeat_action(QObject* owner, const char* name, QAction* main_entry) {
+    QAction* entry = make_action(owner, name, main_entry->text(), main_entry->statusTip());
+    QObject::connect(entry, &QAction::triggered, main_entry, &QAction::triggered);
+    return entry;
 }
 
 // A fixed divider between two panes; the stretched one takes the room the window gains.
@@ -403,14 +406,6 @@ void TKIVOVideoForm::create_popup_menu() {
 
     connect(VideoPopupMenu, &QMenu::aboutToShow, this, &TKIVOVideoForm::VideoPopupMenuPopup);
     connect(AddVideoFiles1, &QAction::triggered, this, &TKIVOVideoForm::NewBtnClick);
-    connect(StartEncoding1, &QAction::triggered, this, &TKIVOVideoForm::ConvertBtnClick);
-    connect(Pause1, &QAction::triggered, this, &TKIVOVideoForm::PauseConvertingBtnClick);
-    connect(Stop1, &QAction::triggered, this, &TKIVOVideoForm::ConvertStopBtnClick);
-    connect(Delete2, &QAction::triggered, this, &TKIVOVideoForm::DeleteBtnClick);
-    connect(ClearFinished2, &QAction::triggered, this, &TKIVOVideoForm::ClearFinished1Click);
-    connect(ClearList2, &QAction::triggered, this, &TKIVOVideoForm::ClearList1Click);
-    connect(SelectAll2, &QAction::triggered, this, &TKIVOVideoForm::SelectAll1Click);
-    connect(UnselectAll2, &QAction::triggered, this, &TKIVOVideoForm::UnselectAll1Click);
 }
 
 void TKIVOVideoForm::FormCreate() {
