@@ -56,16 +56,8 @@ TKIVOSpinEdit::TKIVOSpinEdit(QWidget* parent) : QSpinBox(parent) {
     setValue(0);
 }
 
-void TKIVOSpinEdit::set_designed_range(std::optional<int> minimum, std::optional<int> maximum) {
-    designed_minimum_ = minimum;
-    designed_maximum_ = maximum;
-}
-
 void TKIVOSpinEdit::stepBy(int steps) {
-    long long next = static_cast<long long>(value()) + steps;
-    next = std::clamp<long long>(next, designed_minimum_.value_or(INT_MIN),
-                                 designed_maximum_.value_or(INT_MAX));
-    setValue(static_cast<int>(next));
+    setValue(kept_in_designed_range(static_cast<long long>(value()) + steps));
     selectAll();
 }
 
@@ -88,12 +80,7 @@ int TKIVOSpinEdit::valueFromText(const QString& text) const {
 }
 
 QAbstractSpinBox::StepEnabled TKIVOSpinEdit::stepEnabled() const {
-    StepEnabled enabled = StepNone;
-    if (value() < designed_maximum_.value_or(INT_MAX))
-        enabled |= StepUpEnabled;
-    if (value() > designed_minimum_.value_or(INT_MIN))
-        enabled |= StepDownEnabled;
-    return enabled;
+    return designed_steps(value());
 }
 
 void TKIVOSpinEdit::focusOutEvent(QFocusEvent* event) {
@@ -117,27 +104,13 @@ TKIVOFloatSpinEdit::TKIVOFloatSpinEdit(QWidget* parent) : QDoubleSpinBox(parent)
     setValue(0);
 }
 
-void TKIVOFloatSpinEdit::set_designed_range(std::optional<double> minimum,
-                                            std::optional<double> maximum) {
-    designed_minimum_ = minimum;
-    designed_maximum_ = maximum;
-}
-
 void TKIVOFloatSpinEdit::stepBy(int steps) {
-    const double next =
-        std::clamp(value() + steps * singleStep(), designed_minimum_.value_or(-DBL_MAX),
-                   designed_maximum_.value_or(DBL_MAX));
-    setValue(next);
+    setValue(kept_in_designed_range(value() + steps * singleStep()));
     selectAll();
 }
 
 QAbstractSpinBox::StepEnabled TKIVOFloatSpinEdit::stepEnabled() const {
-    StepEnabled enabled = StepNone;
-    if (value() < designed_maximum_.value_or(DBL_MAX))
-        enabled |= StepUpEnabled;
-    if (value() > designed_minimum_.value_or(-DBL_MAX))
-        enabled |= StepDownEnabled;
-    return enabled;
+    return designed_steps(value());
 }
 
 void TKIVOFloatSpinEdit::focusOutEvent(QFocusEvent* event) {

@@ -10,16 +10,50 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <algorithm>
+#include <limits>
 #include <optional>
 
-class TKIVOSpinEdit : public QSpinBox {
+// Limits of a spin edit's arrows and of its up/down keys; a typed value may lie outside. No
+// limit on a side: the whole range of the value.
+template <typename Value> class TDesignedRange {
+public:
+    void set_designed_range(std::optional<Value> minimum, std::optional<Value> maximum) {
+        designed_minimum_ = minimum;
+        designed_maximum_ = maximum;
+    }
+    std::optional<Value> designed_minimum() const { return designed_minimum_; }
+    std::optional<Value> designed_maximum() const { return designed_maximum_; }
+
+protected:
+    // Where the arrows take the value: `next` is reckoned in a type wide enough to pass the
+    // limits without overflowing.
+    template <typename Wide> Value kept_in_designed_range(Wide next) const {
+        return static_cast<Value>(std::clamp<Wide>(next, lowest(), highest()));
+    }
+    QAbstractSpinBox::StepEnabled designed_steps(Value value) const {
+        QAbstractSpinBox::StepEnabled enabled = QAbstractSpinBox::StepNone;
+        if (value < highest())
+            enabled |= QAbstractSpinBox::StepUpEnabled;
+        if (value > lowest())
+            enabled |= QAbstractSpinBox::StepDownEnabled;
+        return enabled;
+    }
+
+private:
+    Value lowest() const {
+        return designed_minimum_.value_or(std::numeric_limits<Value>::lowest());
+    }
+    Value highest() const { return designed_maximum_.value_or(std::numeric_limits<Value>::max()); }
+
+    std::optional<Value> designed_minimum_;
+    std::optional<Value> designed_maximum_;
+};
+
+class TKIVOSpinEdit : public QSpinBox, public TDesignedRange<int> {
     Q_OBJECT
 public:
     explicit TKIVOSpinEdit(QWidget* parent = nullptr);
-    // Limits of the arrows and of the up/down keys; a typed value may lie outside.
-    void set_designed_range(std::optional<int> minimum, std::optional<int> maximum);
-    std::optional<int> designed_minimum() const { return designed_minimum_; }
-    std::optional<int> designed_maximum() const { return designed_maximum_; }
 
     void stepBy(int steps) override;
     QSize sizeHint() const override;
@@ -35,19 +69,12 @@ signals:
 protected:
     StepEnabled stepEnabled() const override;
     void focusOutEvent(QFocusEvent* event) override;
-
-private:
-    std::optional<int> designed_minimum_;
-    std::optional<int> designed_maximum_;
 };
 
-class TKIVOFloatSpinEdit : public QDoubleSpinBox {
+class TKIVOFloatSpinEdit : public QDoubleSpinBox, public TDesignedRange<double> {
     Q_OBJECT
 public:
     explicit TKIVOFloatSpinEdit(QWidget* parent = nullptr);
-    void set_designed_range(std::optional<double> minimum, std::optional<double> maximum);
-    std::optional<double> designed_minimum() const { return designed_minimum_; }
-    std::optional<double> designed_maximum() const { return designed_maximum_; }
 
     void stepBy(int steps) override;
     QSize sizeHint() const override;
@@ -59,10 +86,6 @@ signals:
 protected:
     StepEnabled stepEnabled() const override;
     void focusOutEvent(QFocusEvent* event) override;
-
-private:
-    std::optional<double> designed_minimum_;
-    std::optional<double> designed_maximum_;
 };
 
 // Lists the sixteen standard colours by name with a swatch; a colour outside them gets a
