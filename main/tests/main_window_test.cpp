@@ -105,6 +105,15 @@ private:
         QCOMPARE(form->Stop1->isEnabled(), expected.stop);
     }
 
+    // What a stop during the first of two jobs leaves: that job cancelled, the next not started.
+    void expect_stopped_in_the_first_job() {
+        wait_for_end();
+        expect_commands({true, false, false});
+        QCOMPARE(int(job_at(0)->state), int(JOB_FINISHED));
+        QCOMPARE(int(job_at(0)->error_code), int(RESULT_CANCELLED));
+        QCOMPARE(int(job_at(1)->state), int(JOB_WAITING));
+    }
+
     // The index of the row's icon in the strip; -1 when it shows none of them.
     int row_icon(int row) const {
         const qint64 shown = form->VideoListView->row(row)->icon(COLUMN_NAME).cacheKey();
@@ -776,11 +785,7 @@ private slots:
         form->PauseConvertingBtn->trigger();
         form->ConvertStopBtn->trigger();
         expect_commands({true, false, false});
-        wait_for_end();
-        expect_commands({true, false, false});
-        QCOMPARE(int(job_at(0)->state), int(JOB_FINISHED));
-        QCOMPARE(int(job_at(0)->error_code), int(RESULT_CANCELLED));
-        QCOMPARE(int(job_at(1)->state), int(JOB_WAITING));
+        expect_stopped_in_the_first_job();
         QVERIFY(form->OutputProfileComboBox->isEnabled());
         QVERIFY(form->OutputPageControl->OutputVideoFileEdit->isEnabled());
         QVERIFY(form->DeleteBtn->isEnabled());
@@ -879,11 +884,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(int(job_at(0)->state), int(JOB_CONVERTING), 10000);
         form->Stop1->trigger();
         expect_commands({false, true, false});
-        wait_for_end();
-        expect_commands({true, false, false});
-        QCOMPARE(int(job_at(0)->error_code), int(RESULT_CANCELLED));
         // No further job is started after a stop.
-        QCOMPARE(int(job_at(1)->state), int(JOB_WAITING));
+        expect_stopped_in_the_first_job();
         // What was written up to the stop is kept.
         QVERIFY(QFileInfo::exists(QString::fromUtf8(job_at(0)->output_file_name)));
     }
