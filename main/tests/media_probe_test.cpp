@@ -29,24 +29,52 @@ struct parameters_deleter {
 
 } // namespace
 
-TEST(ProbeSource, CopiesTheSourceParametersAndChoosesItsStreams) {
+TEST(ProbeSource, MakesAWaitingJobOverTheOpenSource) {
     _PROBE_RESULT probe = probe_source(audio_video_clip().c_str());
     ASSERT_TRUE(probe.job) << probe.message;
     const _JOB_BLOCK& job = *probe.job;
     EXPECT_EQ(job.input_file_count, 1);
     ASSERT_TRUE(job.input_files[0]);
-    EXPECT_EQ(job.video_stream_choice, 1);
-    EXPECT_EQ(job.audio_stream_choice, 2);
-    EXPECT_EQ(job.frame_width, 320);
-    EXPECT_EQ(job.frame_height, 240);
-    EXPECT_EQ(job.frame_rate_num, 25);
-    EXPECT_EQ(job.frame_rate_den, 1);
     EXPECT_EQ(job.pixel_format, AV_PIX_FMT_YUV420P);
-    EXPECT_EQ(job.audio_sample_rate, 44100);
-    EXPECT_EQ(job.audio_channels, 2);
     EXPECT_EQ(job.state, JOB_WAITING);
     EXPECT_EQ(job.error_code, RESULT_SUCCESS);
     EXPECT_EQ(job.input_format, nullptr);
+}
+
+TEST(ProbeSource, ChoosesTheStreamsAndCopiesTheirParameters) {
+    const struct {
+        std::string source;
+        int video_choice;
+        int audio_choice;
+        int width;
+        int height;
+        int rate_num;
+        int rate_den;
+        int sample_rate;
+        int channels;
+    } cases[] = {
+        {audio_video_clip(), 1, 2, 320, 240, 25, 1, 44100, 2},
+        // A cover picture's stream has a time base of 1/90000, which reads as 90000 frames a
+        // second; the job keeps its own rate and takes the picture's size.
+        {cover_art_mp3(), 2, 1, 200, 150, 25, 1, 44100, 2},
+        // The picture and sound of the chosen streams, not of the last.
+        {fixture("probe_two_of_each.mkv"), 1, 3, 160, 120, 25, 1, 44100, 2},
+        // Without audio the sound values stay as a reset job has them.
+        {video_only_clip(), 1, 0, 320, 240, 25, 1, 44100, 2},
+    };
+    for (const auto& c : cases) {
+        _PROBE_RESULT probe = probe_source(c.source.c_str());
+        ASSERT_TRUE(probe.job) << c.source << ": " << probe.message;
+        const _JOB_BLOCK& job = *probe.job;
+        EXPECT_EQ(job.video_stream_choice, c.video_choice) << c.source;
+        EXPECT_EQ(job.audio_stream_choice, c.audio_choice) << c.source;
+        EXPECT_EQ(job.frame_width, c.width) << c.source;
+        EXPECT_EQ(job.frame_height, c.height) << c.source;
+        EXPECT_EQ(job.frame_rate_num, c.rate_num) << c.source;
+        EXPECT_EQ(job.frame_rate_den, c.rate_den) << c.source;
+        EXPECT_EQ(job.audio_sample_rate, c.sample_rate) << c.source;
+        EXPECT_EQ(job.audio_channels, c.channels) << c.source;
+    }
 }
 
 TEST(ProbeSource, SkipsAVideoStreamWithoutDecoderAndTakesTheChosenStreamsSize) {
@@ -61,43 +89,6 @@ TEST(ProbeSource, SkipsAVideoStreamWithoutDecoderAndTakesTheChosenStreamsSize) {
     EXPECT_FALSE(name.known);
     // A printable tag needs eight hex digits, so the closing parenthesis does not fit.
     EXPECT_STREQ(name.name, "Unknown Codec(ABCD / 0x44434241");
-}
-
-// A cover picture's stream has a time base of 1/90000, which reads as 90000 frames a
-// second; the job keeps its own rate and takes the picture's size.
-TEST(ProbeSource, ACoverPictureGivesItsSizeButNoFrameRate) {
-    _PROBE_RESULT probe = probe_source(cover_art_mp3().c_str());
-    ASSERT_TRUE(probe.job) << probe.message;
-    const _JOB_BLOCK& job = *probe.job;
-    EXPECT_EQ(job.audio_stream_choice, 1);
-    EXPECT_EQ(job.video_stream_choice, 2);
-    EXPECT_EQ(job.frame_width, 200);
-    EXPECT_EQ(job.frame_height, 150);
-    EXPECT_EQ(job.frame_rate_num, 25);
-    EXPECT_EQ(job.frame_rate_den, 1);
-}
-
-TEST(ProbeSource, TakesThePictureAndSoundOfTheChosenStreamsNotOfTheLast) {
-    const std::string source = fixture("probe_two_of_each.mkv");
-    _PROBE_RESULT probe = probe_source(source.c_str());
-    ASSERT_TRUE(probe.job) << probe.message;
-    const _JOB_BLOCK& job = *probe.job;
-    EXPECT_EQ(job.video_stream_choice, 1);
-    EXPECT_EQ(job.audio_stream_choice, 3);
-    EXPECT_EQ(job.frame_width, 160);
-    EXPECT_EQ(job.frame_height, 120);
-    EXPECT_EQ(job.frame_rate_num, 25);
-    EXPECT_EQ(job.audio_channels, 2);
-    EXPECT_EQ(job.audio_sample_rate, 44100);
-}
-
-TEST(ProbeSource, ASourceWithoutAudioKeepsTheResetSoundValues) {
-    _PROBE_RESULT probe = probe_source(video_only_clip().c_str());
-    ASSERT_TRUE(probe.job) << probe.message;
-    EXPECT_EQ(probe.job->video_stream_choice, 1);
-    EXPECT_EQ(probe.job->audio_stream_choice, 0);
-    EXPECT_EQ(probe.job->audio_sample_rate, 44100);
-    EXPECT_EQ(probe.job->audio_channels, 2);
 }
 
 TEST(ProbeSource, FilesThatAreNotMediaGiveTheMessageAndNoJob) {
