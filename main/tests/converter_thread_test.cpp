@@ -119,8 +119,9 @@ protected:
     // The jobs here are small, and whether several run at once must not hang on how much
     // memory the machine has free just then: held back for memory, a second job would start
     // only once the first had run a second, after these jobs have ended.
-    _CONVERTER_OWNER owner() {
+    _CONVERTER_OWNER owner(int jobs_at_once = 1) {
         _CONVERTER_OWNER result;
+        result.jobs_at_once = jobs_at_once;
         result.job_list = &list;
         result.dispatcher = &dispatcher;
         result.progress_view = &list;
@@ -128,6 +129,12 @@ protected:
         result.memory.total = [] { return int64_t{64} << 30; };
         result.on_finished = [this] { finished = true; };
         return result;
+    }
+
+    // Converts the queue's checked jobs, one run to its end.
+    static void run_to_end(const _CONVERTER_OWNER& queue) {
+        TVideoConverterThread thread(queue);
+        thread.wait();
     }
 
     static void wait_for(const std::function<bool()>& condition) {
@@ -160,10 +167,7 @@ TEST_F(ConverterThread, AFailingJobDoesNotStopTheOthers) {
     _JOB_BLOCK* second = add_job(audio_video_clip(), "WAV Format");
     _JOB_BLOCK* third = add_job(audio_only_clip(), "WAV Format");
     second->output_file_name[0] = '\0';
-    {
-        TVideoConverterThread thread(owner());
-        thread.wait();
-    }
+    run_to_end(owner());
     EXPECT_TRUE(finished);
     for (_JOB_BLOCK* job : {first, second, third})
         EXPECT_EQ(job->state, JOB_FINISHED);
@@ -218,10 +222,7 @@ TEST_F(ConverterThread, TheListIsReadAsTheThreadReachesEachRow) {
             list.rows[3].checked = false;
         }
     };
-    {
-        TVideoConverterThread thread(owner());
-        thread.wait();
-    }
+    run_to_end(owner());
     EXPECT_EQ(converted->state, JOB_FINISHED);
     EXPECT_EQ(converted->error_code, RESULT_SUCCESS);
     EXPECT_EQ(unchecked_above->state, JOB_WAITING);
@@ -256,10 +257,7 @@ TEST_F(ConverterThread, AJobMayNotWriteOverTheSourceOfAnotherRow) {
         if (!c.other_row_first)
             other = add_job(other_source, "WAV Format");
         list.rows[c.other_row_first ? 0 : 1].checked = c.other_row_checked;
-        {
-            TVideoConverterThread thread(owner());
-            thread.wait();
-        }
+        run_to_end(owner());
         EXPECT_EQ(writer->error_code, RESULT_OUTPUT_IS_SOURCE) << what;
         EXPECT_EQ(read_file(other_source), original) << what;
         if (c.other_row_checked) {
@@ -301,10 +299,7 @@ TEST_F(ConverterThread, ASourceThatChangesWhileTheListRunsIsStillNotWrittenOver)
             }
             kept_bytes = read_file(kept);
         };
-        {
-            TVideoConverterThread thread(owner());
-            thread.wait();
-        }
+        run_to_end(owner());
         list.on_redraw = nullptr;
         ASSERT_FALSE(kept_bytes.empty()) << what;
         EXPECT_EQ(writer->error_code, RESULT_OUTPUT_IS_SOURCE) << what;
@@ -324,10 +319,7 @@ TEST_F(ConverterThread, AJobMayNotWriteOverTheOutputOfAnEarlierJobOfTheRun) {
         if (job == first && job->state == JOB_FINISHED)
             written_first = read_file(first->output_file_name);
     };
-    {
-        TVideoConverterThread thread(owner());
-        thread.wait();
-    }
+    run_to_end(owner());
     list.on_redraw = nullptr;
     EXPECT_EQ(first->error_code, RESULT_SUCCESS);
     EXPECT_EQ(second->error_code, RESULT_OUTPUT_WRITTEN);
@@ -342,10 +334,7 @@ TEST_F(ConverterThread, AJobMayNotWriteOverTheOutputOfAnEarlierJobOfTheRun) {
     second->state = JOB_WAITING;
     list.rows[0].checked = false;
     list.rows[2].checked = false;
-    {
-        TVideoConverterThread thread(owner());
-        thread.wait();
-    }
+    run_to_end(owner());
     EXPECT_EQ(second->error_code, RESULT_SUCCESS);
 }
 
@@ -369,10 +358,7 @@ TEST_F(ConverterThread, AJobThatFailsBeforeItsHeaderLeavesTheOutputNameAsItWas) 
         _JOB_BLOCK* job = add_job(audio_video_clip(), "MPEG-4 Video Format");
         failure.spoil(job);
         std::ofstream(job->output_file_name) << "an older file";
-        {
-            TVideoConverterThread thread(owner());
-            thread.wait();
-        }
+        run_to_end(owner());
         EXPECT_EQ(job->error_code, failure.code) << failure.what;
         EXPECT_EQ(read_file(job->output_file_name), "an older file") << failure.what;
         // Nothing else is left behind in the folder.
@@ -385,10 +371,7 @@ TEST_F(ConverterThread, AJobThatFailsBeforeItsHeaderLeavesTheOutputNameAsItWas) 
     list.rows.clear();
     _JOB_BLOCK* job = add_job(audio_video_clip(), "MPEG-4 Video Format");
     job->video_codec_id = AV_CODEC_ID_VP6;
-    {
-        TVideoConverterThread thread(owner());
-        thread.wait();
-    }
+    run_to_end(owner());
     EXPECT_EQ(job->error_code, RESULT_NO_ENCODER);
     EXPECT_TRUE(fs::is_empty(folder));
 }
@@ -467,10 +450,7 @@ TEST_F(ConverterThread, ASecondRunStartsAgainAtTheStartOffset) {
 
 TEST_F(ConverterThread, ASourceOfUnknownDurationShowsTheElapsedTimeAsText) {
     _JOB_BLOCK* job = add_job(raw_h264_clip(), "MPEG-4 Video Format");
-    {
-        TVideoConverterThread thread(owner());
-        thread.wait();
-    }
+    run_to_end(owner());
     EXPECT_EQ(job->error_code, RESULT_SUCCESS);
     ASSERT_FALSE(list.gauges.empty());
     const _GAUGE_STATE& gauge = list.gauges.back();
@@ -499,10 +479,7 @@ TEST_F(ConverterThread, TheOwnersLogHandlerIsBackAfterEveryJob) {
     _CONVERTER_OWNER with_log = owner();
     with_log.codec_log = &log;
     with_log.saved_log_handler = owner_log_handler;
-    {
-        TVideoConverterThread thread(with_log);
-        thread.wait();
-    }
+    run_to_end(with_log);
     owner_handler_calls = 0;
     av_log(nullptr, AV_LOG_ERROR, "after the run\n");
     EXPECT_EQ(owner_handler_calls, 1);
@@ -592,12 +569,7 @@ TEST_F(ConverterThread, JobsAtOnceWriteTheSameFilesAsOneAtATime) {
             add_job(audio_video_clip(), profile);
         concurrency_watch watch(jobs);
         list.on_redraw = std::ref(watch);
-        _CONVERTER_OWNER queue = owner();
-        queue.jobs_at_once = jobs_at_once;
-        {
-            TVideoConverterThread thread(queue);
-            thread.wait();
-        }
+        run_to_end(owner(jobs_at_once));
         list.on_redraw = nullptr;
         std::vector<std::string> files;
         for (const auto& job : jobs) {
@@ -619,9 +591,7 @@ TEST_F(ConverterThread, JobsAtOnceWriteTheSameFilesAsOneAtATime) {
 TEST_F(ConverterThread, PauseAndStopHoldAndEndEveryRunningJob) {
     for (int i = 0; i < 4; ++i)
         add_job(long_source(), "MPEG-4 Video Format");
-    _CONVERTER_OWNER queue = owner();
-    queue.jobs_at_once = 3;
-    TVideoConverterThread thread(queue);
+    TVideoConverterThread thread(owner(3));
     const auto first_three = [&] {
         return std::vector<_JOB_BLOCK*>{jobs[0].get(), jobs[1].get(), jobs[2].get()};
     };
@@ -675,12 +645,7 @@ TEST_F(ConverterThread, WithJobsAtOnceALaterJobStillMayNotWriteAnEarlierOnesOutp
         if (second->state == JOB_CONVERTING && first->state == JOB_CONVERTING)
             second_started_beside_first = true;
     };
-    _CONVERTER_OWNER queue = owner();
-    queue.jobs_at_once = 3;
-    {
-        TVideoConverterThread thread(queue);
-        thread.wait();
-    }
+    run_to_end(owner(3));
     list.on_redraw = nullptr;
     EXPECT_EQ(first->error_code, RESULT_SUCCESS);
     EXPECT_EQ(second->error_code, RESULT_OUTPUT_WRITTEN);
@@ -703,13 +668,9 @@ TEST_F(ConverterThread, AJobThatFailsBesideOthersLeavesThemAndTheirLogsAlone) {
             failed_beside_first = first->state == JOB_CONVERTING;
     };
     _CODEC_LOG log;
-    _CONVERTER_OWNER queue = owner();
-    queue.jobs_at_once = 3;
+    _CONVERTER_OWNER queue = owner(3);
     queue.codec_log = &log;
-    {
-        TVideoConverterThread thread(queue);
-        thread.wait();
-    }
+    run_to_end(queue);
     list.on_redraw = nullptr;
     EXPECT_TRUE(failed_beside_first);
     EXPECT_EQ(first->error_code, RESULT_SUCCESS);
@@ -755,12 +716,7 @@ TEST_F(ConverterThread, TwoJobsAtOnceNeverRunAThird) {
             std::find(start_order.begin(), start_order.end(), job) == start_order.end())
             start_order.push_back(job);
     };
-    _CONVERTER_OWNER queue = owner();
-    queue.jobs_at_once = 2;
-    {
-        TVideoConverterThread thread(queue);
-        thread.wait();
-    }
+    run_to_end(owner(2));
     list.on_redraw = nullptr;
     EXPECT_EQ(watch.most, 2);
     ASSERT_EQ(start_order.size(), jobs.size());
@@ -794,13 +750,9 @@ TEST_F(ConverterThread, SharedCoresGiveEachJobItsThreadsAndTheBlockKeepsItsOwn) 
             if (job->state == JOB_CONVERTING)
                 seen.push_back(job->thread_count);
         };
-        _CONVERTER_OWNER queue = owner();
-        queue.jobs_at_once = c.jobs_at_once;
+        _CONVERTER_OWNER queue = owner(c.jobs_at_once);
         queue.share_cores = true;
-        {
-            TVideoConverterThread thread(queue);
-            thread.wait();
-        }
+        run_to_end(queue);
         list.on_redraw = nullptr;
         ASSERT_FALSE(seen.empty());
         // The first job starts with the whole queue still ahead of it.
@@ -813,12 +765,7 @@ TEST_F(ConverterThread, SharedCoresGiveEachJobItsThreadsAndTheBlockKeepsItsOwn) 
 TEST_F(ConverterThread, SeveralAtOnceTheMainGaugeAndStatusShowTheQueue) {
     for (int i = 0; i < 3; ++i)
         add_job(audio_video_clip(), "WAV Format");
-    _CONVERTER_OWNER queue = owner();
-    queue.jobs_at_once = 2;
-    {
-        TVideoConverterThread thread(queue);
-        thread.wait();
-    }
+    run_to_end(owner(2));
     ASSERT_FALSE(list.statuses.empty());
     EXPECT_EQ(list.statuses.front(), "0 done, 1 running, 2 waiting (0% of the queue)");
     EXPECT_EQ(list.statuses.back(), "3 done, 0 running, 0 waiting (100% of the queue)");
@@ -846,12 +793,7 @@ TEST_F(ConverterThread, AutomaticKeepsTheJobsOwnThreadsWithinTheCores) {
             add_job(audio_video_clip(), "MPEG-4 Video Format")->thread_count = c.thread_count;
         concurrency_watch watch(jobs);
         list.on_redraw = std::ref(watch);
-        _CONVERTER_OWNER queue = owner();
-        queue.jobs_at_once = 0;
-        {
-            TVideoConverterThread thread(queue);
-            thread.wait();
-        }
+        run_to_end(owner(0));
         list.on_redraw = nullptr;
         EXPECT_EQ(watch.most, c.most) << c.thread_count;
         for (const auto& job : jobs) {
@@ -870,9 +812,7 @@ TEST_F(ConverterThread, TheQueueCountsItsResultsAndWorksWithoutItsPauses) {
     _JOB_BLOCK* stopped = add_job(long_source(), "MPEG-4 Video Format");
     std::optional<std::chrono::steady_clock::time_point> stopped_started;
     std::atomic<bool> resumed{false};
-    _CONVERTER_OWNER queue = owner();
-    queue.jobs_at_once = 1;
-    TVideoConverterThread thread(queue);
+    TVideoConverterThread thread(owner(1));
     // The first report after the pause is the job's last: the stop comes with it.
     list.on_redraw = [&](_JOB_BLOCK* job) {
         if (job != stopped)
