@@ -81,8 +81,7 @@ private:
 
     void type_title(const QString& title) {
         QLineEdit* edit = form->OutputPageControl->TitileEdit;
-        type_into(edit, title);
-        leave(edit);
+        enter(edit, title);
     }
 
     QStringList row_texts(int column) const {
@@ -368,8 +367,7 @@ int change_the_list_and_crash(int argc, char* argv[]) {
         files << QString::fromLocal8Bit(argv[index]);
     form.add_files(files);
     form.VideoListView->row(0)->setSelected(true);
-    type_into(form.OutputPageControl->TitileEdit, QStringLiteral("changed before the crash"));
-    leave(form.OutputPageControl->TitileEdit);
+    enter(form.OutputPageControl->TitileEdit, QStringLiteral("changed before the crash"));
     form.VideoListView->clearSelection();
     form.VideoListView->row(1)->setSelected(true);
     pick(form.OutputProfileComboBox, QStringLiteral("WAV Format (*.wav)"));

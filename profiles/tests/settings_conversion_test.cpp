@@ -93,10 +93,8 @@ private slots:
     void frame_size_and_rate() {
         const Converted converted =
             convert_changed(av_source_1s(), "AVI - Audio-Video Interleaved", [](auto& p) {
-                type_into(p.FrameSizeComboBox, "176x144");
-                leave(p.FrameSizeComboBox);
-                type_into(p.FrameRateComboBox, "15");
-                leave(p.FrameRateComboBox);
+                enter(p.FrameSizeComboBox, "176x144");
+                enter(p.FrameRateComboBox, "15");
             });
         QCOMPARE(converted.result, RESULT_SUCCESS);
         auto video = probe_file(converted.output).first("video");
@@ -107,12 +105,9 @@ private slots:
     void bit_rates() {
         auto convert_at = [this](const char* video_rate, const char* audio_rate) {
             return convert_changed(busy_source(), "MPEG-4 Video Format", [&](auto& p) {
-                type_into(p.BitrateComboBox, video_rate);
-                leave(p.BitrateComboBox);
-                type_into(p.ToleranceSpinEdit, "100");
-                leave(p.ToleranceSpinEdit);
-                type_into(p.AudioBitrateComboBox, audio_rate);
-                leave(p.AudioBitrateComboBox);
+                enter(p.BitrateComboBox, video_rate);
+                enter(p.ToleranceSpinEdit, "100");
+                enter(p.AudioBitrateComboBox, audio_rate);
             });
         };
         const Converted low = convert_at("300", "64");
@@ -136,8 +131,7 @@ private slots:
     void sample_rate_and_channels() {
         const Converted converted =
             convert_changed(av_source_1s(), "MP3 - MPEG Layer-3 Audio", [](auto& p) {
-                type_into(p.SampleRateComboBox, "22050");
-                leave(p.SampleRateComboBox);
+                enter(p.SampleRateComboBox, "22050");
                 QVERIFY(pick(p.ChannelComboBox, "1 (Mono)"));
                 leave(p.ChannelComboBox);
             });
@@ -153,11 +147,9 @@ private slots:
         const Converted converted =
             convert_changed(long_source(), "AVI - Audio-Video Interleaved", [](auto& p) {
                 p.StartTimeCheckBox->click();
-                type_into(p.StartTimeEdit, "000002");
-                leave(p.StartTimeEdit);
+                enter(p.StartTimeEdit, "000002");
                 p.DurationCheckBox->click();
-                type_into(p.DurationTimeEdit, "000003");
-                leave(p.DurationTimeEdit);
+                enter(p.DurationTimeEdit, "000003");
             });
         QCOMPARE(converted.result, RESULT_SUCCESS);
         const std::string duration = probe_value(converted.output, "format=duration");
@@ -167,11 +159,9 @@ private slots:
     void file_size_limit() {
         const Converted converted =
             convert_changed(long_source(), "AVI - Audio-Video Interleaved", [](auto& p) {
-                type_into(p.BitrateComboBox, "2000");
-                leave(p.BitrateComboBox);
+                enter(p.BitrateComboBox, "2000");
                 p.FSCheckBox->click();
-                type_into(p.FSSpinEdit, "60");
-                leave(p.FSSpinEdit);
+                enter(p.FSSpinEdit, "60");
             });
         QCOMPARE(converted.result, RESULT_SUCCESS);
         const long long size = file_size(converted.output);
@@ -183,10 +173,8 @@ private slots:
     void crop_and_pad_with_colour() {
         const Converted converted =
             convert_changed(pal_source(), "AVI - Audio-Video Interleaved", [](auto& p) {
-                type_into(p.BitrateComboBox, "2000");
-                leave(p.BitrateComboBox);
-                type_into(p.FrameSizeComboBox, "352x256");
-                leave(p.FrameSizeComboBox);
+                enter(p.BitrateComboBox, "2000");
+                enter(p.FrameSizeComboBox, "352x256");
                 type_into(p.CropEdit, "0;16;0;16");
                 leave(p.CropEdit);
                 type_into(p.PadEdit, "0;16;0;16");
@@ -205,10 +193,8 @@ private slots:
         const Converted converted =
             convert_changed(av_source_1s(), "AVI - Audio-Video Interleaved", [](auto& p) {
                 p.DACheckBox->click();
-                type_into(p.TitileEdit, "Holiday");
-                leave(p.TitileEdit);
-                type_into(p.AuthorEdit, "Ann");
-                leave(p.AuthorEdit);
+                enter(p.TitileEdit, "Holiday");
+                enter(p.AuthorEdit, "Ann");
             });
         QCOMPARE(converted.result, RESULT_SUCCESS);
         QCOMPARE(probe_stream_count(converted.output, "a"), 0);
@@ -254,8 +240,7 @@ private slots:
         const Converted converted =
             convert_changed(av_source_1s(), "MPEG-4 Video Format", [](auto& p) {
                 p.BFramesCheckBox->click();
-                type_into(p.BFramesSpinEdit, "2");
-                leave(p.BFramesSpinEdit);
+                enter(p.BFramesSpinEdit, "2");
             });
         QCOMPARE(converted.result, RESULT_SUCCESS);
         const std::string types = picture_types(converted.output);

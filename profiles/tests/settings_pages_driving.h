@@ -33,6 +33,12 @@ inline void type_into(QAbstractSpinBox* spin, const QString& text) {
     QTest::keyClicks(spin, text);
 }
 
+// The user types `text` into the control and moves on.
+template <typename Control> void enter(Control* control, const QString& text) {
+    type_into(control, text);
+    leave(control);
+}
+
 // Selects the line as a click in the drop-down list does; false when there is none.
 inline bool pick(QComboBox* combo, const QString& line) {
     const int index = combo->findText(line);

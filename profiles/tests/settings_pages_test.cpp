@@ -520,8 +520,7 @@ private slots:
         QCOMPARE(pages->BitrateComboBox->currentText(), QString::number(job->video_bitrate / 1000));
 
         const int bitrate = job->video_bitrate;
-        type_into(pages->BitrateComboBox, "2000");
-        leave(pages->BitrateComboBox);
+        enter(pages->BitrateComboBox, "2000");
         QCOMPARE(job->video_bitrate, bitrate);
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].contains("converted"));
@@ -529,8 +528,7 @@ private slots:
         job->state = JOB_FINISHED;
         show(job.get());
         QVERIFY(pages->BitrateComboBox->isEnabled());
-        type_into(pages->BitrateComboBox, "2000");
-        leave(pages->BitrateComboBox);
+        enter(pages->BitrateComboBox, "2000");
         QCOMPARE(job->video_bitrate, 2000000);
     }
 
@@ -545,11 +543,7 @@ private slots:
             const char* message; // the refusal expected, null for none
         };
         const Case cases[] = {
-            {"video bit rate 1150",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.BitrateComboBox, "1150");
-                 leave(p.BitrateComboBox);
-             },
+            {"video bit rate 1150", [](Pages& p, _JOB_BLOCK&) { enter(p.BitrateComboBox, "1150"); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.video_bitrate, 1150000); }, nullptr},
             {"video bit rate line of the list",
              [](Pages& p, _JOB_BLOCK&) {
@@ -557,55 +551,30 @@ private slots:
                  leave(p.BitrateComboBox);
              },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.video_bitrate, 6000000); }, nullptr},
-            {"video bit rate 0",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.BitrateComboBox, "0");
-                 leave(p.BitrateComboBox);
-             },
+            {"video bit rate 0", [](Pages& p, _JOB_BLOCK&) { enter(p.BitrateComboBox, "0"); },
              [](Pages& p, _JOB_BLOCK& job) {
                  QCOMPARE(job.video_bitrate, 200000);
                  // The refused value is put back: the job's own shows again.
                  QCOMPARE(p.BitrateComboBox->currentText(), QString("200"));
              },
              "Invalid Video Bitrate!"},
-            {"video bit rate empty",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.BitrateComboBox, "");
-                 leave(p.BitrateComboBox);
-             },
+            {"video bit rate empty", [](Pages& p, _JOB_BLOCK&) { enter(p.BitrateComboBox, ""); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.video_bitrate, 200000); },
              "Invalid Video Bitrate!"},
-            {"video bit rate abc",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.BitrateComboBox, "abc");
-                 leave(p.BitrateComboBox);
-             },
+            {"video bit rate abc", [](Pages& p, _JOB_BLOCK&) { enter(p.BitrateComboBox, "abc"); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.video_bitrate, 200000); },
              "Invalid Video Bitrate!"},
-            {"video bit rate -5",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.BitrateComboBox, "-5");
-                 leave(p.BitrateComboBox);
-             },
+            {"video bit rate -5", [](Pages& p, _JOB_BLOCK&) { enter(p.BitrateComboBox, "-5"); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.video_bitrate, -5000); }, nullptr},
             {"video bit rate that does not fit",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.BitrateComboBox, "5000000");
-                 leave(p.BitrateComboBox);
-             },
+             [](Pages& p, _JOB_BLOCK&) { enter(p.BitrateComboBox, "5000000"); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.video_bitrate, 200000); },
              "Invalid Video Bitrate!"},
             {"audio bit rate",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.AudioBitrateComboBox, "96 kbit");
-                 leave(p.AudioBitrateComboBox);
-             },
+             [](Pages& p, _JOB_BLOCK&) { enter(p.AudioBitrateComboBox, "96 kbit"); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.audio_bitrate, 96000); }, nullptr},
             {"audio bit rate refused",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.AudioBitrateComboBox, "x");
-                 leave(p.AudioBitrateComboBox);
-             },
+             [](Pages& p, _JOB_BLOCK&) { enter(p.AudioBitrateComboBox, "x"); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.audio_bitrate, 128000); },
              "Invalid Audio Bitrate!"},
             {"min bit rate cleared and checked again",
@@ -625,15 +594,13 @@ private slots:
             {"buffer size in 1024-bit steps",
              [](Pages& p, _JOB_BLOCK&) {
                  p.BufSizeCheckBox->click();
-                 type_into(p.BufSizeSpinEdit, "40");
-                 leave(p.BufSizeSpinEdit);
+                 enter(p.BufSizeSpinEdit, "40");
              },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.rc_buffer_size, 40 * 1024); }, nullptr},
             {"file size limit",
              [](Pages& p, _JOB_BLOCK&) {
                  p.FSCheckBox->click();
-                 type_into(p.FSSpinEdit, "700");
-                 leave(p.FSSpinEdit);
+                 enter(p.FSSpinEdit, "700");
              },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.file_size_limit, 700); }, nullptr},
             {"stereo line",
@@ -652,11 +619,7 @@ private slots:
                  leave(p.ChannelComboBox);
              },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.audio_channels, 5); }, nullptr},
-            {"sample rate abc",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.SampleRateComboBox, "abc");
-                 leave(p.SampleRateComboBox);
-             },
+            {"sample rate abc", [](Pages& p, _JOB_BLOCK&) { enter(p.SampleRateComboBox, "abc"); },
              [](Pages& p, _JOB_BLOCK& job) {
                  QCOMPARE(job.audio_sample_rate, 0);
                  QCOMPARE(p.SampleRateComboBox->currentText(), QString("0"));
@@ -665,8 +628,7 @@ private slots:
             {"quality box",
              [](Pages& p, _JOB_BLOCK&) {
                  p.QualityCheckBox->click();
-                 type_into(p.QualitySpinEdit, "3.5");
-                 leave(p.QualitySpinEdit);
+                 enter(p.QualitySpinEdit, "3.5");
              },
              [](Pages& p, _JOB_BLOCK& job) {
                  QCOMPARE(job.audio_qscale, 3.5f);
@@ -674,11 +636,7 @@ private slots:
                  QCOMPARE(job.audio_qscale, AUDIO_QSCALE_UNSET);
              },
              nullptr},
-            {"pass 3",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.PassSpinEdit, "3");
-                 leave(p.PassSpinEdit);
-             },
+            {"pass 3", [](Pages& p, _JOB_BLOCK&) { enter(p.PassSpinEdit, "3"); },
              [](Pages& p, _JOB_BLOCK& job) {
                  QCOMPARE(job.pass, 0);
                  QCOMPARE(p.PassSpinEdit->value(), 1);
@@ -690,11 +648,7 @@ private slots:
                  leave(p.PassSpinEdit);
              },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.pass, 0); }, nullptr},
-            {"pass 2",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.PassSpinEdit, "2");
-                 leave(p.PassSpinEdit);
-             },
+            {"pass 2", [](Pages& p, _JOB_BLOCK&) { enter(p.PassSpinEdit, "2"); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.pass, 2); }, nullptr},
             {"full time",
              [](Pages& p, _JOB_BLOCK& job) {
@@ -710,11 +664,9 @@ private slots:
             {"duration and start",
              [](Pages& p, _JOB_BLOCK&) {
                  p.DurationCheckBox->click();
-                 type_into(p.DurationTimeEdit, "000130");
-                 leave(p.DurationTimeEdit);
+                 enter(p.DurationTimeEdit, "000130");
                  p.StartTimeCheckBox->click();
-                 type_into(p.StartTimeEdit, "000002");
-                 leave(p.StartTimeEdit);
+                 enter(p.StartTimeEdit, "000002");
              },
              [](Pages& p, _JOB_BLOCK& job) {
                  QCOMPARE(job.duration_limit, 90000000);
@@ -729,8 +681,7 @@ private slots:
             {"timestamp typed and shown again",
              [](Pages& p, _JOB_BLOCK& job) {
                  QVERIFY(!p.TimeStampTimeEdit->text().contains(QRegularExpression("[0-9]")));
-                 type_into(p.TimeStampTimeEdit, "20240501134500");
-                 leave(p.TimeStampTimeEdit);
+                 enter(p.TimeStampTimeEdit, "20240501134500");
                  p.show_job_settings(&job);
              },
              [](Pages& p, _JOB_BLOCK& job) {
@@ -743,10 +694,8 @@ private slots:
              [](Pages& p, _JOB_BLOCK& job) {
                  job.title = "old";
                  p.show_job_settings(&job);
-                 type_into(p.TitileEdit, "");
-                 leave(p.TitileEdit);
-                 type_into(p.AuthorEdit, "Ann");
-                 leave(p.AuthorEdit);
+                 enter(p.TitileEdit, "");
+                 enter(p.AuthorEdit, "Ann");
              },
              [](Pages&, _JOB_BLOCK& job) {
                  QCOMPARE(job.title, std::string());
@@ -804,11 +753,7 @@ private slots:
                  QCOMPARE(job.frame_rate_den, 1001000);
              },
              nullptr},
-            {"frame rate refused",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.FrameRateComboBox, "cif");
-                 leave(p.FrameRateComboBox);
-             },
+            {"frame rate refused", [](Pages& p, _JOB_BLOCK&) { enter(p.FrameRateComboBox, "cif"); },
              [](Pages&, _JOB_BLOCK&) {}, "Incorrect frame rate(cif).\n"},
             {"frame size line",
              [](Pages& p, _JOB_BLOCK&) {
@@ -820,18 +765,13 @@ private slots:
                  QCOMPARE(job.frame_height, 576);
              },
              nullptr},
-            {"odd frame size",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.FrameSizeComboBox, "721x480");
-                 leave(p.FrameSizeComboBox);
-             },
+            {"odd frame size", [](Pages& p, _JOB_BLOCK&) { enter(p.FrameSizeComboBox, "721x480"); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.frame_width, 720); },
              "Frame size must be a multiple of 2(721x480).\n"},
             {"aspect 16:9",
              [](Pages& p, _JOB_BLOCK&) {
                  p.AspectCheckBox->click();
-                 type_into(p.AspectEdit, "16:9");
-                 leave(p.AspectEdit);
+                 enter(p.AspectEdit, "16:9");
              },
              [](Pages& p, _JOB_BLOCK& job) {
                  QCOMPARE(job.frame_aspect, 16.0f / 9.0f);
@@ -843,8 +783,7 @@ private slots:
             {"aspect 16:0",
              [](Pages& p, _JOB_BLOCK&) {
                  p.AspectCheckBox->click();
-                 type_into(p.AspectEdit, "16:0");
-                 leave(p.AspectEdit);
+                 enter(p.AspectEdit, "16:0");
              },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.frame_aspect, 0.0f); },
              "Incorrect aspect ratio specification.\n"},
@@ -867,97 +806,55 @@ private slots:
                  QCOMPARE(job.keep_source_quality, 1);
              },
              nullptr},
-            {"volume",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.VolumeSpinEdit, "512");
-                 leave(p.VolumeSpinEdit);
-             },
+            {"volume", [](Pages& p, _JOB_BLOCK&) { enter(p.VolumeSpinEdit, "512"); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.audio_volume, 512); }, nullptr},
             {"macroblock quantiser 277",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.MaxMQSSpinEdit, "277");
-                 leave(p.MaxMQSSpinEdit);
-             },
+             [](Pages& p, _JOB_BLOCK&) { enter(p.MaxMQSSpinEdit, "277"); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.mb_lmax, 32686); }, nullptr},
             {"macroblock quantiser 278",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.MaxMQSSpinEdit, "278");
-                 leave(p.MaxMQSSpinEdit);
-             },
+             [](Pages& p, _JOB_BLOCK&) { enter(p.MaxMQSSpinEdit, "278"); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.mb_lmax, 31 * FF_QP2LAMBDA); },
              "Max macroblock quantiser scale must be >= 1 and <= 277"},
-            {"macroblock quantiser 0",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.MinMQSSpinEdit, "0");
-                 leave(p.MinMQSSpinEdit);
-             },
+            {"macroblock quantiser 0", [](Pages& p, _JOB_BLOCK&) { enter(p.MinMQSSpinEdit, "0"); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.mb_lmin, 2 * FF_QP2LAMBDA); },
              "Min macroblock quantiser scale must be >= 1 and <= 277"},
             {"lagrange factors",
              [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.MaxLFSpinEdit, "20");
-                 leave(p.MaxLFSpinEdit);
-                 type_into(p.MinLFSpinEdit, "3");
-                 leave(p.MinLFSpinEdit);
+                 enter(p.MaxLFSpinEdit, "20");
+                 enter(p.MinLFSpinEdit, "3");
              },
              [](Pages&, _JOB_BLOCK& job) {
                  QCOMPARE(job.video_lmax, 20 * 118);
                  QCOMPARE(job.video_lmin, 3 * 118);
              },
              nullptr},
-            {"scale 0.005",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.ScaleSpinEdit, "0.005");
-                 leave(p.ScaleSpinEdit);
-             },
+            {"scale 0.005", [](Pages& p, _JOB_BLOCK&) { enter(p.ScaleSpinEdit, "0.005"); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.video_qscale, 0.0f); },
              "Quantiser Scale must be >= 0.01 and <= 255"},
-            {"scale 255",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.ScaleSpinEdit, "255");
-                 leave(p.ScaleSpinEdit);
-             },
+            {"scale 255", [](Pages& p, _JOB_BLOCK&) { enter(p.ScaleSpinEdit, "255"); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.video_qscale, 255.0f); }, nullptr},
-            {"max quantiser 32",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.MaxScaleSpinEdit, "32");
-                 leave(p.MaxScaleSpinEdit);
-             },
+            {"max quantiser 32", [](Pages& p, _JOB_BLOCK&) { enter(p.MaxScaleSpinEdit, "32"); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.video_qmax, 31); },
              "Max Quantiser Scale must be >= 1 and <= 31"},
-            {"min quantiser 0",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.MinScaleSpinEdit, "0");
-                 leave(p.MinScaleSpinEdit);
-             },
+            {"min quantiser 0", [](Pages& p, _JOB_BLOCK&) { enter(p.MinScaleSpinEdit, "0"); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.video_qmin, 2); },
              "Min Quantiser Scale must be >= 1 and <= 31"},
-            {"min quantiser 4",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.MinScaleSpinEdit, "4");
-                 leave(p.MinScaleSpinEdit);
-             },
+            {"min quantiser 4", [](Pages& p, _JOB_BLOCK&) { enter(p.MinScaleSpinEdit, "4"); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.video_qmin, 4); }, nullptr},
-            {"max difference 0",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.MaxDiffSpinEdit, "0");
-                 leave(p.MaxDiffSpinEdit);
-             },
+            {"max difference 0", [](Pages& p, _JOB_BLOCK&) { enter(p.MaxDiffSpinEdit, "0"); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.video_max_qdiff, 3); },
              "Max difference between the quantiser scale must be >= 1 and <= 31"},
             {"squish 100",
              [](Pages& p, _JOB_BLOCK&) {
                  p.SquishCheckBox->click();
-                 type_into(p.SquishSpinEdit, "100");
-                 leave(p.SquishSpinEdit);
+                 enter(p.SquishSpinEdit, "100");
              },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.video_qsquish, 0.0f); },
              "quantiser must be >= 0.0 and <= 99.0\n"},
             {"squish 1.5",
              [](Pages& p, _JOB_BLOCK&) {
                  p.SquishCheckBox->click();
-                 type_into(p.SquishSpinEdit, "1.5");
-                 leave(p.SquishSpinEdit);
+                 enter(p.SquishSpinEdit, "1.5");
              },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.video_qsquish, 1.5f); }, nullptr},
             {"pixel format",
@@ -975,8 +872,7 @@ private slots:
              nullptr},
             {"gop and intra",
              [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.GOPSpinEdit, "25");
-                 leave(p.GOPSpinEdit);
+                 enter(p.GOPSpinEdit, "25");
                  p.IntraFrameCheckBox->click();
              },
              [](Pages& p, _JOB_BLOCK& job) {
@@ -990,8 +886,7 @@ private slots:
             {"b frames 3",
              [](Pages& p, _JOB_BLOCK&) {
                  p.BFramesCheckBox->click();
-                 type_into(p.BFramesSpinEdit, "3");
-                 leave(p.BFramesSpinEdit);
+                 enter(p.BFramesSpinEdit, "3");
              },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.max_b_frames, 3); },
              "Number of B frames must be >= 1 and <= 8"},
@@ -999,8 +894,7 @@ private slots:
              [](Pages& p, _JOB_BLOCK& job) {
                  job.max_b_frames = 2;
                  p.show_job_settings(&job);
-                 type_into(p.BFramesSpinEdit, "0");
-                 leave(p.BFramesSpinEdit);
+                 enter(p.BFramesSpinEdit, "0");
              },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.max_b_frames, 0); },
              "Number of B frames must be >= 1 and <= 8"},
@@ -1008,8 +902,7 @@ private slots:
              [](Pages& p, _JOB_BLOCK& job) {
                  job.max_b_frames = 2;
                  p.show_job_settings(&job);
-                 type_into(p.BFramesSpinEdit, "9");
-                 leave(p.BFramesSpinEdit);
+                 enter(p.BFramesSpinEdit, "9");
              },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.max_b_frames, 2); },
              "Number of B frames must be >= 1 and <= 8"},
@@ -1038,8 +931,7 @@ private slots:
             {"lumi_mask 0.25",
              [](Pages& p, _JOB_BLOCK&) {
                  p.LUMIMaskCheckBox->click();
-                 type_into(p.LUMIMaskSpinEdit, "0.25");
-                 leave(p.LUMIMaskSpinEdit);
+                 enter(p.LUMIMaskSpinEdit, "0.25");
              },
              [](Pages& p, _JOB_BLOCK& job) {
                  char value[OPT_TEXT_SIZE] = {};
@@ -1053,8 +945,7 @@ private slots:
             {"cmp 2.7",
              [](Pages& p, _JOB_BLOCK&) {
                  p.CMPCheckBox->click();
-                 type_into(p.CMPSpinEdit, "2.7");
-                 leave(p.CMPSpinEdit);
+                 enter(p.CMPSpinEdit, "2.7");
              },
              [](Pages&, _JOB_BLOCK& job) {
                  char value[OPT_TEXT_SIZE] = {};
@@ -1096,21 +987,17 @@ private slots:
              [](Pages& p, _JOB_BLOCK& job) {
                  QCOMPARE(job.intra_quant_bias, 999999);
                  p.PBiasCheckBox->click();
-                 type_into(p.PBiasSpinEdit, "-64");
-                 leave(p.PBiasSpinEdit);
+                 enter(p.PBiasSpinEdit, "-64");
                  QCOMPARE(job.inter_quant_bias, -64);
              },
              nullptr},
             {"rate control texts",
              [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.RCEQEdit, "");
-                 leave(p.RCEQEdit);
+                 enter(p.RCEQEdit, "");
                  p.RCOverrideCheckBox->click();
-                 type_into(p.RCOverrideEdit, "0,10,2");
-                 leave(p.RCOverrideEdit);
+                 enter(p.RCOverrideEdit, "0,10,2");
                  p.IntrMaxtrixCheckBox->click();
-                 type_into(p.IntrMaxtrixEdit, "8,16");
-                 leave(p.IntrMaxtrixEdit);
+                 enter(p.IntrMaxtrixEdit, "8,16");
              },
              [](Pages& p, _JOB_BLOCK& job) {
                  QCOMPARE(job.rc_equation, std::string());
@@ -1121,26 +1008,18 @@ private slots:
              },
              nullptr},
             {"rate control equation that divides by zero",
-             [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.RCEQEdit, "tex/iCount");
-                 leave(p.RCEQEdit);
-             },
+             [](Pages& p, _JOB_BLOCK&) { enter(p.RCEQEdit, "tex/iCount"); },
              [](Pages&, _JOB_BLOCK& job) { QCOMPARE(job.rc_equation, std::string("tex^qComp")); },
              "The rate control equation tex/iCount divides by zero for some pictures.\n"},
             {"codec 1 and 2 numbers",
              [](Pages& p, _JOB_BLOCK&) {
-                 type_into(p.BQFactorSpinEdit, "2.5");
-                 leave(p.BQFactorSpinEdit);
-                 type_into(p.ComplexitySpinEdit, "0.75");
-                 leave(p.ComplexitySpinEdit);
+                 enter(p.BQFactorSpinEdit, "2.5");
+                 enter(p.ComplexitySpinEdit, "0.75");
                  p.METhresholdCheckBox->click();
-                 type_into(p.METhresholdSpinEdit, "7");
-                 leave(p.METhresholdSpinEdit);
-                 type_into(p.DCSpinEdit, "10");
-                 leave(p.DCSpinEdit);
+                 enter(p.METhresholdSpinEdit, "7");
+                 enter(p.DCSpinEdit, "10");
                  p.SkipExpCheckBox->click();
-                 type_into(p.SkipExpSpinEdit, "2");
-                 leave(p.SkipExpSpinEdit);
+                 enter(p.SkipExpSpinEdit, "2");
                  p.DeinterlaceCheckBox->click();
                  p.CalcPSNRCheckBox->click();
                  p.GPTSCheckBox->click();
@@ -1192,17 +1071,14 @@ private slots:
         QCOMPARE(pages->DeadlineComboBox->count(), 1); // only the empty line: x264 has none
         QVERIFY(!pages->TenBitCheckBox->isChecked());
 
-        type_into(pages->CRFSpinEdit, "60");
-        leave(pages->CRFSpinEdit);
+        enter(pages->CRFSpinEdit, "60");
         QCOMPARE(messages, QStringList({"Quality (CRF) must be >= 0 and <= 51 for libx264"}));
         QCOMPARE(job->video_quality, 23.0f);
         messages.clear();
-        type_into(pages->CRFSpinEdit, "18.5");
-        leave(pages->CRFSpinEdit);
+        enter(pages->CRFSpinEdit, "18.5");
         QCOMPARE(job->video_quality, 18.5f);
 
-        type_into(pages->SpeedComboBox, "turbo");
-        leave(pages->SpeedComboBox);
+        enter(pages->SpeedComboBox, "turbo");
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].startsWith("Speed Preset must be one of ultrafast, "));
         QCOMPARE(job->video_speed, std::string("medium"));
@@ -1210,8 +1086,7 @@ private slots:
         QVERIFY(pick(pages->SpeedComboBox, "veryfast"));
         leave(pages->SpeedComboBox);
         QCOMPARE(job->video_speed, std::string("veryfast"));
-        type_into(pages->LevelComboBox, "4.1");
-        leave(pages->LevelComboBox);
+        enter(pages->LevelComboBox, "4.1");
         QCOMPARE(job->video_level, std::string("4.1"));
 
         // 10 bits: the High profile becomes High 10, and back.
@@ -1236,8 +1111,7 @@ private slots:
         pages->BitrateComboBox->setFocus();
         leave(pages->BitrateComboBox);
         QCOMPARE(job->video_quality, 18.5f);
-        type_into(pages->BitrateComboBox, "800");
-        leave(pages->BitrateComboBox);
+        enter(pages->BitrateComboBox, "800");
         QCOMPARE(job->video_bitrate, 800000);
         QCOMPARE(job->video_quality, VIDEO_QUALITY_UNSET);
         QVERIFY(!pages->CRFCheckBox->isChecked());
