@@ -114,18 +114,22 @@ private slots:
         const Converted high = convert_at("900", "160");
         QCOMPARE(low.result, RESULT_SUCCESS);
         QCOMPARE(high.result, RESULT_SUCCESS);
-        const double low_video = number(probe_value(low.output, "stream=bit_rate", "v:0"));
-        const double high_video = number(probe_value(high.output, "stream=bit_rate", "v:0"));
-        QVERIFY2(low_video > 300000 * 0.6 && low_video < 300000 * 1.4,
-                 qPrintable(QString::number(low_video)));
-        QVERIFY2(high_video > 900000 * 0.6 && high_video < 900000 * 1.4,
-                 qPrintable(QString::number(high_video)));
-        const double low_audio = number(probe_value(low.output, "stream=bit_rate", "a:0"));
-        const double high_audio = number(probe_value(high.output, "stream=bit_rate", "a:0"));
-        QVERIFY2(low_audio > 64000 * 0.75 && low_audio < 64000 * 1.25,
-                 qPrintable(QString::number(low_audio)));
-        QVERIFY2(high_audio > 160000 * 0.75 && high_audio < 160000 * 1.25,
-                 qPrintable(QString::number(high_audio)));
+        const struct {
+            const Converted& file;
+            const char* stream;
+            double rate;
+            double tolerance; // a share of the rate either side
+        } rates[] = {
+            {low, "v:0", 300000, 0.4},
+            {high, "v:0", 900000, 0.4},
+            {low, "a:0", 64000, 0.25},
+            {high, "a:0", 160000, 0.25},
+        };
+        for (const auto& r : rates) {
+            const double rate = number(probe_value(r.file.output, "stream=bit_rate", r.stream));
+            QVERIFY2(rate > r.rate * (1 - r.tolerance) && rate < r.rate * (1 + r.tolerance),
+                     qPrintable(QString("%1 at %2: %3").arg(r.stream).arg(r.rate).arg(rate)));
+        }
     }
 
     void sample_rate_and_channels() {
