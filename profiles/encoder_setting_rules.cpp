@@ -100,77 +100,88 @@ SettingValue show_quality(const _JOB_BLOCK& job) {
     return {false, {}, rules ? rules->quality_default : 0.0};
 }
 
-std::string store_speed(_JOB_BLOCK& job, const SettingValue& value) {
-    const std::string speed = trimmed(value.text);
-    if (speed.empty()) {
-        job.video_speed.clear();
+// The text settings of today's encoders: empty leaves the setting to the encoder; otherwise
+// `refusal` says what is wrong with the name under the encoder's rules (null: none of them),
+// or nothing, and the name is stored in `field`.
+template <typename Refusal>
+std::string store_encoder_name(_JOB_BLOCK& job, const SettingValue& value,
+                               std::string _JOB_BLOCK::*field, Refusal refusal) {
+    const std::string name = trimmed(value.text);
+    if (name.empty()) {
+        (job.*field).clear();
         return {};
     }
     const AVCodec* encoder = encoder_of(job);
-    const VideoEncoderRules* rules = video_encoder_rules(encoder);
-    if (!rules)
-        return none_of("Speed Preset", encoder);
-    if (!speed_fits(*rules, speed)) {
-        if (rules->speed_kind == SpeedKind::names)
-            return "Speed Preset must be one of " + joined(rules->speed_names) + " for " +
-                   rules->encoder;
-        char text[160];
-        std::snprintf(text, sizeof text, "Speed Preset must be >= %d and <= %d for %s",
-                      rules->speed_min, rules->speed_max, rules->encoder);
-        return text;
-    }
-    job.video_speed = speed;
+    const std::string refused = refusal(video_encoder_rules(encoder), encoder, name);
+    if (!refused.empty())
+        return refused;
+    job.*field = name;
     return {};
+}
+
+// A name from one of the encoder's lists: its profiles or its levels.
+std::string unlisted(const char* setting, const VideoEncoderRules* rules,
+                     std::span<const char* const> VideoEncoderRules::*list, const AVCodec* encoder,
+                     const std::string& name) {
+    if (!rules || (rules->*list).empty())
+        return none_of(setting, encoder);
+    if (!listed(rules->*list, name))
+        return std::string(setting) + " must be one of " + joined(rules->*list) + " for " +
+               rules->encoder;
+    return {};
+}
+
+std::string store_speed(_JOB_BLOCK& job, const SettingValue& value) {
+    return store_encoder_name(
+        job, value, &_JOB_BLOCK::video_speed,
+        [](const VideoEncoderRules* rules, const AVCodec* encoder, const std::string& speed) {
+            if (!rules)
+                return none_of("Speed Preset", encoder);
+            if (speed_fits(*rules, speed))
+                return std::string();
+            if (rules->speed_kind == SpeedKind::names)
+                return "Speed Preset must be one of " + joined(rules->speed_names) + " for " +
+                       rules->encoder;
+            char text[160];
+            std::snprintf(text, sizeof text, "Speed Preset must be >= %d and <= %d for %s",
+                          rules->speed_min, rules->speed_max, rules->encoder);
+            return std::string(text);
+        });
 }
 
 std::string store_deadline(_JOB_BLOCK& job, const SettingValue& value) {
-    const std::string deadline = trimmed(value.text);
-    if (deadline.empty()) {
-        job.video_deadline.clear();
-        return {};
-    }
-    const AVCodec* encoder = encoder_of(job);
-    const VideoEncoderRules* rules = video_encoder_rules(encoder);
-    if (!rules || !rules->has_deadline)
-        return none_of("Deadline", encoder);
-    if (!listed(deadline_names, deadline))
-        return "Deadline must be one of " + joined(deadline_names);
-    job.video_deadline = deadline;
-    return {};
+    return store_encoder_name(
+        job, value, &_JOB_BLOCK::video_deadline,
+        [](const VideoEncoderRules* rules, const AVCodec* encoder, const std::string& deadline) {
+            if (!rules || !rules->has_deadline)
+                return none_of("Deadline", encoder);
+            if (!listed(deadline_names, deadline))
+                return "Deadline must be one of " + joined(deadline_names);
+            return std::string();
+        });
 }
 
 std::string store_profile(_JOB_BLOCK& job, const SettingValue& value) {
-    const std::string profile = trimmed(value.text);
-    if (profile.empty()) {
-        job.video_profile.clear();
-        return {};
-    }
-    const AVCodec* encoder = encoder_of(job);
-    const VideoEncoderRules* rules = video_encoder_rules(encoder);
-    if (!rules || rules->profiles.empty())
-        return none_of("Profile", encoder);
-    if (!listed(rules->profiles, profile))
-        return "Profile must be one of " + joined(rules->profiles) + " for " + rules->encoder;
-    if (is_high_bit_depth(job.pixel_format) && listed(rules->profiles_8bit_only, profile))
-        return "Profile " + profile + " holds 8-bit pictures only: clear 10-bit Output first";
-    job.video_profile = profile;
-    return {};
+    const bool ten_bit = is_high_bit_depth(job.pixel_format);
+    return store_encoder_name(
+        job, value, &_JOB_BLOCK::video_profile,
+        [ten_bit](const VideoEncoderRules* rules, const AVCodec* encoder,
+                  const std::string& profile) {
+            std::string refused =
+                unlisted("Profile", rules, &VideoEncoderRules::profiles, encoder, profile);
+            if (refused.empty() && ten_bit && listed(rules->profiles_8bit_only, profile))
+                refused =
+                    "Profile " + profile + " holds 8-bit pictures only: clear 10-bit Output first";
+            return refused;
+        });
 }
 
 std::string store_level(_JOB_BLOCK& job, const SettingValue& value) {
-    const std::string level = trimmed(value.text);
-    if (level.empty()) {
-        job.video_level.clear();
-        return {};
-    }
-    const AVCodec* encoder = encoder_of(job);
-    const VideoEncoderRules* rules = video_encoder_rules(encoder);
-    if (!rules || rules->levels.empty())
-        return none_of("Level", encoder);
-    if (!listed(rules->levels, level))
-        return "Level must be one of " + joined(rules->levels) + " for " + rules->encoder;
-    job.video_level = level;
-    return {};
+    return store_encoder_name(
+        job, value, &_JOB_BLOCK::video_level,
+        [](const VideoEncoderRules* rules, const AVCodec* encoder, const std::string& level) {
+            return unlisted("Level", rules, &VideoEncoderRules::levels, encoder, level);
+        });
 }
 
 // 10-bit 4:2:0 pictures; an 8-bit profile moves to its 10-bit counterpart and back.
