@@ -39,4 +39,8 @@ struct _QUEUE_FIGURES {
     double elapsed_seconds = 0; // wall time since the queue started, pauses included
     _WORK_FIGURES work;         // every job done, running and waiting
     std::vector<_RUNNING_JOB_FIGURES> running_jobs; // in the order they started
+
+    // The queue's time left at its rate so far, but never less than a running job's own:
+    // a quick job beside a slow one speeds up the rate, not the slow job.
+    std::optional<double> seconds_left() const;
 };

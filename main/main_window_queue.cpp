@@ -35,7 +35,7 @@ void TKIVOVideoForm::show_queue_figures(const _QUEUE_FIGURES& figures) {
     if (shown)
         if (const std::optional<double> left = shown->work.seconds_left())
             parts << QStringLiteral("%1 for this job").arg(time_text(*left));
-    if (const std::optional<double> left = figures.work.seconds_left())
+    if (const std::optional<double> left = figures.seconds_left())
         parts << QStringLiteral("%1 for the queue").arg(time_text(*left));
     QueueStatusPanel->setText(parts.isEmpty() ? QString()
                                               : QStringLiteral("Time left: ") +

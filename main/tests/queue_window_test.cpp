@@ -9,6 +9,7 @@
 
 #include <QDBusConnection>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -286,11 +287,33 @@ private slots:
         choose_profile("MP4 - H.265/HEVC Video");
         add({long_clip(), long_clip()});
         copy_text(job_at(0)->output_file_name, unopenable_output(home).c_str());
+        job_at(1)->video_speed = "veryslow"; // still converting after the first seconds
         form->ConvertBtnClick();
         QTRY_VERIFY_WITH_TIMEOUT(time_left_match(form->QueueStatusPanel->text()).hasMatch(), 60000);
         const QString shown = form->QueueStatusPanel->text();
         const QRegularExpressionMatch left = time_left_match(shown);
         QCOMPARE(job_at(0)->error_code, int(RESULT_OUTPUT_OPEN));
+        QVERIFY2(seconds_of(left, 4) >= seconds_of(left, 1), qPrintable(shown));
+        form->ConvertStopBtnClick();
+        wait_for_end();
+    }
+
+    // Two jobs at once, one quick (sound to WAV) and one slow: the queue cannot end before
+    // the slow job does, however fast the other went.
+    void the_queue_takes_as_long_as_its_slowest_running_job() {
+        form->JobsAtOnce1->actions().at(3)->trigger();
+        QCOMPARE(form->jobs_at_once, 2);
+        choose_profile("MP4 - H.265/HEVC Video");
+        add({long_clip()});
+        job_at(0)->video_speed = "veryslow"; // still converting after the first seconds
+        choose_profile("WAV Format");
+        add({long_clip()});
+        select_rows({0});
+        form->ConvertBtnClick();
+        QTRY_VERIFY_WITH_TIMEOUT(time_left_match(form->QueueStatusPanel->text()).hasMatch(), 60000);
+        const QString shown = form->QueueStatusPanel->text();
+        const QRegularExpressionMatch left = time_left_match(shown);
+        QCOMPARE(int(job_at(0)->state), int(JOB_CONVERTING));
         QVERIFY2(seconds_of(left, 4) >= seconds_of(left, 1), qPrintable(shown));
         form->ConvertStopBtnClick();
         wait_for_end();
