@@ -290,6 +290,9 @@ void TPSPVideoForm::fill_psp_list(const QString& mount_point) {
     psp_lengths.clear();
     if (mount_point.isEmpty())
         return;
+    // A chosen folder's stick is not watched coming back: it is cleaned whenever it is listed.
+    if (!command_running)
+        remove_partial_copies(mount_point.toStdString());
     for (const char* folder : {PSP_WRITE_FOLDER, PSP_READ_FOLDER, PSP_VIDEO_FOLDER})
         list_video_folder(with_trailing_slash(mount_point) + QString::fromLatin1(folder),
                           OnPSPListBox, psp_lengths, OnPSPImageList);

@@ -617,29 +617,44 @@ void TPSPVideoFormTest::copy_is_refused_when_the_stick_lacks_room() {
 }
 
 void TPSPVideoFormTest::partial_copies_are_removed_when_the_stick_comes_back_data() {
-    QTest::addColumn<bool>("plugged_in_later");
-    QTest::newRow("there when the window opens") << false;
-    QTest::newRow("plugged in while it is open") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("there when the window opens") << "detected";
+    QTest::newRow("plugged in while it is open") << "plugged in";
+    QTest::newRow("a folder chosen for it") << "chosen";
+    QTest::newRow("back in the chosen folder, refreshed") << "refreshed";
 }
 
 // A stick pulled during a copy keeps the copy's temporary file.
 void TPSPVideoFormTest::partial_copies_are_removed_when_the_stick_comes_back() {
-    QFETCH(bool, plugged_in_later);
+    QFETCH(QString, how);
     Sandbox sandbox;
     const fs::path console = sandbox.console("psp");
     const fs::path videos = console / "MP_ROOT/100MNV01";
-    write_file(videos / "M4V00001.MP4.part", "a copy cut short");
-    write_file(videos / "M4V00002.thm.part", "a thumbnail cut short");
+    const auto cut_short = [&] {
+        write_file(videos / "M4V00001.MP4.part", "a copy cut short");
+        write_file(videos / "M4V00002.thm.part", "a thumbnail cut short");
+    };
+    cut_short();
     copy_to(colour_clip("red"), videos / "M4V00003.MP4");
     write_file(console / "MP_ROOT" / "notes.part", "not in the video folder");
     FakeVolumes drives;
-    if (!plugged_in_later)
+    if (how == "detected")
         drives.add(console, "SONY", "PSP");
     TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
-    if (plugged_in_later) {
-        QCOMPARE(folder_contents(videos).size(), 3);
+    QCOMPARE(folder_contents(videos).size(), how == "detected" ? 1 : 3);
+    if (how == "plugged in") {
         drives.add(console, "SONY", "PSP");
         QTRY_COMPARE_WITH_TIMEOUT(form.selected_drive(), q(console), 3000);
+    } else if (how == "chosen" || how == "refreshed") {
+        // A mount the detection does not see.
+        form.choose_stick_folder = [&](QWidget*) { return q(console); };
+        form.PSPDriveComboBox->setCurrentIndex(form.PSPDriveComboBox->count() - 1);
+        QCOMPARE(form.selected_drive(), q(console));
+        if (how == "refreshed") {
+            QCOMPARE(folder_contents(videos).size(), 1);
+            cut_short();
+            form.OnPSPRefreshBtn->click();
+        }
     }
     QCOMPARE(folder_contents(videos), QStringList{"M4V00003.MP4"});
     QVERIFY(fs::exists(console / "MP_ROOT" / "notes.part"));
