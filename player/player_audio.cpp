@@ -31,6 +31,12 @@ void apply_volume(Uint8* output, int length) {
 }
 constexpr int SILENCE_CHUNK_BYTES = 1024;
 constexpr int MAX_DEVICE_CHANNELS = 2;
+// A gap in the sound's time stamps (packets lost to damage, a dropout in a recording) is
+// played as silence, so that the clock and the pictures keep their pace instead of leaping
+// over it. A jump of 10 s or more is the time stamps' own (joined recordings) and is played
+// on at once, as the pictures do.
+constexpr double SOUND_GAP = 0.05;
+constexpr double SOUND_JUMP = 10.0;
 
 int byte_rate(const PlayerState& state) {
     return state.audio_rate * 2 * state.audio_channels;
@@ -72,18 +78,50 @@ void send_to_decoder(PlayerState& state, const AVPacket* packet) {
     }
 }
 
+// The silence of a gap in the sound's time stamps before a frame that starts at `start`,
+// put into the sample buffer (at most a buffer of it); its size in bytes, 0 for no gap.
+int gap_silence(PlayerState& state, double start) {
+    const double gap = start - state.audio_pts;
+    if (gap < SOUND_GAP || gap >= SOUND_JUMP)
+        return 0;
+    const int frame_bytes = 2 * state.audio_channels;
+    const int64_t wanted = static_cast<int64_t>(gap * state.audio_rate) * frame_bytes;
+    const int bytes = static_cast<int>(
+        std::min<int64_t>(wanted, SAMPLE_BUFFER_BYTES / frame_bytes * frame_bytes));
+    std::memset(state.sample_buffer.data(), 0, bytes);
+    return bytes;
+}
+
 // Decodes the next chunk into the sample buffer; its size in bytes, or -1 when there is
 // nothing to play now (paused, closing, the sound has ended, or a failure).
 int decode_chunk(PlayerState& state) {
     AVFrame* frame = state.audio_frame.get();
     for (;;) {
+        if (state.audio_frame_held && state.is_paused)
+            return -1;
         int bytes = -1;
         int received;
+        bool gap = false;
         {
             std::lock_guard guard(state.audio_decoder_lock);
-            received = avcodec_receive_frame(state.audio_decoder.get(), frame);
+            // A frame held behind a gap belongs to the place a seek has left.
+            if (state.audio_time_restarts && state.audio_frame_held) {
+                av_frame_unref(frame);
+                state.audio_frame_held = false;
+            }
+            received = state.audio_frame_held
+                           ? 0
+                           : avcodec_receive_frame(state.audio_decoder.get(), frame);
             state.audio_drained = received == AVERROR_EOF;
             if (received == 0) {
+                const int64_t pts = frame->best_effort_timestamp;
+                if (!state.audio_time_restarts && pts != AV_NOPTS_VALUE)
+                    bytes = gap_silence(state, pts * av_q2d(state.audio_source->time_base));
+                gap = bytes > 0;
+                state.audio_frame_held = gap;
+            }
+            if (received == 0 && !gap) {
+                state.audio_time_restarts = false;
                 // The decoder may change its output format; the resampler follows.
                 const ResamplerInput input = {
                     frame->format, frame->sample_rate, frame->ch_layout.nb_channels,
@@ -95,6 +133,10 @@ int decode_chunk(PlayerState& state) {
                 }
                 bytes = convert_frame(state, *frame);
             }
+        }
+        if (gap) {
+            state.audio_pts += static_cast<double>(bytes) / byte_rate(state);
+            return bytes;
         }
         if (received == 0) {
             const int64_t pts = frame->best_effort_timestamp;

@@ -100,6 +100,7 @@ void seek_container(PlayerState& state, int64_t target, bool& at_end) {
         state.audio_fifo.flush();
         avcodec_flush_buffers(state.audio_decoder.get());
         state.audio_drained = false;
+        state.audio_time_restarts = true;
         std::lock_guard guard(state.audio_clock_lock);
         state.audio_clock.sound_ended = false;
     }

@@ -107,6 +107,10 @@ struct PlayerState {
     bool sample_buffer_silent = true;
     std::atomic<bool> audio_drained{false}; // the decoder has given out all it had; silence follows
     double audio_pts = 0.0;                 // time at the end of the last decoded chunk
+    bool audio_frame_held = false;          // a decoded frame waits behind the silence of a gap
+    // Under audio_decoder_lock: at the start and after a seek the next sound's time is taken
+    // as it comes, with no gap before it.
+    bool audio_time_restarts = true;
     std::mutex audio_clock_lock;
     AudioClock audio_clock;
 

@@ -376,3 +376,23 @@ TEST_F(PlayerCore, PicturesKeepTheirPaceAfterASeekFromTheEnd) {
         player_close();
     }
 }
+
+// Sound lost for a while (damaged packets, a dropout): the time and the pictures go on at
+// their pace through the silence instead of leaping over it.
+TEST_F(PlayerCore, AGapInTheSoundPlaysAsSilence) {
+    const auto opened = std::chrono::steady_clock::now();
+    ASSERT_TRUE(player_open(sound_gap_clip(), 0, 0));
+    // A busy machine plays later, never sooner.
+    double most_ahead = -1.0;
+    while (std::chrono::steady_clock::now() - opened < 3500ms) {
+        const PlayerSnapshot snapshot = player_snapshot();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - opened;
+        most_ahead = std::max({most_ahead, snapshot.position - elapsed.count(),
+                               snapshot.picture_time - elapsed.count()});
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_LT(most_ahead, 0.3);
+    // The sound after the gap is heard.
+    EXPECT_TRUE(wait_until([&] { return position() > 3.5; }, 10s)) << position();
+    EXPECT_TRUE(player_snapshot().audio_open);
+}
