@@ -5,7 +5,6 @@ extern "C" {
 }
 
 #include <csignal>
-#include <sys/stat.h>
 
 namespace {
 
@@ -24,6 +23,10 @@ int interrupted(void* opaque) {
     return now - seen >= STOP_GRACE;
 }
 
+int source_interrupted(void* opaque) {
+    return io_stop_requested(static_cast<const _JOB_BLOCK*>(opaque));
+}
+
 } // namespace
 
 io_stop_scope::io_stop_scope(_JOB_BLOCK* job, const std::atomic<uint8_t>* stop_request)
@@ -40,10 +43,8 @@ AVIOInterruptCB job_io_interrupt(const _JOB_BLOCK* job) {
     return {interrupted, const_cast<_JOB_BLOCK*>(job)};
 }
 
-bool may_block(const char* path) {
-    struct stat status {};
-    return path && ::stat(path, &status) == 0 && !S_ISREG(status.st_mode) &&
-           !S_ISDIR(status.st_mode);
+AVIOInterruptCB job_source_interrupt(const _JOB_BLOCK* job) {
+    return {source_interrupted, const_cast<_JOB_BLOCK*>(job)};
 }
 
 bool io_stop_requested(const _JOB_BLOCK* job) {

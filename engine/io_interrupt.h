@@ -1,10 +1,11 @@
 #pragma once
 
 // The library's opens, reads and writes of a pipe or a device can wait for ever for the other
-// side (an output FIFO nobody reads). Those of a job's files give up once its run has been
-// asked to stop and has had a moment to finish what it was writing. A blocked system call
-// returns to the library only when its thread gets a signal (handled without SA_RESTART); the
-// library then asks the callback whether to go on.
+// side (an output FIFO nobody reads), and a demuxer can scan a damaged source for minutes. A
+// job's sources give up as soon as its run has been asked to stop, its output once the run
+// has had a moment to finish what it was writing. A blocked system call returns to the
+// library only when its thread gets a signal (handled without SA_RESTART); the library then
+// asks the callback whether to go on.
 
 #include "opt_block.h"
 
@@ -26,14 +27,15 @@ private:
     _JOB_BLOCK* job_;
 };
 
-// The interrupt callback for one of the job's files: it asks the library to give up once the
-// job's run has been stopped for STOP_GRACE. For files that may block only (`may_block`): a
-// regular file never waits for anyone, and its last writes must never be cut off.
+// The interrupt callback for the job's output: it asks the library to give up once the job's
+// run has been stopped for STOP_GRACE. For a pipe or a device only: a regular file never
+// waits for anyone, and its last writes must never be cut off.
 AVIOInterruptCB job_io_interrupt(const _JOB_BLOCK* job);
 
-// Whether a read or write of `path` may wait for another process: a pipe, a device or a
-// socket; not a regular file, a folder or a name that does not exist.
-bool may_block(const char* path);
+// The interrupt callback for the job's sources, regular files too: it asks the library to
+// give up as soon as the run has been stopped, which then needs nothing more of them. A
+// damaged file can keep the demuxer scanning for a start code, in one read, for minutes.
+AVIOInterruptCB job_source_interrupt(const _JOB_BLOCK* job);
 
 // Whether the job's run has been asked to stop.
 bool io_stop_requested(const _JOB_BLOCK* job);

@@ -93,9 +93,10 @@ InputContextPtr open_source_file(const char* name, const _JOB_BLOCK* settings, i
         error = AVERROR(ENOMEM);
         return nullptr;
     }
-    // A pipe's writer may stall: a stopped conversion must not wait for it.
-    if (reader && may_block(name))
-        context->interrupt_callback = job_io_interrupt(reader);
+    // A pipe's writer may stall, a damaged file keep the demuxer scanning: a stopped
+    // conversion must wait for neither.
+    if (reader)
+        context->interrupt_callback = job_source_interrupt(reader);
     if (settings->pgmyuv_mode)
         context->video_codec_id = AV_CODEC_ID_PGMYUV;
     else
@@ -153,8 +154,9 @@ bool open_job_sources(_JOB_BLOCK* job) {
             job->error_code = io_stop_requested(job) ? RESULT_CANCELLED : RESULT_SOURCE_CHANGED;
             return false;
         }
+        // A stopped probe may not have come to every stream yet.
         if (!same_streams(facts, opened.get())) {
-            job->error_code = RESULT_SOURCE_CHANGED;
+            job->error_code = io_stop_requested(job) ? RESULT_CANCELLED : RESULT_SOURCE_CHANGED;
             return false;
         }
         job->opened_inputs[f] = std::move(opened);

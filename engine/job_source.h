@@ -12,8 +12,8 @@
 
 // Opens the file `name` as every source is opened: the library finds its format, with the
 // open parameters of `settings` for the formats that take them (raw sound and pictures)
-// and its generate-PTS setting. Null on failure, with the library's code in `error`. A pipe
-// or device is read with the stop rule of `reader` (see io_interrupt.h), when given.
+// and its generate-PTS setting. Null on failure, with the library's code in `error`. When
+// `reader` is given, its reads end once that job's run has been stopped (see io_interrupt.h).
 InputContextPtr open_source_file(const char* name, const _JOB_BLOCK* settings, int& error,
                                  const _JOB_BLOCK* reader = nullptr);
 

@@ -4,10 +4,15 @@
 #include "media_fixtures.h"
 #include "output_files.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <limits>
@@ -17,6 +22,7 @@ namespace kivo::test {
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 std::string read_file(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -219,6 +225,71 @@ INSTANTIATE_TEST_SUITE_P(Encoders, DamagedSamples,
                                          ProfileCase{"MP3 - MPEG Layer-3 Audio", "mp3"},
                                          ProfileCase{"AC3 - Dobly Digital AC-3", "ac3"}),
                          [](const auto& info) { return std::string(info.param.extension); });
+
+// Gigabytes of zeros in a program or transport stream, after its first packets: the demuxer
+// looks for the next start code or sync byte up to the end of the zeros, for minutes, while
+// probing the streams (and, in a program stream, again in the read of a packet). A stop must
+// end the run all the same, as a stop. The zeros are a hole in the file, made after the job
+// has been made (its own probe would scan them too): before the run opens the source, or
+// once the output is set up.
+struct HoleCase {
+    const char* fixture;
+    size_t at;               // the bytes before the hole; the rest follows it
+    bool after_output_setup; // else before the run
+    const char* name;
+};
+
+void PrintTo(const HoleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Moves what follows the first `at` bytes of `file` 64 GiB further on.
+void make_hole(const std::string& file, size_t at) {
+    const std::string bytes = read_file(file);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(std::min(at, bytes.size())));
+    if (at < bytes.size()) {
+        out.seekp(static_cast<std::streamoff>(at + (64ull << 30)));
+        out.write(bytes.data() + at, static_cast<std::streamsize>(bytes.size() - at));
+    }
+}
+
+class DamagedHole : public testing::TestWithParam<HoleCase> {};
+
+TEST_P(DamagedHole, DoesNotHoldAStop) {
+    const HoleCase& param = GetParam();
+    const std::string folder = output_folder("engine-damaged");
+    const std::string source = folder + "/hole" + fs::path(param.fixture).extension().string();
+    fs::copy_file(fixture(param.fixture), source);
+    ConversionJob conversion;
+    ASSERT_TRUE(open_source(conversion.job.get(), source));
+    apply_profile(conversion.job.get(), "AVI - Audio-Video Interleaved", folder + "/out.avi");
+    if (!param.after_output_setup)
+        make_hole(source, param.at);
+    std::future<int> result = std::async(std::launch::async, [&] {
+        return convert(conversion, [&](_JOB_BLOCK*) {
+            if (param.after_output_setup)
+                make_hole(source, param.at);
+        });
+    });
+    std::this_thread::sleep_for(1s);
+    conversion.stop_request = 1;
+    if (result.wait_for(60s) != std::future_status::ready) {
+        std::fprintf(stderr, "the stopped run was still reading its damaged source after 60 s\n");
+        std::_Exit(EXIT_FAILURE);
+    }
+    EXPECT_EQ(result.get(), RESULT_CANCELLED);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, DamagedHole,
+    testing::Values(HoleCase{"engine_one_gop.mpg", 8192, false, "ProgramStreamWhileOpening"},
+                    HoleCase{"engine_one_gop.mpg", 8192, true, "ProgramStreamWhileReading"},
+                    HoleCase{"engine_h264_aac.ts", 8192, false, "TransportStreamWhileOpening"},
+                    // The sound's first packet after the hole: the stopped probe has not
+                    // found that stream yet, which is no sign of a changed file.
+                    HoleCase{"engine_clock.mpg", 2048, false, "SoundAfterTheHole"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kivo::test
