@@ -57,11 +57,15 @@ void write_packet(TranscodeRun& run, const OutputStreamState& ost, AVPacket* pac
         return;
     AVFormatContext* container = run.output_container(ost);
     // A packet the muxer refuses (a time out of order) only goes missing; a failed write of
-    // the file ends the job.
-    if (av_interleaved_write_frame(container, packet) >= 0)
+    // the file ends the job, and so does a packet the format cannot hold at all (RealMedia
+    // over 64 KiB): every later one of its size would go missing too.
+    const int written = av_interleaved_write_frame(container, packet);
+    if (written >= 0)
         ++run.packets_written;
     if (container->pb && container->pb->error < 0)
         note_write_failure(run, container->pb->error);
+    else if (written == AVERROR_PATCHWELCOME)
+        note_write_failure(run, written);
 }
 
 // Under a size limit the streams must end together, but an encoder may hold a second or

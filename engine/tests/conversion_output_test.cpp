@@ -106,6 +106,25 @@ TEST_P(WrittenProfiles, AFileThatCannotGrowFailsTheJobAndTheOldFileStays) {
 INSTANTIATE_TEST_SUITE_P(Profiles, WrittenProfiles, testing::ValuesIn(written_profiles),
                          [](const auto& info) { return std::string(info.param.extension); });
 
+// RealMedia holds no packet over 64 KiB: large pictures at a fine quantiser are refused by
+// the muxer one after the other. They went missing and the job reported success with a file
+// without pictures; the job fails with the library's reason instead.
+TEST(WrittenPackets, APictureTheFormatCannotHoldFailsTheJob) {
+    const std::string output = output_folder("engine-output") + "/out.rm";
+    { std::ofstream(output) << "an older file of that name"; }
+    ConversionJob conversion;
+    ASSERT_TRUE(open_source(conversion.job.get(), fixture("settings_busy_3s.avi")));
+    apply_profile(conversion.job.get(), "RealPlay Video Format", output);
+    conversion.job->frame_width = 1024;
+    conversion.job->frame_height = 768;
+    conversion.job->video_qscale = 1;
+    EXPECT_EQ(convert(conversion), RESULT_OUTPUT_WRITE);
+    EXPECT_EQ(result_of(conversion.job.get()).rfind("The output file could not be written: ", 0),
+              0u)
+        << result_of(conversion.job.get());
+    EXPECT_TRUE(read_file(output) == "an older file of that name");
+}
+
 // Converts `source` into `output`, with `while_running` checking the output's name at each
 // progress report, and checks that there were reports and that the file is whole.
 void convert_checking_the_name(const std::string& source, const char* profile,
