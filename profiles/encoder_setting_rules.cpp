@@ -100,23 +100,30 @@ SettingValue show_quality(const _JOB_BLOCK& job) {
     return {false, {}, rules ? rules->quality_default : 0.0};
 }
 
-// The text settings of today's encoders: empty leaves the setting to the encoder; otherwise
-// `refusal` says what is wrong with the name under the encoder's rules (null: none of them),
-// or nothing, and the name is stored in `field`.
-template <typename Refusal>
-std::string store_encoder_name(_JOB_BLOCK& job, const SettingValue& value,
-                               std::string _JOB_BLOCK::*field, Refusal refusal) {
-    const std::string name = trimmed(value.text);
-    if (name.empty()) {
-        (job.*field).clear();
-        return {};
-    }
-    const AVCodec* encoder = encoder_of(job);
-    const std::string refused = refusal(video_encoder_rules(encoder), encoder, name);
-    if (!refused.empty())
-        return refused;
-    job.*field = name;
-    return {};
+// Why a name is refused under the rules of the job's encoder (null: the encoder has none of
+// them), or nothing.
+using NameRefusal = std::string (*)(const _JOB_BLOCK& job, const VideoEncoderRules* rules,
+                                    const AVCodec* encoder, const std::string& name);
+
+// The text settings of today's encoders, shown as the job holds them: an empty text leaves
+// the setting to the encoder, a name the rules take is stored in `field`.
+SettingKind encoder_name_setting(std::string _JOB_BLOCK::*field, NameRefusal refusal) {
+    return {SettingInput::text, false,
+            [field, refusal](_JOB_BLOCK& job, const SettingValue& value) {
+                const std::string name = trimmed(value.text);
+                if (name.empty()) {
+                    (job.*field).clear();
+                    return std::string();
+                }
+                const AVCodec* encoder = encoder_of(job);
+                std::string refused = refusal(job, video_encoder_rules(encoder), encoder, name);
+                if (refused.empty())
+                    job.*field = name;
+                return refused;
+            },
+            [field](const _JOB_BLOCK& job) {
+                return SettingValue{true, job.*field, 0.0};
+            }};
 }
 
 // A name from one of the encoder's lists: its profiles or its levels.
@@ -131,57 +138,43 @@ std::string unlisted(const char* setting, const VideoEncoderRules* rules,
     return {};
 }
 
-std::string store_speed(_JOB_BLOCK& job, const SettingValue& value) {
-    return store_encoder_name(
-        job, value, &_JOB_BLOCK::video_speed,
-        [](const VideoEncoderRules* rules, const AVCodec* encoder, const std::string& speed) {
-            if (!rules)
-                return none_of("Speed Preset", encoder);
-            if (speed_fits(*rules, speed))
-                return std::string();
-            if (rules->speed_kind == SpeedKind::names)
-                return "Speed Preset must be one of " + joined(rules->speed_names) + " for " +
-                       rules->encoder;
-            char text[160];
-            std::snprintf(text, sizeof text, "Speed Preset must be >= %d and <= %d for %s",
-                          rules->speed_min, rules->speed_max, rules->encoder);
-            return std::string(text);
-        });
+std::string speed_refusal(const _JOB_BLOCK&, const VideoEncoderRules* rules, const AVCodec* encoder,
+                          const std::string& speed) {
+    if (!rules)
+        return none_of("Speed Preset", encoder);
+    if (speed_fits(*rules, speed))
+        return {};
+    if (rules->speed_kind == SpeedKind::names)
+        return "Speed Preset must be one of " + joined(rules->speed_names) + " for " +
+               rules->encoder;
+    char text[160];
+    std::snprintf(text, sizeof text, "Speed Preset must be >= %d and <= %d for %s",
+                  rules->speed_min, rules->speed_max, rules->encoder);
+    return text;
 }
 
-std::string store_deadline(_JOB_BLOCK& job, const SettingValue& value) {
-    return store_encoder_name(
-        job, value, &_JOB_BLOCK::video_deadline,
-        [](const VideoEncoderRules* rules, const AVCodec* encoder, const std::string& deadline) {
-            if (!rules || !rules->has_deadline)
-                return none_of("Deadline", encoder);
-            if (!listed(deadline_names, deadline))
-                return "Deadline must be one of " + joined(deadline_names);
-            return std::string();
-        });
+std::string deadline_refusal(const _JOB_BLOCK&, const VideoEncoderRules* rules,
+                             const AVCodec* encoder, const std::string& deadline) {
+    if (!rules || !rules->has_deadline)
+        return none_of("Deadline", encoder);
+    if (!listed(deadline_names, deadline))
+        return "Deadline must be one of " + joined(deadline_names);
+    return {};
 }
 
-std::string store_profile(_JOB_BLOCK& job, const SettingValue& value) {
-    const bool ten_bit = is_high_bit_depth(job.pixel_format);
-    return store_encoder_name(
-        job, value, &_JOB_BLOCK::video_profile,
-        [ten_bit](const VideoEncoderRules* rules, const AVCodec* encoder,
-                  const std::string& profile) {
-            std::string refused =
-                unlisted("Profile", rules, &VideoEncoderRules::profiles, encoder, profile);
-            if (refused.empty() && ten_bit && listed(rules->profiles_8bit_only, profile))
-                refused =
-                    "Profile " + profile + " holds 8-bit pictures only: clear 10-bit Output first";
-            return refused;
-        });
+std::string profile_refusal(const _JOB_BLOCK& job, const VideoEncoderRules* rules,
+                            const AVCodec* encoder, const std::string& profile) {
+    std::string refused =
+        unlisted("Profile", rules, &VideoEncoderRules::profiles, encoder, profile);
+    if (refused.empty() && is_high_bit_depth(job.pixel_format) &&
+        listed(rules->profiles_8bit_only, profile))
+        refused = "Profile " + profile + " holds 8-bit pictures only: clear 10-bit Output first";
+    return refused;
 }
 
-std::string store_level(_JOB_BLOCK& job, const SettingValue& value) {
-    return store_encoder_name(
-        job, value, &_JOB_BLOCK::video_level,
-        [](const VideoEncoderRules* rules, const AVCodec* encoder, const std::string& level) {
-            return unlisted("Level", rules, &VideoEncoderRules::levels, encoder, level);
-        });
+std::string level_refusal(const _JOB_BLOCK&, const VideoEncoderRules* rules, const AVCodec* encoder,
+                          const std::string& level) {
+    return unlisted("Level", rules, &VideoEncoderRules::levels, encoder, level);
 }
 
 // 10-bit 4:2:0 pictures; an 8-bit profile moves to its 10-bit counterpart and back.
@@ -226,43 +219,17 @@ std::vector<SettingRule> encoder_setting_rules() {
          "quality of today's encoders, lower is better: x264 and x265 0-51, VP9 and libaom "
          "0-63, SVT-AV1 1-63 (off: the bit rate decides)",
          {SettingInput::real, true, store_quality, show_quality}},
-        {"preset",
-         "Video",
-         "Speed Preset:",
-         "NAME|N",
+        {"preset", "Video", "Speed Preset:", "NAME|N",
          "speed of today's encoders: x264/x265 ultrafast ... placebo, VP9 cpu-used -8 to 8, "
          "SVT-AV1 0 to 13, libaom cpu-used 0 to 8 (empty: the encoder's default)",
-         {SettingInput::text, false, store_speed,
-          [](const J& job) {
-              return SettingValue{true, job.video_speed, 0.0};
-          }}},
-        {"deadline",
-         "Video",
-         "Deadline:",
-         "good|best|realtime",
-         "VP9 deadline",
-         {SettingInput::text, false, store_deadline,
-          [](const J& job) {
-              return SettingValue{true, job.video_deadline, 0.0};
-          }}},
-        {"vprofile",
-         "Video",
-         "Profile:",
-         "NAME",
+         encoder_name_setting(&J::video_speed, speed_refusal)},
+        {"deadline", "Video", "Deadline:", "good|best|realtime", "VP9 deadline",
+         encoder_name_setting(&J::video_deadline, deadline_refusal)},
+        {"vprofile", "Video", "Profile:", "NAME",
          "H.264 baseline, main, high, high10; HEVC main, main10",
-         {SettingInput::text, false, store_profile,
-          [](const J& job) {
-              return SettingValue{true, job.video_profile, 0.0};
-          }}},
-        {"vlevel",
-         "Video",
-         "Level:",
-         "L",
-         "H.264, HEVC or VP9 level: 3.1, 4.1, ...",
-         {SettingInput::text, false, store_level,
-          [](const J& job) {
-              return SettingValue{true, job.video_level, 0.0};
-          }}},
+         encoder_name_setting(&J::video_profile, profile_refusal)},
+        {"vlevel", "Video", "Level:", "L", "H.264, HEVC or VP9 level: 3.1, 4.1, ...",
+         encoder_name_setting(&J::video_level, level_refusal)},
         {"10bit",
          "Video",
          "10-bit Output",
