@@ -352,6 +352,17 @@ private:
         const SettingRule* rule;
     };
     enum class Stored { no_job, stored, refused };
+    // A box with the edit it turns on, side by side in a grid row; the edit has the box's
+    // hint unless `edit_unhinted`.
+    template <typename Edit> struct BoxedEditRow {
+        QCheckBox*& box;
+        const char* box_name;
+        Edit*& edit;
+        const char* edit_name;
+        const char* caption;
+        const char* hint;
+        bool edit_unhinted = false;
+    };
 
     void build_general_page();
     void build_video_page();
@@ -376,6 +387,10 @@ private:
     void on_spin_exit(QAbstractSpinBox* spin, std::function<void()> store);
     void add_box(QAbstractButton* box, QWidget* partner, std::function<void()> store);
     void add_boxed_int(QCheckBox* box, TKIVOSpinEdit* spin, std::string_view rule);
+    // Makes the rows' boxes and edits and places them from `row` down, the boxes in `column`.
+    template <typename Edit, std::size_t row_total>
+    void add_boxed_edits(QGridLayout* grid, const BoxedEditRow<Edit> (&rows)[row_total], int row,
+                         int column);
 
     void apply_box_partner_rule();
     void show_general_page(const _JOB_BLOCK& job);

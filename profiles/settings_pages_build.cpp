@@ -105,6 +105,23 @@ template <typename Control> Control* TOutputPageControl::make(const char* name, 
     return control;
 }
 
+template <typename Edit, std::size_t row_total>
+void TOutputPageControl::add_boxed_edits(QGridLayout* grid,
+                                         const BoxedEditRow<Edit> (&rows)[row_total], int row,
+                                         int column) {
+    for (const BoxedEditRow<Edit>& entry : rows) {
+        entry.box = make_check(entry.box_name, entry.caption, entry.hint);
+        const char* edit_hint = entry.edit_unhinted ? nullptr : entry.hint;
+        if constexpr (std::is_same_v<Edit, TKIVOSpinEdit>)
+            entry.edit = make_spin(entry.edit_name, edit_hint);
+        else
+            entry.edit = make<Edit>(entry.edit_name, edit_hint);
+        grid->addWidget(entry.box, row, column);
+        grid->addWidget(entry.edit, row, column + 1);
+        ++row;
+    }
+}
+
 QCheckBox* TOutputPageControl::make_check(const char* name, const char* caption, const char* hint) {
     auto* box = make<QCheckBox>(name, hint);
     box->setText(QString::fromLatin1(caption));
@@ -516,15 +533,7 @@ void TOutputPageControl::build_codec1_page() {
         make_check("CalcPSNRCheckBox", "Calculate PSNR", "calculate PSNR of compressed frames");
     grid->addWidget(CalcPSNRCheckBox, row, 0, 1, 2);
 
-    struct BoxRow {
-        QCheckBox*& box;
-        const char* box_name;
-        TKIVOSpinEdit*& spin;
-        const char* spin_name;
-        const char* caption;
-        const char* hint;
-    };
-    const BoxRow box_rows[] = {
+    const BoxedEditRow<TKIVOSpinEdit> box_rows[] = {
         {IBiasCheckBox, "IBiasCheckBox", IBiasSpinEdit, "IBiasSpinEdit",
          "ibias:", "intra quant bias"},
         {PBiasCheckBox, "PBiasCheckBox", PBiasSpinEdit, "PBiasSpinEdit",
@@ -543,29 +552,14 @@ void TOutputPageControl::build_codec1_page() {
          "me_range:", "Limit motion vectors range (1023 for DivX player)."},
     };
     add_column_gap(grid, 2);
-    row = 0;
-    for (const BoxRow& entry : box_rows) {
-        entry.box = make_check(entry.box_name, entry.caption, entry.hint);
-        entry.spin = make_spin(entry.spin_name, entry.hint);
-        grid->addWidget(entry.box, row, 3);
-        grid->addWidget(entry.spin, row, 4);
-        ++row;
-    }
+    add_boxed_edits(grid, box_rows, 0, 3);
 
     add_column_gap(grid, 5);
     MEComboBox = make_combo("MEComboBox", false, "set motion estimation method");
     MEComboBox->setMinimumContentsLength(8);
     grid->addWidget(make_label("motion estimation:", "set motion estimation method"), 0, 6);
     grid->addWidget(MEComboBox, 0, 7);
-    struct TextRow {
-        QCheckBox*& box;
-        const char* box_name;
-        QLineEdit*& edit;
-        const char* edit_name;
-        const char* caption;
-        const char* hint;
-    };
-    const TextRow text_rows[] = {
+    const BoxedEditRow<QLineEdit> text_rows[] = {
         {RCOverrideCheckBox, "RCOverrideCheckBox", RCOverrideEdit, "RCOverrideEdit",
          "rc_override:", "rate control override for specific intervals"},
         {IntrMaxtrixCheckBox, "IntrMaxtrixCheckBox", IntrMaxtrixEdit, "IntrMaxtrixEdit",
@@ -573,15 +567,9 @@ void TOutputPageControl::build_codec1_page() {
         {InterMatrixCheckBox, "InterMatrixCheckBox", InterMatrixEdit, "InterMatrixEdit",
          "inter_matrix:", "specify inter matrix coeffs"},
     };
-    row = 1;
-    for (const TextRow& entry : text_rows) {
-        entry.box = make_check(entry.box_name, entry.caption, entry.hint);
-        entry.edit = make<QLineEdit>(entry.edit_name, entry.hint);
+    add_boxed_edits(grid, text_rows, 1, 6);
+    for (const auto& entry : text_rows)
         entry.edit->setMinimumWidth(160);
-        grid->addWidget(entry.box, row, 6);
-        grid->addWidget(entry.edit, row, 7);
-        ++row;
-    }
 }
 
 void TOutputPageControl::build_codec2_page() {
@@ -596,33 +584,16 @@ void TOutputPageControl::build_codec2_page() {
     grid->addWidget(MEPCSpinEdit, 1, 1);
     grid->addWidget(GPTSCheckBox, 2, 0, 1, 2);
 
-    struct SkipRow {
-        QCheckBox*& box;
-        const char* box_name;
-        TKIVOSpinEdit*& spin;
-        const char* spin_name;
-        const char* caption;
-        const char* box_hint;
-        const char* spin_hint;
-    };
-    const SkipRow skip_rows[] = {
+    const BoxedEditRow<TKIVOSpinEdit> skip_rows[] = {
         {SkipThresholdCheckBox, "SkipThresholdCheckBox", SkipThresholdSpinEdit,
-         "SkipThresholdSpinEdit", "skip_threshold:", "frame skip threshold.",
-         "frame skip threshold."},
+         "SkipThresholdSpinEdit", "skip_threshold:", "frame skip threshold."},
         {SkipFactorCheckBox, "SkipFactorCheckBox", SkipFactorSpinEdit, "SkipFactorSpinEdit",
-         "skip_factor:", "frame skip factor.", nullptr},
+         "skip_factor:", "frame skip factor.", true},
         {SkipExpCheckBox, "SkipExpCheckBox", SkipExpSpinEdit, "SkipExpSpinEdit",
-         "skip_exp:", "frame skip exponent.", "frame skip exponent."},
+         "skip_exp:", "frame skip exponent."},
     };
     add_column_gap(grid, 2);
-    int row = 0;
-    for (const SkipRow& entry : skip_rows) {
-        entry.box = make_check(entry.box_name, entry.caption, entry.box_hint);
-        entry.spin = make_spin(entry.spin_name, entry.spin_hint);
-        grid->addWidget(entry.box, row, 3);
-        grid->addWidget(entry.spin, row, 4);
-        ++row;
-    }
+    add_boxed_edits(grid, skip_rows, 0, 3);
 
     struct FlagRow {
         QCheckBox*& box;
