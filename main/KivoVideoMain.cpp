@@ -107,84 +107,63 @@ TKIVOVideoForm::~TKIVOVideoForm() {
 }
 
 void TKIVOVideoForm::create_actions() {
-    NewBtn =
-        make_action(this, "NewBtn", QStringLiteral("Add"), QStringLiteral("Add Video Files ..."));
-    DeleteBtn = make_action(this, "DeleteBtn", QStringLiteral("Delete"),
-                            QStringLiteral("Delete the selected  video conversion"));
-    ConvertStopBtn = make_action(this, "ConvertStopBtn", QStringLiteral("Stop"),
-                                 QStringLiteral("Stop converting"));
-    PauseConvertingBtn = make_action(this, "PauseConvertingBtn", QStringLiteral("Pause"),
-                                     QStringLiteral("Pause converting"));
-    ConvertBtn = make_action(this, "ConvertBtn", QStringLiteral("Convert"),
-                             QStringLiteral("Quick Convert !"));
-    HelpBtn = make_action(this, "HelpBtn", QStringLiteral("Help"),
-                          QStringLiteral("Clip and Convert Video ..."));
+    using Form = TKIVOVideoForm;
+    // The tool bar's buttons, then the main menu's entries, in the order they are made.
+    const struct {
+        QAction*& action;
+        const char* name;
+        const char* caption;
+        const char* hint;
+        void (TKIVOVideoForm::*handler)();
+        QKeySequence keys = {};
+    } entries[] = {
+        {NewBtn, "NewBtn", "Add", "Add Video Files ...", &Form::NewBtnClick},
+        {DeleteBtn, "DeleteBtn", "Delete", "Delete the selected  video conversion",
+         &Form::DeleteBtnClick},
+        {ConvertStopBtn, "ConvertStopBtn", "Stop", "Stop converting", &Form::ConvertStopBtnClick},
+        {PauseConvertingBtn, "PauseConvertingBtn", "Pause", "Pause converting",
+         &Form::PauseConvertingBtnClick},
+        {ConvertBtn, "ConvertBtn", "Convert", "Quick Convert !", &Form::ConvertBtnClick},
+        {HelpBtn, "HelpBtn", "Help", "Clip and Convert Video ...", &Form::Help2Click},
+        {Open1, "Open1", "Add Video File ...", nullptr, &Form::NewBtnClick, QKeySequence::Open},
+        {Exit1, "Exit1", "Exit", nullptr, &Form::Exit1Click, QKeySequence::Quit},
+        {StartConverting1, "StartConverting1", "Start Encoding", "Start the video converting.",
+         &Form::ConvertBtnClick, QKeySequence(Qt::CTRL | Qt::Key_Return)},
+        {PauseConverting1, "PauseConverting1", "Pause", "Pause the converting",
+         &Form::PauseConvertingBtnClick, QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {StopConverting1, "StopConverting1", "Stop", "Stop the video converting",
+         &Form::ConvertStopBtnClick, QKeySequence(Qt::CTRL | Qt::Key_Period)},
+        {Delete1, "Delete1", "Delete", nullptr, &Form::DeleteBtnClick, QKeySequence::Delete},
+        {ClearFinished1, "ClearFinished1", "Clear Finished",
+         "Remove the converted videos from the list", &Form::ClearFinished1Click},
+        {ClearList1, "ClearList1", "Clear List", "Remove every video from the list",
+         &Form::ClearList1Click},
+        {SelectAll1, "SelectAll1", "Select All", nullptr, &Form::SelectAll1Click,
+         QKeySequence::SelectAll},
+        {UnselectAll1, "UnselectAll1", "Unselect All", nullptr, &Form::UnselectAll1Click},
+        {Skin1, "Skin1", "Change Skin ...", nullptr, &Form::Skin1Click},
+        {Chooseoutputfilename1, "Chooseoutputfilename1", "Choose default output directory", nullptr,
+         &Form::Chooseoutputfilename1Click},
+        {ViewCodecLogs1, "ViewCodecLogs1", "View Codec Logs ...", nullptr,
+         &Form::ViewCodecLogs1Click},
+        {PSPVideoTransfer1, "PSPVideoTransfer1", "PSP Video Transfer", nullptr,
+         &Form::PSPVideoTransfer1Click},
+        {Help2, "Help2", "Help", nullptr, &Form::Help2Click, QKeySequence::HelpContents},
+        {Support1, "Support1", "Support", nullptr, &Form::Support1Click},
+        {Home1, "Home1", "Home", nullptr, &Form::Home1Click},
+        {About1, "About1", "About", nullptr, &Form::About1Click},
+    };
+    for (const auto& entry : entries) {
+        entry.action = make_action(this, entry.name, QString::fromLatin1(entry.caption),
+                                   QString::fromLatin1(entry.hint));
+        entry.action->setShortcut(entry.keys);
+        connect(entry.action, &QAction::triggered, this, entry.handler);
+    }
 
     QStyle* look = style();
     NewBtn->setIcon(look->standardIcon(QStyle::SP_DialogOpenButton));
     DeleteBtn->setIcon(look->standardIcon(QStyle::SP_TrashIcon));
     HelpBtn->setIcon(look->standardIcon(QStyle::SP_MessageBoxQuestion));
-
-    Open1 = make_action(this, "Open1", QStringLiteral("Add Video File ..."));
-    Exit1 = make_action(this, "Exit1", QStringLiteral("Exit"));
-    StartConverting1 = make_action(this, "StartConverting1", QStringLiteral("Start Encoding"),
-                                   QStringLiteral("Start the video converting."));
-    PauseConverting1 = make_action(this, "PauseConverting1", QStringLiteral("Pause"),
-                                   QStringLiteral("Pause the converting"));
-    StopConverting1 = make_action(this, "StopConverting1", QStringLiteral("Stop"),
-                                  QStringLiteral("Stop the video converting"));
-    Delete1 = make_action(this, "Delete1", QStringLiteral("Delete"));
-    ClearFinished1 = make_action(this, "ClearFinished1", QStringLiteral("Clear Finished"),
-                                 QStringLiteral("Remove the converted videos from the list"));
-    ClearList1 = make_action(this, "ClearList1", QStringLiteral("Clear List"),
-                             QStringLiteral("Remove every video from the list"));
-    SelectAll1 = make_action(this, "SelectAll1", QStringLiteral("Select All"));
-    UnselectAll1 = make_action(this, "UnselectAll1", QStringLiteral("Unselect All"));
-    Skin1 = make_action(this, "Skin1", QStringLiteral("Change Skin ..."));
-    Chooseoutputfilename1 = make_action(this, "Chooseoutputfilename1",
-                                        QStringLiteral("Choose default output directory"));
-    ViewCodecLogs1 = make_action(this, "ViewCodecLogs1", QStringLiteral("View Codec Logs ..."));
-    PSPVideoTransfer1 =
-        make_action(this, "PSPVideoTransfer1", QStringLiteral("PSP Video Transfer"));
-    Help2 = make_action(this, "Help2", QStringLiteral("Help"));
-    Support1 = make_action(this, "Support1", QStringLiteral("Support"));
-    Home1 = make_action(this, "Home1", QStringLiteral("Home"));
-    About1 = make_action(this, "About1", QStringLiteral("About"));
-
-    Open1->setShortcut(QKeySequence::Open);
-    Exit1->setShortcut(QKeySequence::Quit);
-    Delete1->setShortcut(QKeySequence::Delete);
-    StartConverting1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
-    PauseConverting1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    StopConverting1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period));
-    SelectAll1->setShortcut(QKeySequence::SelectAll);
-    Help2->setShortcut(QKeySequence::HelpContents);
-
-    for (QAction* action : {NewBtn, Open1})
-        connect(action, &QAction::triggered, this, &TKIVOVideoForm::NewBtnClick);
-    for (QAction* action : {DeleteBtn, Delete1})
-        connect(action, &QAction::triggered, this, &TKIVOVideoForm::DeleteBtnClick);
-    for (QAction* action : {ConvertBtn, StartConverting1})
-        connect(action, &QAction::triggered, this, &TKIVOVideoForm::ConvertBtnClick);
-    for (QAction* action : {PauseConvertingBtn, PauseConverting1})
-        connect(action, &QAction::triggered, this, &TKIVOVideoForm::PauseConvertingBtnClick);
-    for (QAction* action : {ConvertStopBtn, StopConverting1})
-        connect(action, &QAction::triggered, this, &TKIVOVideoForm::ConvertStopBtnClick);
-    for (QAction* action : {HelpBtn, Help2})
-        connect(action, &QAction::triggered, this, &TKIVOVideoForm::Help2Click);
-    connect(Exit1, &QAction::triggered, this, &TKIVOVideoForm::Exit1Click);
-    connect(ClearFinished1, &QAction::triggered, this, &TKIVOVideoForm::ClearFinished1Click);
-    connect(ClearList1, &QAction::triggered, this, &TKIVOVideoForm::ClearList1Click);
-    connect(SelectAll1, &QAction::triggered, this, &TKIVOVideoForm::SelectAll1Click);
-    connect(UnselectAll1, &QAction::triggered, this, &TKIVOVideoForm::UnselectAll1Click);
-    connect(Skin1, &QAction::triggered, this, &TKIVOVideoForm::Skin1Click);
-    connect(Chooseoutputfilename1, &QAction::triggered, this,
-            &TKIVOVideoForm::Chooseoutputfilename1Click);
-    connect(ViewCodecLogs1, &QAction::triggered, this, &TKIVOVideoForm::ViewCodecLogs1Click);
-    connect(PSPVideoTransfer1, &QAction::triggered, this, &TKIVOVideoForm::PSPVideoTransfer1Click);
-    connect(Support1, &QAction::triggered, this, &TKIVOVideoForm::Support1Click);
-    connect(Home1, &QAction::triggered, this, &TKIVOVideoForm::Home1Click);
-    connect(About1, &QAction::triggered, this, &TKIVOVideoForm::About1Click);
 }
 
 void TKIVOVideoForm::create_menus() {
