@@ -32,8 +32,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <climits>
 #include <functional>
 #include <memory>
+#include <optional>
 
 Q_DECLARE_METATYPE(const OutputProfile*)
 
@@ -182,6 +184,52 @@ private slots:
         pages->MBCheckBox->click();
         QVERIFY(pages->MBSpinEdit->isEnabled());
         QVERIFY(pages->current_job() == nullptr);
+    }
+
+    // The arrows keep to the designed range, whatever was typed; without one, to the value's.
+    void spin_arrows_keep_to_the_designed_range() {
+        const struct {
+            std::optional<int> minimum, maximum;
+            int value;
+            Qt::Key key;
+            int after;
+        } integer_cases[] = {
+            {1, 2, 1, Qt::Key_Up, 2},
+            {1, 2, 2, Qt::Key_Up, 2},
+            {1, 2, 1, Qt::Key_Down, 1},
+            {1, 2, 5, Qt::Key_Up, 5},   // typed above the range: no step up
+            {1, 2, 5, Qt::Key_Down, 2}, // and down lands inside it
+            {std::nullopt, 2, -7, Qt::Key_Down, -8},
+            {std::nullopt, std::nullopt, INT_MAX, Qt::Key_Up, INT_MAX},
+            {std::nullopt, std::nullopt, INT_MIN, Qt::Key_Down, INT_MIN},
+            {0, std::nullopt, 41, Qt::Key_PageUp, 51},
+        };
+        for (const auto& c : integer_cases) {
+            TKIVOSpinEdit spin;
+            spin.set_designed_range(c.minimum, c.maximum);
+            spin.setValue(c.value);
+            QTest::keyClick(&spin, c.key);
+            QCOMPARE(spin.value(), c.after);
+        }
+        const struct {
+            std::optional<double> minimum, maximum;
+            double value;
+            Qt::Key key;
+            double after;
+        } real_cases[] = {
+            {0.0, 1.0, 0.95, Qt::Key_Up, 1.0},
+            {0.0, 1.0, 1.0, Qt::Key_Up, 1.0},
+            {0.0, 1.0, 0.05, Qt::Key_Down, 0.0},
+            {0.0, 1.0, -3.0, Qt::Key_Down, -3.0}, // typed below the range: no step down
+            {std::nullopt, std::nullopt, 0.0, Qt::Key_Down, -0.1},
+        };
+        for (const auto& c : real_cases) {
+            TKIVOFloatSpinEdit spin;
+            spin.set_designed_range(c.minimum, c.maximum);
+            spin.setValue(c.value);
+            QTest::keyClick(&spin, c.key);
+            QCOMPARE(spin.value(), c.after);
+        }
     }
 
     void initial_lists() {
