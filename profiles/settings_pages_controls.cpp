@@ -51,14 +51,49 @@ QIcon ellipsis_icon() {
 
 } // namespace
 
-TKIVOSpinEdit::TKIVOSpinEdit(QWidget* parent) : QSpinBox(parent) {
-    setRange(INT_MIN, INT_MAX);
-    setValue(0);
+template <typename Box, typename Value> void TDesignedSpinBox<Box, Value>::stepBy(int steps) {
+    // Reckoned in a type wide enough to pass the limits without overflowing.
+    if constexpr (std::is_integral_v<Value>) {
+        const long long next = static_cast<long long>(this->value()) + steps;
+        this->setValue(static_cast<Value>(std::clamp<long long>(next, lowest(), highest())));
+    } else {
+        this->setValue(std::clamp(this->value() + steps * this->singleStep(), lowest(), highest()));
+    }
+    this->selectAll();
 }
 
-void TKIVOSpinEdit::stepBy(int steps) {
-    setValue(kept_in_designed_range(static_cast<long long>(value()) + steps));
-    selectAll();
+template <typename Box, typename Value>
+QAbstractSpinBox::StepEnabled TDesignedSpinBox<Box, Value>::stepEnabled() const {
+    QAbstractSpinBox::StepEnabled enabled = QAbstractSpinBox::StepNone;
+    if (this->value() < highest())
+        enabled |= QAbstractSpinBox::StepUpEnabled;
+    if (this->value() > lowest())
+        enabled |= QAbstractSpinBox::StepDownEnabled;
+    return enabled;
+}
+
+template <typename Box, typename Value>
+void TDesignedSpinBox<Box, Value>::focusOutEvent(QFocusEvent* event) {
+    Box::focusOutEvent(event);
+    if (is_control_left(event))
+        left();
+}
+
+template <typename Box, typename Value> QSize TDesignedSpinBox<Box, Value>::sizeHint() const {
+    return spin_size_hint(this, Box::sizeHint(), QString::fromLatin1(wide_sample_));
+}
+
+template <typename Box, typename Value>
+QSize TDesignedSpinBox<Box, Value>::minimumSizeHint() const {
+    return spin_size_hint(this, Box::minimumSizeHint(), QString::fromLatin1(narrow_sample_));
+}
+
+template class TDesignedSpinBox<QSpinBox, int>;
+template class TDesignedSpinBox<QDoubleSpinBox, double>;
+
+TKIVOSpinEdit::TKIVOSpinEdit(QWidget* parent) : TDesignedSpinBox(parent, "-99999999", "-9999") {
+    setRange(INT_MIN, INT_MAX);
+    setValue(0);
 }
 
 QValidator::State TKIVOSpinEdit::validate(QString& text, int&) const {
@@ -79,52 +114,12 @@ int TKIVOSpinEdit::valueFromText(const QString& text) const {
     return static_cast<int>(std::clamp<double>(value, minimum(), maximum()));
 }
 
-QAbstractSpinBox::StepEnabled TKIVOSpinEdit::stepEnabled() const {
-    return designed_steps(value());
-}
-
-void TKIVOSpinEdit::focusOutEvent(QFocusEvent* event) {
-    QSpinBox::focusOutEvent(event);
-    if (is_control_left(event))
-        emit edit_left();
-}
-
-QSize TKIVOSpinEdit::sizeHint() const {
-    return spin_size_hint(this, QSpinBox::sizeHint(), QStringLiteral("-99999999"));
-}
-
-QSize TKIVOSpinEdit::minimumSizeHint() const {
-    return spin_size_hint(this, QSpinBox::minimumSizeHint(), QStringLiteral("-9999"));
-}
-
-TKIVOFloatSpinEdit::TKIVOFloatSpinEdit(QWidget* parent) : QDoubleSpinBox(parent) {
+TKIVOFloatSpinEdit::TKIVOFloatSpinEdit(QWidget* parent)
+    : TDesignedSpinBox(parent, "-99999.999", "-99.999") {
     setDecimals(3);
     setRange(-DBL_MAX, DBL_MAX);
     setSingleStep(0.1);
     setValue(0);
-}
-
-void TKIVOFloatSpinEdit::stepBy(int steps) {
-    setValue(kept_in_designed_range(value() + steps * singleStep()));
-    selectAll();
-}
-
-QAbstractSpinBox::StepEnabled TKIVOFloatSpinEdit::stepEnabled() const {
-    return designed_steps(value());
-}
-
-void TKIVOFloatSpinEdit::focusOutEvent(QFocusEvent* event) {
-    QDoubleSpinBox::focusOutEvent(event);
-    if (is_control_left(event))
-        emit edit_left();
-}
-
-QSize TKIVOFloatSpinEdit::sizeHint() const {
-    return spin_size_hint(this, QDoubleSpinBox::sizeHint(), QStringLiteral("-99999.999"));
-}
-
-QSize TKIVOFloatSpinEdit::minimumSizeHint() const {
-    return spin_size_hint(this, QDoubleSpinBox::minimumSizeHint(), QStringLiteral("-99.999"));
 }
 
 TKIVOGroupBox::TKIVOGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}

@@ -10,13 +10,14 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <algorithm>
 #include <limits>
 #include <optional>
 
-// Limits of a spin edit's arrows and of its up/down keys; a typed value may lie outside. No
-// limit on a side: the whole range of the value.
-template <typename Value> class TDesignedRange {
+// What both spin edits are: their arrows and up/down keys keep to a designed range, while a
+// typed value may lie outside it (no limit on a side: the whole range of the value); they
+// are as wide as the values a user normally types; `left` runs when the user leaves the
+// edit part (not when a popup or another window took the focus).
+template <typename Box, typename Value> class TDesignedSpinBox : public Box {
 public:
     void set_designed_range(std::optional<Value> minimum, std::optional<Value> maximum) {
         designed_minimum_ = minimum;
@@ -25,20 +26,18 @@ public:
     std::optional<Value> designed_minimum() const { return designed_minimum_; }
     std::optional<Value> designed_maximum() const { return designed_maximum_; }
 
+    void stepBy(int steps) override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
-    // Where the arrows take the value: `next` is reckoned in a type wide enough to pass the
-    // limits without overflowing.
-    template <typename Wide> Value kept_in_designed_range(Wide next) const {
-        return static_cast<Value>(std::clamp<Wide>(next, lowest(), highest()));
-    }
-    QAbstractSpinBox::StepEnabled designed_steps(Value value) const {
-        QAbstractSpinBox::StepEnabled enabled = QAbstractSpinBox::StepNone;
-        if (value < highest())
-            enabled |= QAbstractSpinBox::StepUpEnabled;
-        if (value > lowest())
-            enabled |= QAbstractSpinBox::StepDownEnabled;
-        return enabled;
-    }
+    // The samples: the widest value the edit is sized for, and the widest it shrinks to.
+    TDesignedSpinBox(QWidget* parent, const char* wide_sample, const char* narrow_sample)
+        : Box(parent), wide_sample_(wide_sample), narrow_sample_(narrow_sample) {}
+
+    QAbstractSpinBox::StepEnabled stepEnabled() const override;
+    void focusOutEvent(QFocusEvent* event) override;
+    virtual void left() = 0;
 
 private:
     Value lowest() const {
@@ -48,44 +47,36 @@ private:
 
     std::optional<Value> designed_minimum_;
     std::optional<Value> designed_maximum_;
+    const char* wide_sample_;
+    const char* narrow_sample_;
 };
 
-class TKIVOSpinEdit : public QSpinBox, public TDesignedRange<int> {
+class TKIVOSpinEdit : public TDesignedSpinBox<QSpinBox, int> {
     Q_OBJECT
 public:
     explicit TKIVOSpinEdit(QWidget* parent = nullptr);
 
-    void stepBy(int steps) override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
     // A typed fraction is accepted and read truncated toward zero ("2.7" holds 2).
     QValidator::State validate(QString& text, int& position) const override;
     int valueFromText(const QString& text) const override;
 
 signals:
-    // The user left the edit part (not when a popup or another window took the focus).
     void edit_left();
 
-protected:
-    StepEnabled stepEnabled() const override;
-    void focusOutEvent(QFocusEvent* event) override;
+private:
+    void left() override { emit edit_left(); }
 };
 
-class TKIVOFloatSpinEdit : public QDoubleSpinBox, public TDesignedRange<double> {
+class TKIVOFloatSpinEdit : public TDesignedSpinBox<QDoubleSpinBox, double> {
     Q_OBJECT
 public:
     explicit TKIVOFloatSpinEdit(QWidget* parent = nullptr);
 
-    void stepBy(int steps) override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
 signals:
     void edit_left();
 
-protected:
-    StepEnabled stepEnabled() const override;
-    void focusOutEvent(QFocusEvent* event) override;
+private:
+    void left() override { emit edit_left(); }
 };
 
 // Lists the sixteen standard colours by name with a swatch; a colour outside them gets a
