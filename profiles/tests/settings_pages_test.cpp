@@ -63,6 +63,25 @@ QList<QWidget*> page_controls(TOutputPageControl& pages) {
     return controls;
 }
 
+// A spin edit with the designed range and the value, one key press, and the value after.
+template <typename Value> struct ArrowCase {
+    std::optional<Value> minimum, maximum;
+    Value value;
+    Qt::Key key;
+    Value after;
+};
+
+template <typename Spin, typename Value, std::size_t case_count>
+void check_arrows(const ArrowCase<Value> (&cases)[case_count]) {
+    for (const ArrowCase<Value>& c : cases) {
+        Spin spin;
+        spin.set_designed_range(c.minimum, c.maximum);
+        spin.setValue(c.value);
+        QTest::keyClick(&spin, c.key);
+        QCOMPARE(spin.value(), c.after);
+    }
+}
+
 } // namespace
 
 class SettingsPagesTest : public QObject {
@@ -188,12 +207,7 @@ private slots:
 
     // The arrows keep to the designed range, whatever was typed; without one, to the value's.
     void spin_arrows_keep_to_the_designed_range() {
-        const struct {
-            std::optional<int> minimum, maximum;
-            int value;
-            Qt::Key key;
-            int after;
-        } integer_cases[] = {
+        const ArrowCase<int> integer_cases[] = {
             {1, 2, 1, Qt::Key_Up, 2},
             {1, 2, 2, Qt::Key_Up, 2},
             {1, 2, 1, Qt::Key_Down, 1},
@@ -204,32 +218,15 @@ private slots:
             {std::nullopt, std::nullopt, INT_MIN, Qt::Key_Down, INT_MIN},
             {0, std::nullopt, 41, Qt::Key_PageUp, 51},
         };
-        for (const auto& c : integer_cases) {
-            TKIVOSpinEdit spin;
-            spin.set_designed_range(c.minimum, c.maximum);
-            spin.setValue(c.value);
-            QTest::keyClick(&spin, c.key);
-            QCOMPARE(spin.value(), c.after);
-        }
-        const struct {
-            std::optional<double> minimum, maximum;
-            double value;
-            Qt::Key key;
-            double after;
-        } real_cases[] = {
+        check_arrows<TKIVOSpinEdit>(integer_cases);
+        const ArrowCase<double> real_cases[] = {
             {0.0, 1.0, 0.95, Qt::Key_Up, 1.0},
             {0.0, 1.0, 1.0, Qt::Key_Up, 1.0},
             {0.0, 1.0, 0.05, Qt::Key_Down, 0.0},
             {0.0, 1.0, -3.0, Qt::Key_Down, -3.0}, // typed below the range: no step down
             {std::nullopt, std::nullopt, 0.0, Qt::Key_Down, -0.1},
         };
-        for (const auto& c : real_cases) {
-            TKIVOFloatSpinEdit spin;
-            spin.set_designed_range(c.minimum, c.maximum);
-            spin.setValue(c.value);
-            QTest::keyClick(&spin, c.key);
-            QCOMPARE(spin.value(), c.after);
-        }
+        check_arrows<TKIVOFloatSpinEdit>(real_cases);
     }
 
     void initial_lists() {
