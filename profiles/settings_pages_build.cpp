@@ -293,32 +293,23 @@ void TOutputPageControl::build_video_page() {
     QGridLayout* bitrate_grid = make_grid(bitrate_group);
     BitrateComboBox = make_combo("BitrateComboBox", true, "set video bitrate (in kbit/s).");
     BitrateComboBox->setMinimumContentsLength(8);
-    MBCheckBox =
-        make_check("MBCheckBox", "Min Bitrate:", "set min video bitrate tolerance (in kbit/s)");
-    MBSpinEdit = make_spin("MBSpinEdit", "set min video bitrate tolerance (in kbit/s)");
-    MaxbrCheckBox =
-        make_check("MaxbrCheckBox", "Max Bitrate:", "set max video bitrate tolerance (in kbit/s)");
-    MaxbrSpinEdit = make_spin("MaxbrSpinEdit", "set max video bitrate tolerance (in kbit/s)");
-    ToleranceCheckBox =
-        make_check("ToleranceCheckBox", "Tolerance:", "Set video bitrate tolerance (in kbit/s)");
-    ToleranceSpinEdit = make_spin("ToleranceSpinEdit", "Set video bitrate tolerance (in kbit/s)");
-    BufSizeCheckBox =
-        make_check("BufSizeCheckBox", "Buffer Size:", "Set ratecontrol buffer size (in kByte).");
-    BufSizeSpinEdit = make_spin("BufSizeSpinEdit", "Set ratecontrol buffer size (in kByte).");
+    bitrate_grid->addWidget(make_label("Bitrate:", "set video bitrate (in kbit/s)."), 0, 0);
+    bitrate_grid->addWidget(BitrateComboBox, 0, 1);
+    const BoxedEditRow<TKIVOSpinEdit> bitrate_rows[] = {
+        {MBCheckBox, "MBCheckBox", MBSpinEdit, "MBSpinEdit",
+         "Min Bitrate:", "set min video bitrate tolerance (in kbit/s)"},
+        {MaxbrCheckBox, "MaxbrCheckBox", MaxbrSpinEdit, "MaxbrSpinEdit",
+         "Max Bitrate:", "set max video bitrate tolerance (in kbit/s)"},
+        {ToleranceCheckBox, "ToleranceCheckBox", ToleranceSpinEdit, "ToleranceSpinEdit",
+         "Tolerance:", "Set video bitrate tolerance (in kbit/s)"},
+        {BufSizeCheckBox, "BufSizeCheckBox", BufSizeSpinEdit, "BufSizeSpinEdit",
+         "Buffer Size:", "Set ratecontrol buffer size (in kByte)."},
+    };
+    add_boxed_edits(bitrate_grid, bitrate_rows, 1, 0);
     // Shown in kbit/s (and 1024-bit steps): kept to what fits the field once multiplied.
     for (TKIVOSpinEdit* spin : {MBSpinEdit, MaxbrSpinEdit, ToleranceSpinEdit})
         spin->setRange(INT_MIN / 1000, INT_MAX / 1000);
     BufSizeSpinEdit->setRange(INT_MIN / 1024, INT_MAX / 1024);
-    bitrate_grid->addWidget(make_label("Bitrate:", "set video bitrate (in kbit/s)."), 0, 0);
-    bitrate_grid->addWidget(BitrateComboBox, 0, 1);
-    bitrate_grid->addWidget(MBCheckBox, 1, 0);
-    bitrate_grid->addWidget(MBSpinEdit, 1, 1);
-    bitrate_grid->addWidget(MaxbrCheckBox, 2, 0);
-    bitrate_grid->addWidget(MaxbrSpinEdit, 2, 1);
-    bitrate_grid->addWidget(ToleranceCheckBox, 3, 0);
-    bitrate_grid->addWidget(ToleranceSpinEdit, 3, 1);
-    bitrate_grid->addWidget(BufSizeCheckBox, 4, 0);
-    bitrate_grid->addWidget(BufSizeSpinEdit, 4, 1);
     grid->addWidget(bitrate_group, 1, 0, Qt::AlignTop);
 
     QGroupBox* frame_group = make_group("Frame Setting");
