@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -264,6 +266,8 @@ void TPSPVideoForm::list_video_folder(const QString& folder, QListWidget* list,
     if (folder.isEmpty())
         return;
     const QDir dir(folder);
+    const std::unordered_map<std::string, std::string> thumbnails =
+        thumbnail_files_in(folder.toStdString());
     for (const QString& pattern : {QStringLiteral("*.mp4"), QStringLiteral("*.psp")}) {
         const QStringList names =
             dir.entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase);
@@ -273,9 +277,12 @@ void TPSPVideoForm::list_video_folder(const QString& folder, QListWidget* list,
             int length = 0;
             std::optional<_BGR_IMAGE> image =
                 grab_key_frame(PSP_LIST_IMAGE_WIDTH, PSP_LIST_IMAGE_HEIGHT, file, &length);
-            if (std::optional<_BGR_IMAGE> thumbnail =
-                    load_thm_thumbnail(file, PSP_LIST_IMAGE_WIDTH, PSP_LIST_IMAGE_HEIGHT))
-                image = std::move(thumbnail);
+            const auto thumbnail_file =
+                thumbnails.find(QFileInfo(name).completeBaseName().toStdString());
+            if (thumbnail_file != thumbnails.end())
+                if (std::optional<_BGR_IMAGE> thumbnail = load_thm_file(
+                        thumbnail_file->second, PSP_LIST_IMAGE_WIDTH, PSP_LIST_IMAGE_HEIGHT))
+                    image = std::move(thumbnail);
             images.push_back(image ? to_qimage(*image) : black_image());
             list->addItem(path);
             list->item(list->count() - 1)->setToolTip(path);

@@ -225,6 +225,13 @@ std::optional<std::vector<uint8_t>> read_small_file(const std::string& path) {
     return bytes;
 }
 
+bool is_thm_extension(const std::string& extension) {
+    return extension.size() == 4 && extension[0] == '.' &&
+           std::tolower(static_cast<unsigned char>(extension[1])) == 't' &&
+           std::tolower(static_cast<unsigned char>(extension[2])) == 'h' &&
+           std::tolower(static_cast<unsigned char>(extension[3])) == 'm';
+}
+
 } // namespace
 
 std::string thumbnail_file_name(const std::string& video_file_name) {
@@ -242,18 +249,30 @@ std::optional<std::string> find_thumbnail_file(const std::string& video_file_nam
         return expected.string();
     const fs::path folder = expected.has_parent_path() ? expected.parent_path() : fs::path(".");
     const std::string stem = expected.stem().string();
-    const auto is_thm = [](const std::string& extension) {
-        return extension.size() == 4 && extension[0] == '.' &&
-               std::tolower(static_cast<unsigned char>(extension[1])) == 't' &&
-               std::tolower(static_cast<unsigned char>(extension[2])) == 'h' &&
-               std::tolower(static_cast<unsigned char>(extension[3])) == 'm';
-    };
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const fs::path name = it->path().filename();
-        if (name.stem() == stem && is_thm(name.extension().string()) && it->is_regular_file(error))
+        if (name.stem() == stem && is_thm_extension(name.extension().string()) &&
+            it->is_regular_file(error))
             return (expected.has_parent_path() ? folder / name : name).string();
     }
     return std::nullopt;
+}
+
+std::unordered_map<std::string, std::string> thumbnail_files_in(const std::string& folder) {
+    std::unordered_map<std::string, std::string> thumbnails;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const fs::path name = it->path().filename();
+        const std::string extension = name.extension().string();
+        if (!is_thm_extension(extension) || !it->is_regular_file(error))
+            continue;
+        // The exact ".thm" comes first, as find_thumbnail_file looks for it first.
+        if (extension == ".thm")
+            thumbnails[name.stem().string()] = it->path().string();
+        else
+            thumbnails.emplace(name.stem().string(), it->path().string());
+    }
+    return thumbnails;
 }
 
 std::optional<_BGR_IMAGE> grab_key_frame(int width, int height, const std::string& video_file_name,
@@ -322,12 +341,8 @@ void make_job_thumbnail(const _JOB_BLOCK* job) {
                        PSP_THUMBNAIL_HEIGHT);
 }
 
-std::optional<_BGR_IMAGE> load_thm_thumbnail(const std::string& video_file_name, int width,
-                                             int height) {
-    const std::optional<std::string> thumbnail = find_thumbnail_file(video_file_name);
-    if (!thumbnail)
-        return std::nullopt;
-    const std::optional<std::vector<uint8_t>> bytes = read_small_file(*thumbnail);
+std::optional<_BGR_IMAGE> load_thm_file(const std::string& thumbnail_path, int width, int height) {
+    const std::optional<std::vector<uint8_t>> bytes = read_small_file(thumbnail_path);
     if (!bytes)
         return std::nullopt;
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct _JOB_BLOCK;
@@ -31,6 +32,11 @@ std::string thumbnail_file_name(const std::string& video_file_name);
 // differs from it only in case ("clip.THM", as cameras write them). None when neither exists.
 std::optional<std::string> find_thumbnail_file(const std::string& video_file_name);
 
+// The thumbnail files of a folder by the stem of the videos they belong to, each as
+// find_thumbnail_file would find it, read in one pass: a list of many videos asks this once
+// instead of reading the folder again for every video without an exact ".thm".
+std::unordered_map<std::string, std::string> thumbnail_files_in(const std::string& folder);
+
 // The first key frame of the video's first video stream, resampled to width x height.
 // `length_out`, when given, receives the container's duration in whole seconds (0 when
 // unknown) once the stream parameters are read, even when no frame results.
@@ -49,7 +55,6 @@ bool make_thumbnail(const std::string& video_file_name,
 // console shows a picture for every file it gets.
 void make_job_thumbnail(const _JOB_BLOCK* job);
 
-// The video's thumbnail file (found as find_thumbnail_file does) decoded and scaled
-// (smoothly) to width x height; none when there is no such file or it is not a readable JPEG.
-std::optional<_BGR_IMAGE> load_thm_thumbnail(const std::string& video_file_name, int width,
-                                             int height);
+// A thumbnail file (as find_thumbnail_file or thumbnail_files_in find it) decoded and scaled
+// (smoothly) to width x height; none when it is not a readable JPEG.
+std::optional<_BGR_IMAGE> load_thm_file(const std::string& thumbnail_path, int width, int height);

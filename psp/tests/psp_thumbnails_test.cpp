@@ -215,10 +215,10 @@ TEST(GrabKeyFrame, FailsCleanlyWithoutAPicture) {
 TEST(LoadThmThumbnail, ReadsTheThumbnailBackAtTheAskedSize) {
     const std::string folder = make_temp_dir("psp-thm");
     const std::string video = copy_into(red_then_blue_cut_clip(), folder, "M4V00001.MP4");
-    EXPECT_FALSE(load_thm_thumbnail(video, 64, 36)); // none yet
+    EXPECT_FALSE(find_thumbnail_file(video)); // none yet
     ASSERT_TRUE(make_thumbnail(video, std::nullopt, 160, nullptr, 120));
 
-    const std::optional<_BGR_IMAGE> image = load_thm_thumbnail(video, 64, 36);
+    const std::optional<_BGR_IMAGE> image = load_thm_file(folder + "/M4V00001.thm", 64, 36);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 64);
     EXPECT_EQ(image->height, 36);
@@ -234,13 +234,17 @@ TEST(LoadThmThumbnail, FindsAThumbnailWhoseExtensionIsInUpperCase) {
     const std::string video = copy_into(red_then_blue_cut_clip(), folder, "clip.mp4");
     ASSERT_TRUE(make_thumbnail(video, folder + "/clip.THM", 160, nullptr, 120));
     EXPECT_EQ(find_thumbnail_file(video), folder + "/clip.THM");
-    EXPECT_TRUE(load_thm_thumbnail(video, 64, 36));
+    EXPECT_EQ(thumbnail_files_in(folder).at("clip"), folder + "/clip.THM");
+    EXPECT_TRUE(load_thm_file(folder + "/clip.THM", 64, 36));
     // The video's own name must match: another video's thumbnail is not this one's.
     EXPECT_FALSE(find_thumbnail_file(folder + "/Clip.mp4"));
     EXPECT_FALSE(find_thumbnail_file(folder + "/clip2.mp4"));
     // The exact name comes first.
     ASSERT_TRUE(make_thumbnail(video, std::nullopt, 160, nullptr, 120));
     EXPECT_EQ(find_thumbnail_file(video), folder + "/clip.thm");
+    const auto thumbnails = thumbnail_files_in(folder);
+    EXPECT_EQ(thumbnails.size(), 1u);
+    EXPECT_EQ(thumbnails.at("clip"), folder + "/clip.thm");
     fs::remove_all(folder);
 }
 
@@ -248,7 +252,7 @@ TEST(LoadThmThumbnail, RefusesAThumbnailThatIsNoJpeg) {
     const std::string folder = make_temp_dir("psp-thm");
     std::ofstream(folder + "/clip.thm") << "not a picture";
     std::ofstream(folder + "/empty.thm");
-    EXPECT_FALSE(load_thm_thumbnail(folder + "/clip.mp4", 64, 36));
-    EXPECT_FALSE(load_thm_thumbnail(folder + "/empty.mp4", 64, 36));
+    EXPECT_FALSE(load_thm_file(folder + "/clip.thm", 64, 36));
+    EXPECT_FALSE(load_thm_file(folder + "/empty.thm", 64, 36));
     fs::remove_all(folder);
 }

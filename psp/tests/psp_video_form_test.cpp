@@ -25,6 +25,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using kivo::test::fixture;
@@ -164,6 +166,33 @@ void run_command(TPSPVideoForm& form, QPushButton* button) {
     QVERIFY(!form.copy_running());
 }
 
+// Counts how often a folder itself is opened (read as a folder) while it is watched.
+class FolderOpenings {
+public:
+    explicit FolderOpenings(const fs::path& folder)
+        : watcher(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (watcher < 0 || inotify_add_watch(watcher, folder.c_str(), IN_OPEN) < 0)
+            qFatal("inotify cannot watch %s", folder.c_str());
+    }
+    ~FolderOpenings() { close(watcher); }
+
+    int count() {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t length; (length = read(watcher, buffer, sizeof buffer)) > 0;)
+            for (char* at = buffer; at < buffer + length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if ((event->mask & IN_ISDIR) && event->len == 0)
+                    ++openings;
+                at += sizeof(inotify_event) + event->len;
+            }
+        return openings;
+    }
+
+private:
+    int watcher;
+    int openings = 0;
+};
+
 } // namespace
 
 class TPSPVideoFormTest : public QObject {
@@ -176,6 +205,7 @@ private slots:
     void lists_mp4_then_psp_of_both_folders_in_any_case();
     void thumbnail_file_replaces_the_grabbed_frame_but_not_the_length();
     void lengths_and_unreadable_videos();
+    void a_folder_of_many_videos_is_read_once_for_their_thumbnails();
     void length_texts_data();
     void length_texts();
     void copy_to_console_takes_the_first_free_name();
@@ -329,6 +359,22 @@ void TPSPVideoFormTest::thumbnail_file_replaces_the_grabbed_frame_but_not_the_le
     QVERIFY(is_blue(centre_pixel(form.OnPSPImageList[0])));
     QVERIFY(is_red(centre_pixel(form.OnPSPImageList[1])));
     QCOMPARE(form.psp_lengths, (std::vector<unsigned>{2, 2}));
+}
+
+void TPSPVideoFormTest::a_folder_of_many_videos_is_read_once_for_their_thumbnails() {
+    Sandbox sandbox;
+    constexpr int videos = 30;
+    for (int i = 0; i < videos; ++i)
+        copy_to(colour_clip("red"), sandbox.local / ("clip" + std::to_string(i) + ".mp4"));
+    copy_to(blue_thumbnail(), sandbox.local / "clip7.THM");
+    FolderOpenings openings(sandbox.local);
+    TPSPVideoForm form(nullptr, q(sandbox.local), FakeVolumes().lister());
+    QCOMPARE(form.PSPImageList.size(), videos);
+    QVERIFY(is_blue(
+        centre_pixel(form.PSPImageList[file_names(form.PSPVideoListBox).indexOf("clip7.mp4")])));
+    QVERIFY(is_red(centre_pixel(form.PSPImageList[0])));
+    // The listing reads the folder a few times in all, not once more for each video.
+    QVERIFY2(openings.count() < 5, qPrintable(QString::number(openings.count())));
 }
 
 void TPSPVideoFormTest::lengths_and_unreadable_videos() {
