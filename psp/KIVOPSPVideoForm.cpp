@@ -436,8 +436,9 @@ void TPSPVideoForm::CopyToBtnClick() {
         return;
     }
     const std::string folder = (with_trailing_slash(drive) + PSP_WRITE_FOLDER).toStdString();
+    const _STICK_SPACE room = stick_space(folder);
     if (const std::string shortage =
-            stick_space_shortage(selected_bytes(PSPVideoListBox), free_bytes(folder));
+            stick_space_shortage(selected_bytes(PSPVideoListBox, room.unit), room.available);
         !shortage.empty()) {
         QMessageBox::critical(this, QStringLiteral("ERROR"), QString::fromStdString(shortage));
         return;
@@ -579,8 +580,9 @@ void TPSPVideoForm::start_file_copy(const QString& source, const QString& target
     copy_progress(running_copy->total_bytes(), 0);
 }
 
-// What the list's selected videos and their thumbnails take.
-std::uintmax_t TPSPVideoForm::selected_bytes(const QListWidget* list) const {
+// What the list's selected videos and their thumbnails take on a file system whose
+// allocation unit is `unit`: a FAT stick gives each file whole clusters.
+std::uintmax_t TPSPVideoForm::selected_bytes(const QListWidget* list, std::uintmax_t unit) const {
     std::uintmax_t bytes = 0;
     for (int row = 0; row < list->count(); ++row) {
         if (!list->item(row)->isSelected())
@@ -589,21 +591,14 @@ std::uintmax_t TPSPVideoForm::selected_bytes(const QListWidget* list) const {
         std::error_code error;
         const std::uintmax_t size = fs::file_size(source, error);
         if (!error)
-            bytes += size;
+            bytes += space_taken(size, unit);
         if (const std::optional<std::string> thumbnail = find_thumbnail_file(source)) {
             const std::uintmax_t thumbnail_size = fs::file_size(*thumbnail, error);
             if (!error)
-                bytes += thumbnail_size;
+                bytes += space_taken(thumbnail_size, unit);
         }
     }
     return bytes;
-}
-
-// Free space where the folder is; as much as can be when the system cannot tell.
-std::uintmax_t TPSPVideoForm::free_bytes(const std::string& folder) {
-    std::error_code error;
-    const fs::space_info space = fs::space(folder, error);
-    return error ? UINTMAX_MAX : space.available;
 }
 
 void TPSPVideoForm::show_copy_status(const QString& source) {

@@ -5,6 +5,7 @@
 // copy them across, refresh and delete them. It follows the console as it is plugged in
 // and removed.
 
+#include "psp_console_layout.h"
 #include "psp_file_copy.h"
 #include "psp_volumes.h"
 
@@ -52,6 +53,9 @@ public:
     // FUSE mounts, card readers that do not say they are removable); empty when cancelled.
     // A folder dialog; tests give their own answer.
     std::function<QString(QWidget* owner)> choose_stick_folder;
+    // The room left on the stick that holds a folder; the system's answer, tests give their
+    // own.
+    std::function<_STICK_SPACE(const std::string& folder)> stick_space = stick_space_of;
     // Shows a copy's progress; false when the copy is to stop.
     bool copy_progress(int64_t total_bytes, int64_t bytes_done);
     bool copy_running() const { return command_running; }
@@ -110,8 +114,7 @@ private:
     void delete_selected(QListWidget* list);
     static bool remove_file(const QString& path);
     void remove_partial_copies_on_drives();
-    std::uintmax_t selected_bytes(const QListWidget* list) const;
-    static std::uintmax_t free_bytes(const std::string& folder);
+    std::uintmax_t selected_bytes(const QListWidget* list, std::uintmax_t unit) const;
 
     void PSPVideoListBoxDrawItem(QPainter* painter, const QStyleOptionViewItem& option, int index);
     void OnPSPListBoxDrawItem(QPainter* painter, const QStyleOptionViewItem& option, int index);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sys/statvfs.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -49,6 +50,24 @@ void remove_partial_copies(const std::string& mount_point) {
         if (it->path().extension() == ".part" && it->is_regular_file(ignored))
             fs::remove(it->path(), ignored);
     }
+}
+
+std::uintmax_t space_taken(std::uintmax_t size, std::uintmax_t unit) {
+    if (unit <= 1 || size % unit == 0)
+        return size;
+    return (size / unit + 1) * unit;
+}
+
+_STICK_SPACE stick_space_of(const std::string& folder) {
+    struct statvfs status {};
+    if (::statvfs(folder.c_str(), &status) != 0)
+        return {};
+    _STICK_SPACE space;
+    space.unit = status.f_frsize ? status.f_frsize : status.f_bsize;
+    if (space.unit == 0)
+        space.unit = 1;
+    space.available = static_cast<std::uintmax_t>(status.f_bavail) * space.unit;
+    return space;
 }
 
 std::string stick_space_shortage(std::uintmax_t needed, std::uintmax_t available) {

@@ -25,6 +25,19 @@ bool make_psp_folders(const std::string& mount_point);
 // temporary files ("*.part") a copy writes before it takes its target's name.
 void remove_partial_copies(const std::string& mount_point);
 
+// What a file of `size` bytes takes on a file system that hands out room in allocation units
+// of `unit` bytes (a FAT stick's clusters): the size rounded up to a whole unit.
+std::uintmax_t space_taken(std::uintmax_t size, std::uintmax_t unit);
+
+// The room left on the file system that holds a folder, and the unit it hands room out in.
+struct _STICK_SPACE {
+    std::uintmax_t available = UINTMAX_MAX;
+    std::uintmax_t unit = 1;
+};
+
+// The system's answer for `folder`; as much room as can be, in bytes, when it cannot tell.
+_STICK_SPACE stick_space_of(const std::string& folder);
+
 // "not enough space on the memory stick: N MB needed, M MB free" when `needed` bytes do not
 // fit into `available` ones (needed rounded up, free rounded down, 1 MB = 1048576 bytes);
 // empty when they fit.

@@ -48,6 +48,9 @@ private slots:
     void console_folders_refuse_a_file_in_the_way();
     void space_shortage_text_data();
     void space_shortage_text();
+    void files_take_whole_allocation_units_data();
+    void files_take_whole_allocation_units();
+    void stick_space_is_the_systems();
     void chunked_copy_replaces_the_target_when_complete();
     void abandoned_copy_leaves_nothing();
     void copy_of_a_missing_source_leaves_nothing();
@@ -165,6 +168,38 @@ void TPSPLayerTest::space_shortage_text() {
     QFETCH(qulonglong, available);
     QFETCH(QString, text);
     QCOMPARE(QString::fromStdString(stick_space_shortage(needed, available)), text);
+}
+
+void TPSPLayerTest::files_take_whole_allocation_units_data() {
+    QTest::addColumn<qulonglong>("size");
+    QTest::addColumn<qulonglong>("unit");
+    QTest::addColumn<qulonglong>("taken");
+    QTest::newRow("an empty file takes no cluster") << 0ull << 1024ull << 0ull;
+    QTest::newRow("one byte") << 1ull << 1024ull << 1024ull;
+    QTest::newRow("a whole cluster") << 1024ull << 1024ull << 1024ull;
+    QTest::newRow("a video") << 4176000ull << 1024ull << 4176896ull;
+    QTest::newRow("a thumbnail on FAT32") << 5702ull << 32768ull << 32768ull;
+    QTest::newRow("no unit known") << 5702ull << 1ull << 5702ull;
+    QTest::newRow("beyond 4 GB") << (1ull << 33) + 1 << 32768ull << (1ull << 33) + 32768;
+}
+
+void TPSPLayerTest::files_take_whole_allocation_units() {
+    QFETCH(qulonglong, size);
+    QFETCH(qulonglong, unit);
+    QFETCH(qulonglong, taken);
+    QCOMPARE(static_cast<qulonglong>(space_taken(size, unit)), taken);
+}
+
+void TPSPLayerTest::stick_space_is_the_systems() {
+    const fs::path folder = kivo::test::make_temp_dir("psp-space");
+    const _STICK_SPACE space = stick_space_of(folder.string());
+    // A unit that a file system hands out is a power of two.
+    QVERIFY(space.unit >= 512 && (space.unit & (space.unit - 1)) == 0);
+    QVERIFY(space.available > 0 && space.available < UINTMAX_MAX);
+    fs::remove_all(folder);
+    const _STICK_SPACE unknown = stick_space_of((folder / "gone").string());
+    QCOMPARE(unknown.available, UINTMAX_MAX);
+    QCOMPARE(unknown.unit, std::uintmax_t(1));
 }
 
 void TPSPLayerTest::chunked_copy_replaces_the_target_when_complete() {

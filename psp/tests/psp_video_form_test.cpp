@@ -218,6 +218,7 @@ private slots:
     void failed_video_copy_takes_no_thumbnail_data();
     void failed_video_copy_takes_no_thumbnail();
     void copy_is_refused_when_the_stick_lacks_room();
+    void files_take_whole_clusters_of_the_stick();
     void partial_copies_are_removed_when_the_stick_comes_back_data();
     void partial_copies_are_removed_when_the_stick_comes_back();
     void cancel_stops_this_copy_and_the_later_ones();
@@ -660,6 +661,30 @@ void TPSPVideoFormTest::copy_is_refused_when_the_stick_lacks_room() {
     run_command(form, form.CopyToBtn);
     QCOMPARE(folder_contents(videos), (QStringList{"M4V00001.MP4", "M4V00001.thm"}));
     QCOMPARE(answerer.seen.size(), 1);
+}
+
+// Two videos and a small one for an 8 MB FAT stick of 1 KB clusters: by their bytes they
+// fit, but by the clusters they take the second one would fail half way.
+void TPSPVideoFormTest::files_take_whole_clusters_of_the_stick() {
+    Sandbox sandbox;
+    const fs::path console = sandbox.console("psp");
+    const fs::path videos = console / "MP_ROOT/100MNV01";
+    write_file(sandbox.local / "a.mp4", std::string(4176000, 'a'));
+    write_file(sandbox.local / "b.mp4", std::string(4176000, 'b'));
+    write_file(sandbox.local / "c.mp4", std::string(1000, 'c'));
+    FakeVolumes drives;
+    drives.add(console, "SONY", "PSP");
+    TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+    form.GenThumCheckBox->setChecked(false);
+    form.stick_space = [](const std::string&) { return _STICK_SPACE{8353792, 1024}; };
+
+    MessageBoxAnswerer answerer(QMessageBox::Ok);
+    select_rows(form.PSPVideoListBox, {0, 1, 2});
+    form.CopyToBtn->click();
+    QCOMPARE(answerer.seen,
+             QStringList{"ERROR|not enough space on the memory stick: 8 MB needed, 7 MB free"});
+    QVERIFY(!form.copy_running());
+    QCOMPARE(folder_contents(videos), QStringList());
 }
 
 void TPSPVideoFormTest::partial_copies_are_removed_when_the_stick_comes_back_data() {
