@@ -129,6 +129,15 @@ bool is_picture(const AVFrame* frame) {
     return frame->width > 0;
 }
 
+// A transport stream that lost its sync in a damaged stretch (a dropout of a recording)
+// says so with EAGAIN, once it has skipped part of it: the rest of the file follows.
+bool reads_on_after(const TranscodeRun& run, const AVFormatContext* input, int error) {
+    if (error != AVERROR(EAGAIN) || (input->pb && avio_feof(input->pb)))
+        return false;
+    const std::atomic<uint8_t>* stop = run.control->stop_request;
+    return !(stop && *stop == 1);
+}
+
 } // namespace
 
 void read_source_event(TranscodeRun& run, int input_file, SourceEvent& event,
@@ -136,8 +145,11 @@ void read_source_event(TranscodeRun& run, int input_file, SourceEvent& event,
     InputFileState& file = run.input_files[input_file];
     AVPacket* packet = run.packet.get();
     event.input_file = input_file;
+    AVFormatContext* input = run.job->opened_inputs[input_file].get();
     for (;;) {
-        if (av_read_frame(run.job->opened_inputs[input_file].get(), packet) < 0) {
+        if (const int read = av_read_frame(input, packet); read < 0) {
+            if (reads_on_after(run, input, read))
+                continue;
             event.end_of_input = true;
             return;
         }

@@ -226,6 +226,20 @@ INSTANTIATE_TEST_SUITE_P(Encoders, DamagedSamples,
                                          ProfileCase{"AC3 - Dobly Digital AC-3", "ac3"}),
                          [](const auto& info) { return std::string(info.param.extension); });
 
+// 300 KB of zeros in the middle of a 1 s transport stream, at a packet's start: a dropout
+// of a recording. The demuxer skips it in steps and says EAGAIN after each; the conversion
+// took that for the end of the file and called half of it a success.
+TEST(DamagedStretch, InATransportStreamIsSkippedNotTakenForTheEnd) {
+    const std::string source = patched_copy(
+        fixture("engine_h264_aac.ts"), output_folder("engine-damaged") + "/dropout.ts",
+        [](std::string& bytes) { bytes.insert(bytes.size() / 2 / 188 * 188, 300000, '\0'); });
+    const Converted converted = convert_with(source, "AVI - Audio-Video Interleaved", "avi");
+    ASSERT_EQ(converted.result, RESULT_SUCCESS);
+    const ProbedFile probed = probe_file(converted.output);
+    EXPECT_NEAR(std::atof(probed.first("video")["duration"].c_str()), 1.0, 0.15);
+    EXPECT_NEAR(std::atof(probed.first("audio")["duration"].c_str()), 1.0, 0.15);
+}
+
 // Gigabytes of zeros in a program or transport stream, after its first packets: the demuxer
 // looks for the next start code or sync byte up to the end of the zeros, for minutes, while
 // probing the streams (and, in a program stream, again in the read of a packet). A stop must
