@@ -6,6 +6,8 @@
 #include "stream_decoder.h"
 #include "waveform.h"
 
+#include <algorithm>
+
 namespace {
 
 // Pictures are shown at least 10 ms apart: video catching up with the sound (its delay cut
@@ -208,7 +210,13 @@ bool audio_is_master(PlayerState& state) {
 }
 
 double master_clock_seconds(PlayerState& state) {
-    return audio_is_master(state) ? audio_clock_seconds(state) : video_clock_seconds(state);
+    if (audio_is_master(state))
+        return audio_clock_seconds(state);
+    if (!state.audio_open)
+        return video_clock_seconds(state);
+    // The sound has ended: the time is the later of its end and the pictures that go on, so
+    // that a sound longer than its pictures (a cover picture) keeps its end.
+    return std::max(audio_clock_seconds(state), video_clock_seconds(state));
 }
 
 void allocate_overlay(PlayerState& state) {

@@ -396,3 +396,23 @@ TEST_F(PlayerCore, AGapInTheSoundPlaysAsSilence) {
     EXPECT_TRUE(wait_until([&] { return position() > 3.5; }, 10s)) << position();
     EXPECT_TRUE(player_snapshot().audio_open);
 }
+
+// Sound that goes on after the last picture (a cover picture above a song, a video that
+// ends first): the time reaches the sound's end and stays there.
+TEST_F(PlayerCore, TimeStaysAtTheEndOfASoundLongerThanItsPictures) {
+    struct Case {
+        std::string file;
+        double sound_end;
+    };
+    for (const Case& c : {Case{cover_art_mp3(), 0.95}, Case{long_sound_clip(), 2.95}}) {
+        ASSERT_TRUE(player_open(c.file, 0, 0));
+        EXPECT_TRUE(player_snapshot().video_open) << c.file;
+        ASSERT_TRUE(wait_until([&] { return position() >= c.sound_end; }, 15s))
+            << c.file << ": " << position();
+        // Well after the sound has ended.
+        std::this_thread::sleep_for(700ms);
+        EXPECT_GE(position(), c.sound_end) << c.file;
+        EXPECT_EQ(player_position_seconds(), player_duration_seconds()) << c.file;
+        player_close();
+    }
+}

@@ -46,6 +46,10 @@ std::string short_sound_clip() {
     return fixture("player_short_sound.mp4");
 }
 
+std::string long_sound_clip() {
+    return fixture("player_long_sound.mp4");
+}
+
 std::string sound_gap_clip() {
     return fixture("player_sound_gap.mkv");
 }

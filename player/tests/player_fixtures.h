@@ -24,6 +24,8 @@ std::string late_key_frames_clip(const std::string& extension);
 std::string silent_tail_clip();
 // 3 s of pictures as above with 1 s of AAC sound.
 std::string short_sound_clip();
+// 1 s testsrc 160x120 25 fps mpeg4 with 3 s of AAC sound.
+std::string long_sound_clip();
 // 5 s testsrc 160x120 25 fps with AAC sound in Matroska, none from 1 s to 3 s.
 std::string sound_gap_clip();
 // 2 s of pictures as above, no sound.

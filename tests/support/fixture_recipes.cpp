@@ -192,6 +192,9 @@ const std::vector<FixtureRecipe>& recipes() {
               {"-c:a", "aac", "-b:a", "64k", "-c:v", "mpeg4", "-bf", "2", "-q:v", "5"}),
         media("player_short_sound.mp4", {card("160x120", "25", 3), tone(1)},
               {"-c:a", "aac", "-b:a", "64k", "-c:v", "mpeg4", "-bf", "2", "-q:v", "5"}),
+        // The other way round: 1 s of pictures, 3 s of sound.
+        media("player_long_sound.mp4", {card("160x120", "25", 1), tone(3)},
+              {"-c:a", "aac", "-b:a", "64k", "-c:v", "mpeg4", "-q:v", "5"}),
         // No sound from 1 s to 3 s (a dropout: the time stamps jump over it).
         media("player_sound_gap.mkv", {card("160x120", "25", 5), tone(5)},
               {"-af", "aselect='not(between(t,1,3))'", "-c:a", "aac", "-b:a", "64k", "-c:v",
