@@ -482,21 +482,21 @@ void TOutputPageControl::QualitySpinEditEditExit() {
                   number_of(QualitySpinEdit->value(), QualityCheckBox->isChecked()));
 }
 
+void TOutputPageControl::store_shown_as_number(QComboBox* combo, std::string_view rule,
+                                               int _JOB_BLOCK::*field) {
+    if (store_setting(combo, rule, text_of(combo->currentText())) != Stored::stored)
+        return;
+    combo->setCurrentIndex(-1);
+    combo->setEditText(QString::number(current_job_->*field));
+}
+
 // The two combo boxes then show the number that was stored.
 void TOutputPageControl::SampleRateComboBoxExit() {
-    if (store_setting(SampleRateComboBox, "ar", text_of(SampleRateComboBox->currentText())) !=
-        Stored::stored)
-        return;
-    SampleRateComboBox->setCurrentIndex(-1);
-    SampleRateComboBox->setEditText(QString::number(current_job_->audio_sample_rate));
+    store_shown_as_number(SampleRateComboBox, "ar", &_JOB_BLOCK::audio_sample_rate);
 }
 
 void TOutputPageControl::ChannelComboBoxExit() {
-    if (store_setting(ChannelComboBox, "ac", text_of(ChannelComboBox->currentText())) !=
-        Stored::stored)
-        return;
-    ChannelComboBox->setCurrentIndex(-1);
-    ChannelComboBox->setEditText(QString::number(current_job_->audio_channels));
+    store_shown_as_number(ChannelComboBox, "ac", &_JOB_BLOCK::audio_channels);
 }
 
 void TOutputPageControl::VolumeSpinEditEditExit() {

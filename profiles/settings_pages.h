@@ -414,6 +414,8 @@ private:
     // Stores the value through the setting's rule; a refusal is shown and the focus goes
     // back to `control`.
     Stored store_setting(QWidget* control, std::string_view rule, const SettingValue& value);
+    // Stores the combo box's text; once stored, the box shows the number the job holds.
+    void store_shown_as_number(QComboBox* combo, std::string_view rule, int _JOB_BLOCK::*field);
     void store_boxed_int(const BoxedIntSetting& setting);
     void store_flag_option(const FlagOption& option);
     void store_valued_option(const ValuedOption& option);
