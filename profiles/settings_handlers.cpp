@@ -71,17 +71,18 @@ void TOutputPageControl::connect_handlers() {
     add_boxed_int(SkipThresholdCheckBox, SkipThresholdSpinEdit, "skip-threshold");
     add_boxed_int(SkipFactorCheckBox, SkipFactorSpinEdit, "skip-factor");
     add_boxed_int(SkipExpCheckBox, SkipExpSpinEdit, "skip-exp");
-    for (std::size_t i = 0; i < boxed_ints_.size(); ++i) {
-        add_box(boxed_ints_[i].box, boxed_ints_[i].spin,
-                [this, i] { store_boxed_int(boxed_ints_[i]); });
-        on_spin_exit(boxed_ints_[i].spin, [this, i] { store_boxed_int(boxed_ints_[i]); });
-    }
-    for (std::size_t i = 0; i < valued_options_.size(); ++i) {
-        add_box(valued_options_[i].box, valued_options_[i].spin,
-                [this, i] { store_valued_option(valued_options_[i]); });
-        on_spin_exit(valued_options_[i].spin,
-                     [this, i] { store_valued_option(valued_options_[i]); });
-    }
+    // A spin behind a box stores when the box is clicked and when the spin is left.
+    const auto add_boxed_spin = [this](QAbstractButton* box, QAbstractSpinBox* spin,
+                                       const std::function<void()>& store) {
+        add_box(box, spin, store);
+        on_spin_exit(spin, store);
+    };
+    for (std::size_t i = 0; i < boxed_ints_.size(); ++i)
+        add_boxed_spin(boxed_ints_[i].box, boxed_ints_[i].spin,
+                       [this, i] { store_boxed_int(boxed_ints_[i]); });
+    for (std::size_t i = 0; i < valued_options_.size(); ++i)
+        add_boxed_spin(valued_options_[i].box, valued_options_[i].spin,
+                       [this, i] { store_valued_option(valued_options_[i]); });
     for (std::size_t i = 0; i < box_partners_.size(); ++i) {
         if (box_partners_[i].box == DurationCheckBox)
             continue; // a radio box: both of its group run the same handler
@@ -97,32 +98,31 @@ void TOutputPageControl::connect_handlers() {
         connect(flag_options_[i].box, &QCheckBox::toggled, this,
                 [this, i] { store_flag_option(flag_options_[i]); });
 
+    using Pages = TOutputPageControl;
+    using Handler = void (TOutputPageControl::*)();
     // Plain check boxes.
-    connect(DVCheckBox, &QCheckBox::toggled, this, &TOutputPageControl::DVCheckBoxClick);
-    connect(SQCheckBox, &QCheckBox::toggled, this, &TOutputPageControl::SQCheckBoxClick);
-    connect(DACheckBox, &QCheckBox::toggled, this, &TOutputPageControl::DACheckBoxClick);
-    connect(IntraFrameCheckBox, &QCheckBox::toggled, this,
-            &TOutputPageControl::IntraFrameCheckBoxClick);
-    connect(DeinterlaceCheckBox, &QCheckBox::toggled, this,
-            &TOutputPageControl::DeinterlaceCheckBoxClick);
-    connect(CalcPSNRCheckBox, &QCheckBox::toggled, this,
-            &TOutputPageControl::CalcPSNRCheckBoxClick);
-    connect(GPTSCheckBox, &QCheckBox::toggled, this, &TOutputPageControl::GPTSCheckBoxClick);
-    connect(TenBitCheckBox, &QCheckBox::toggled, this, &TOutputPageControl::TenBitCheckBoxClick);
+    for (const auto& [box, handler] : std::initializer_list<std::pair<QCheckBox*, Handler>>{
+             {DVCheckBox, &Pages::DVCheckBoxClick},
+             {SQCheckBox, &Pages::SQCheckBoxClick},
+             {DACheckBox, &Pages::DACheckBoxClick},
+             {IntraFrameCheckBox, &Pages::IntraFrameCheckBoxClick},
+             {DeinterlaceCheckBox, &Pages::DeinterlaceCheckBoxClick},
+             {CalcPSNRCheckBox, &Pages::CalcPSNRCheckBoxClick},
+             {GPTSCheckBox, &Pages::GPTSCheckBoxClick},
+             {TenBitCheckBox, &Pages::TenBitCheckBoxClick},
+         })
+        connect(box, &QCheckBox::toggled, this, handler);
 
     // Lists that store when their selection changes.
-    connect(VideoFormatComboBox, &QComboBox::currentIndexChanged, this,
-            &TOutputPageControl::VideoFormatComboBoxChange);
-    connect(VideoCodecComboBox, &QComboBox::currentIndexChanged, this,
-            &TOutputPageControl::VideoCodecComboBoxChange);
-    connect(AudioComboBox, &QComboBox::currentIndexChanged, this,
-            &TOutputPageControl::AudioComboBoxChange);
-    connect(TargetComboBox, &QComboBox::currentIndexChanged, this,
-            &TOutputPageControl::TargetComboBoxChange);
-    connect(PFComboBox, &QComboBox::currentIndexChanged, this,
-            &TOutputPageControl::PFComboBoxChange);
-    connect(PadColorComboBox, &QComboBox::currentIndexChanged, this,
-            &TOutputPageControl::PadColorComboBoxChange);
+    for (const auto& [list, handler] : std::initializer_list<std::pair<QComboBox*, Handler>>{
+             {VideoFormatComboBox, &Pages::VideoFormatComboBoxChange},
+             {VideoCodecComboBox, &Pages::VideoCodecComboBoxChange},
+             {AudioComboBox, &Pages::AudioComboBoxChange},
+             {TargetComboBox, &Pages::TargetComboBoxChange},
+             {PFComboBox, &Pages::PFComboBoxChange},
+             {PadColorComboBox, &Pages::PadColorComboBoxChange},
+         })
+        connect(list, &QComboBox::currentIndexChanged, this, handler);
 
     // Controls that store when they are left.
     on_exit(OutputVideoFileEdit, [this] { OutputVideoFileEditExit(); });
