@@ -50,7 +50,9 @@ std::string fixture(const std::string& name) {
         argv.push_back(argument.rfind(from_fixture, 0) == 0
                            ? fixture(argument.substr(from_fixture.size()))
                            : argument);
-    argv.push_back(partial.string());
+    // Encoders on one thread: a file made with the library's automatic threads differs
+    // with the machine's cores (one slice per thread), and so would what the tests see.
+    argv.insert(argv.end(), {"-threads", "1", partial.string()});
     if (run_command(argv).exit_status != 0 || !fs::exists(partial))
         throw std::runtime_error("could not make fixture " + name);
     fs::rename(partial, path);
