@@ -296,13 +296,8 @@ AVFrame* sound_after(InputStreamState& ist, AVFrame* samples, int64_t skip_us) {
     const int64_t skip = av_rescale_rnd(skip_us, samples->sample_rate, AV_TIME_BASE, AV_ROUND_UP);
     if (skip >= samples->nb_samples)
         return nullptr;
-    if (!ist.from_start)
-        ist.from_start.reset(av_frame_alloc());
-    AVFrame* view = ist.from_start.get();
+    AVFrame* view = hold_reference(ist.from_start, samples);
     if (!view)
-        return nullptr;
-    av_frame_unref(view);
-    if (av_frame_ref(view, samples) < 0)
         return nullptr;
     // The same buffers, seen from a later first sample.
     const auto format = static_cast<AVSampleFormat>(samples->format);

@@ -65,3 +65,14 @@ using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextFree>;
 using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextFree>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoFree>;
 using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryFree>;
+
+// Makes `holder` a new reference to the buffers of `frame`, allocating its frame the first
+// time; nullptr when memory runs out.
+inline AVFrame* hold_reference(FramePtr& holder, const AVFrame* frame) {
+    if (!holder)
+        holder.reset(av_frame_alloc());
+    if (!holder)
+        return nullptr;
+    av_frame_unref(holder.get());
+    return av_frame_ref(holder.get(), frame) < 0 ? nullptr : holder.get();
+}

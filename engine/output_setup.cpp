@@ -35,8 +35,30 @@ bool is_mp4_family(const AVOutputFormat* format) {
     return name == "mp4" || name == "mov" || name == "ipod";
 }
 
-bool wants_global_header(const AVFormatContext* container) {
-    return container->oformat->flags & AVFMT_GLOBALHEADER;
+// The codec the job names for the stream, else the container's choice for the output name.
+AVCodecID stream_codec(const _JOB_BLOCK* job, const AVFormatContext* container, int job_codec,
+                       AVMediaType type) {
+    if (job_codec)
+        return static_cast<AVCodecID>(job_codec);
+    return av_guess_codec(container->oformat, nullptr, job->output_file_name, nullptr, type);
+}
+
+// The job's codec options for this kind of stream, and the container's global header. The
+// header flag is set on this encoder only: the job's own options stay free of it, so a later
+// run into a container without global headers does not inherit it.
+void take_job_options(const _JOB_BLOCK* job, AVCodecContext* encoder,
+                      const AVFormatContext* container, int media_flag) {
+    copy_job_codec_options(job, encoder, media_flag);
+    if (container->oformat->flags & AVFMT_GLOBALHEADER)
+        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+}
+
+// One fixed quantizer for every frame of the stream.
+void use_fixed_quality(_OUTPUT_STREAM* output, float qscale) {
+    AVCodecContext* encoder = output->encoder_context.get();
+    encoder->flags |= AV_CODEC_FLAG_QSCALE;
+    output->frame_quality = static_cast<int>(FF_QP2LAMBDA * qscale);
+    encoder->global_quality = output->frame_quality;
 }
 
 AVRational absolute_difference(AVRational a, AVRational b) {
@@ -231,10 +253,8 @@ AVRational limit_time_base(AVRational time_base) {
 
 void add_video_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
     AVFormatContext* container = file->container.get();
-    AVCodecID codec_id = av_guess_codec(container->oformat, nullptr, job->output_file_name, nullptr,
-                                        AVMEDIA_TYPE_VIDEO);
-    if (job->video_codec_id)
-        codec_id = static_cast<AVCodecID>(job->video_codec_id);
+    const AVCodecID codec_id =
+        stream_codec(job, container, job->video_codec_id, AVMEDIA_TYPE_VIDEO);
     const AVCodec* video_encoder = job_video_encoder(job, codec_id);
     if (const int refused = check_video_encoder_settings(job, video_encoder)) {
         job->error_code = refused;
@@ -246,11 +266,7 @@ void add_video_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
         return;
     AVCodecContext* encoder = output->encoder_context.get();
 
-    copy_job_codec_options(job, encoder, AV_OPT_FLAG_VIDEO_PARAM);
-    // Set on this encoder only: the job's own options stay free of it, so a later run
-    // into a container without global headers does not inherit it.
-    if (wants_global_header(container))
-        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    take_job_options(job, encoder, container, AV_OPT_FLAG_VIDEO_PARAM);
 
     encoder->bit_rate = job->video_bitrate;
     encoder->bit_rate_tolerance = job->video_bitrate_tolerance;
@@ -278,11 +294,8 @@ void add_video_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
     }
     encoder->pix_fmt = choose_pixel_format(job->pixel_format, output->encoder);
     encoder->gop_size = job->intra_only ? 0 : job->gop_size;
-    if (job->video_qscale != 0 || job->keep_source_quality) {
-        encoder->flags |= AV_CODEC_FLAG_QSCALE;
-        output->frame_quality = static_cast<int>(FF_QP2LAMBDA * job->video_qscale);
-        encoder->global_quality = output->frame_quality;
-    }
+    if (job->video_qscale != 0 || job->keep_source_quality)
+        use_fixed_quality(output, job->video_qscale);
     if (job->max_b_frames)
         encoder->max_b_frames = job->max_b_frames;
     if (!apply_video_encoder_fields(job, encoder)) {
@@ -301,26 +314,19 @@ void add_video_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
 
 void add_audio_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
     AVFormatContext* container = file->container.get();
-    AVCodecID codec_id = av_guess_codec(container->oformat, nullptr, job->output_file_name, nullptr,
-                                        AVMEDIA_TYPE_AUDIO);
-    if (job->audio_codec_id)
-        codec_id = static_cast<AVCodecID>(job->audio_codec_id);
+    const AVCodecID codec_id =
+        stream_codec(job, container, job->audio_codec_id, AVMEDIA_TYPE_AUDIO);
     _OUTPUT_STREAM* output =
         new_output_stream(job, file, codec_id, avcodec_find_encoder(codec_id), AVMEDIA_TYPE_AUDIO);
     if (!output)
         return;
     AVCodecContext* encoder = output->encoder_context.get();
 
-    copy_job_codec_options(job, encoder, AV_OPT_FLAG_AUDIO_PARAM);
-    if (wants_global_header(container))
-        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    take_job_options(job, encoder, container, AV_OPT_FLAG_AUDIO_PARAM);
 
     encoder->bit_rate = job->audio_bitrate;
-    if (job->audio_qscale > AUDIO_QSCALE_UNSET) {
-        encoder->flags |= AV_CODEC_FLAG_QSCALE;
-        output->frame_quality = static_cast<int>(FF_QP2LAMBDA * job->audio_qscale);
-        encoder->global_quality = output->frame_quality;
-    }
+    if (job->audio_qscale > AUDIO_QSCALE_UNSET)
+        use_fixed_quality(output, job->audio_qscale);
     encoder->strict_std_compliance = job->strict;
     encoder->thread_count = job->thread_count;
     const bool many_channels_allowed = codec_id == AV_CODEC_ID_AC3 || codec_id == AV_CODEC_ID_DTS;

@@ -65,12 +65,7 @@ void hold_still_picture(TranscodeRun& run, int input_index, const AVFrame* pictu
     for (OutputStreamState& ost : run.output_streams) {
         if (ost.source != input_index)
             continue;
-        if (!ost.still_picture)
-            ost.still_picture.reset(av_frame_alloc());
-        if (!ost.still_picture)
-            continue;
-        av_frame_unref(ost.still_picture.get());
-        if (av_frame_ref(ost.still_picture.get(), picture) < 0) {
+        if (!hold_reference(ost.still_picture, picture)) {
             ost.still_picture.reset();
             continue;
         }

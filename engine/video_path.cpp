@@ -88,13 +88,8 @@ bool scale_into(SwsContextPtr& scaler, const AVFrame* source, AVFrame* target, i
 // A view of the inner picture of a padded 4:2:0 picture: same buffers, moved origin.
 bool make_inner_view(FramePtr& view, const AVFrame* picture, int top, int left, int width,
                      int height) {
-    if (!view)
-        view.reset(av_frame_alloc());
-    if (!view)
-        return false;
-    AVFrame* frame = view.get();
-    av_frame_unref(frame);
-    if (av_frame_ref(frame, picture) < 0)
+    AVFrame* frame = hold_reference(view, picture);
+    if (!frame)
         return false;
     for (int p = 0; p < 3; ++p) {
         const int shift = p ? 1 : 0;
@@ -118,13 +113,8 @@ void inner_pointers(const AVFrame* picture, int top, int left, uint8_t* data[4],
 }
 
 bool make_cropped_view(OutputStreamState& ost, const _JOB_BLOCK* job, const AVFrame* picture) {
-    if (!ost.cropped_view)
-        ost.cropped_view.reset(av_frame_alloc());
-    AVFrame* view = ost.cropped_view.get();
+    AVFrame* view = hold_reference(ost.cropped_view, picture);
     if (!view)
-        return false;
-    av_frame_unref(view);
-    if (av_frame_ref(view, picture) < 0)
         return false;
     view->crop_top = job->crop_top;
     view->crop_bottom = job->crop_bottom;
@@ -400,13 +390,8 @@ void encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSt
     frame->pict_type = AV_PICTURE_TYPE_NONE;
     frame->sample_aspect_ratio = encoder->sample_aspect_ratio;
     write_copies(run, ost, frame, count);
-    if (!ost.last_picture)
-        ost.last_picture.reset(av_frame_alloc());
-    if (ost.last_picture) {
-        av_frame_unref(ost.last_picture.get());
-        if (av_frame_ref(ost.last_picture.get(), frame) < 0)
-            ost.last_picture.reset();
-    }
+    if (!hold_reference(ost.last_picture, frame))
+        ost.last_picture.reset();
 }
 
 void finish_video_stream(TranscodeRun& run, OutputStreamState& ost) {
