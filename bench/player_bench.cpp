@@ -3,12 +3,13 @@
 #include "Kivovideoplayer.h"
 #include "player_panel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
 
 namespace kivo::bench {
+namespace {
 
 int seconds_to_measure(int argc, char** argv, int default_seconds) {
     if (argc < 2) {
@@ -27,6 +28,20 @@ bool play_in_panel(TPlayerPanel& panel, const char* file) {
         return false;
     }
     return true;
+}
+
+} // namespace
+
+int measure_playing(int argc, char** argv, int default_seconds, const Measure& measure) {
+    const int seconds = seconds_to_measure(argc, argv, default_seconds);
+    if (seconds <= 0)
+        return 2;
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    QApplication application(argc, argv);
+    TPlayerPanel panel;
+    if (!play_in_panel(panel, argv[1]))
+        return 1;
+    return measure(argv[1], seconds);
 }
 
 double cpu_seconds() {

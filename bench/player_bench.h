@@ -3,17 +3,18 @@
 // What the player's measuring programs share: their command line, the panel the preview
 // plays in, and the CPU time the process used.
 
-class TPlayerPanel;
+#include <functional>
 
 namespace kivo::bench {
 
-// "<file> [seconds]": the seconds, `default_seconds` when not given; 0 after printing the
-// usage line for a command line without a file.
-int seconds_to_measure(int argc, char** argv, int default_seconds);
+// What a measuring program does while `file` plays; its exit code.
+using Measure = std::function<int(const char* file, int seconds)>;
 
-// Shows `panel` at 640x360 and opens `file` in the preview player there (SDL's dummy sound
-// unless SDL_AUDIODRIVER says otherwise); false, said on standard error, when it cannot play.
-bool play_in_panel(TPlayerPanel& panel, const char* file);
+// For the command line "<file> [seconds]" (`default_seconds` when not given): opens `file` in
+// the preview player in a 640x360 panel (SDL's dummy sound unless SDL_AUDIODRIVER says
+// otherwise) and runs `measure` on it. 2 after printing the usage line for a command line
+// without a file, 1, said on standard error, when the file cannot be played.
+int measure_playing(int argc, char** argv, int default_seconds, const Measure& measure);
 
 // User and system CPU seconds of the process so far.
 double cpu_seconds();

@@ -5,10 +5,8 @@
 
 #include "Kivovideoplayer.h"
 #include "player_bench.h"
-#include "player_panel.h"
 #include "player_snapshot.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -38,25 +36,19 @@ void measure(const char* phase, int seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int seconds = kivo::bench::seconds_to_measure(argc, argv, 10);
-    if (seconds <= 0)
-        return 2;
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    QApplication application(argc, argv);
-    TPlayerPanel panel;
-    if (!kivo::bench::play_in_panel(panel, argv[1]))
-        return 1;
-    std::printf("file %s, audio driver %s\n", argv[1], std::getenv("SDL_AUDIODRIVER"));
-    run_for(1000);
-    measure("playing", seconds);
-    player_toggle_pause();
-    run_for(500);
-    measure("paused", seconds);
-    player_toggle_pause();
-    const int duration = player_duration_seconds();
-    player_seek_seconds(duration > 2 ? duration - 2 : 0);
-    run_for(4000);
-    measure("at the end of the file", seconds);
-    player_close();
-    return 0;
+    return kivo::bench::measure_playing(argc, argv, 10, [](const char* file, int seconds) {
+        std::printf("file %s, audio driver %s\n", file, std::getenv("SDL_AUDIODRIVER"));
+        run_for(1000);
+        measure("playing", seconds);
+        player_toggle_pause();
+        run_for(500);
+        measure("paused", seconds);
+        player_toggle_pause();
+        const int duration = player_duration_seconds();
+        player_seek_seconds(duration > 2 ? duration - 2 : 0);
+        run_for(4000);
+        measure("at the end of the file", seconds);
+        player_close();
+        return 0;
+    });
 }

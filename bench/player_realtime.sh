@@ -8,25 +8,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+source bench/bench_clip.sh
 seconds=${1:-60}
-scripts/install_deps.sh
-build_dir=build-bench-player
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_TESTS=OFF >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" --target kivo_player_realtime >/dev/null
-
-work=$build_dir/bench
-clip=$work/player_1280x720_30fps_$((seconds + 10))s.mp4
-mkdir -p "$work"
-if [[ ! -f $clip ]]; then
-  echo "Making $clip (kept for later runs)"
-  ffmpeg -nostdin -hide_banner -loglevel error -y \
-    -f lavfi -i "testsrc2=size=1280x720:rate=30:duration=$((seconds + 10))" \
-    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$((seconds + 10))" \
-    -c:v libx264 -preset medium -b:v 4M -pix_fmt yuv420p -c:a aac -b:a 128k -ac 2 \
-    "$clip.part.mp4"
-  mv "$clip.part.mp4" "$clip"
-fi
-
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-"$build_dir/bench/kivo_player_realtime" "$clip" "$seconds"
+run_player_bench kivo_player_realtime "$seconds" "player_1280x720_30fps_$((seconds + 10))s.mp4"

@@ -17,6 +17,7 @@
 #        for PSP DVD AVI MP3 H264 VP9; the queue rows for those of AVI PSP DVD listed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/bench_clip.sh
 
 runs=${1:-5}
 shift || true
@@ -32,15 +33,7 @@ convert=$build_dir/tools/kivo-convert
 work=$build_dir/bench
 clip=$work/clip_1280x720_60s.mp4
 mkdir -p "$work"
-if [[ ! -f $clip ]]; then
-  echo "Making $clip (kept for later runs)"
-  ffmpeg -nostdin -hide_banner -loglevel error -y \
-    -f lavfi -i "testsrc2=size=1280x720:rate=30:duration=60" \
-    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=60" \
-    -c:v libx264 -preset medium -b:v 4M -pix_fmt yuv420p -c:a aac -b:a 128k -ac 2 \
-    "$clip.part.mp4"
-  mv "$clip.part.mp4" "$clip"
-fi
+make_bench_clip "$clip" 60
 
 # What each profile's preset sets, spelled for the ffmpeg tool (the job's defaults fill the
 # rest: group size 12, 200 kbit/s video for the AVI profile, which keeps the source's size
