@@ -66,18 +66,6 @@ int convert_frame(PlayerState& state, const AVFrame& frame) {
     return samples < 0 ? -1 : samples * 2 * state.audio_channels;
 }
 
-// Hands a packet to the decoder, or the end of the stream when `packet` is null. A decoder
-// left drained by an end of stream that crossed a seek takes new packets again.
-void send_to_decoder(PlayerState& state, const AVPacket* packet) {
-    std::lock_guard guard(state.audio_decoder_lock);
-    AVCodecContext* decoder = state.audio_decoder.get();
-    // A packet the decoder refuses is dropped; the next one goes on.
-    if (avcodec_send_packet(decoder, packet) == AVERROR_EOF && packet) {
-        avcodec_flush_buffers(decoder);
-        avcodec_send_packet(decoder, packet);
-    }
-}
-
 // The silence of a gap in the sound's time stamps before a frame that starts at `start`,
 // put into the sample buffer (at most a buffer of it); its size in bytes, 0 for no gap.
 int gap_silence(PlayerState& state, double start) {
@@ -157,10 +145,10 @@ int decode_chunk(PlayerState& state) {
             return -1;
         wake_input(state);
         if (got == PacketFifo::END_OF_STREAM) {
-            send_to_decoder(state, nullptr);
+            send_to_decoder(state.audio_decoder_lock, state.audio_decoder, nullptr);
             continue;
         }
-        send_to_decoder(state, state.audio_packet.get());
+        send_to_decoder(state.audio_decoder_lock, state.audio_decoder, state.audio_packet.get());
         av_packet_unref(state.audio_packet.get());
     }
 }

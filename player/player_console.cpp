@@ -200,18 +200,19 @@ void TPlayerConsole::PlayBtnClick() {
     update_player_controls(converting_);
 }
 
-void TPlayerConsole::PauseBtnClick() {
+void TPlayerConsole::on_open_player(const std::function<void()>& action) {
     if (!player_is_open())
         return;
-    player_toggle_pause();
+    action();
     update_player_controls(converting_);
 }
 
+void TPlayerConsole::PauseBtnClick() {
+    on_open_player(player_toggle_pause);
+}
+
 void TPlayerConsole::StopBtnClick() {
-    if (!player_is_open())
-        return;
-    player_close();
-    update_player_controls(converting_);
+    on_open_player(player_close);
 }
 
 // While paused, lets one picture of the new position through and pauses again.
@@ -224,29 +225,26 @@ void TPlayerConsole::refresh_current_picture() {
 }
 
 void TPlayerConsole::NextBtnClick() {
-    if (!player_is_open())
-        return;
-    player_skip_forward();
-    refresh_current_picture();
-    update_player_controls(converting_);
+    on_open_player([this] {
+        player_skip_forward();
+        refresh_current_picture();
+    });
 }
 
 void TPlayerConsole::PrevBtnClick() {
-    if (!player_is_open())
-        return;
-    player_skip_backward();
-    refresh_current_picture();
-    update_player_controls(converting_);
+    on_open_player([this] {
+        player_skip_backward();
+        refresh_current_picture();
+    });
 }
 
 void TPlayerConsole::VideoSliderChange(int value) {
-    if (!player_is_open())
-        return;
-    if (value != player_position_seconds()) {
-        player_seek_seconds(value);
-        refresh_current_picture();
-    }
-    update_player_controls(converting_);
+    on_open_player([this, value] {
+        if (value != player_position_seconds()) {
+            player_seek_seconds(value);
+            refresh_current_picture();
+        }
+    });
 }
 
 void TPlayerConsole::VideoRefreshTimerTimer() {

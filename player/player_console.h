@@ -7,6 +7,7 @@
 // stop() before a conversion starts.
 
 #include <QWidget>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -62,6 +63,8 @@ public slots:
     void VideoRefreshTimerTimer();
 
 private:
+    // On an open player only: `action`, then the controls for the player's new state.
+    void on_open_player(const std::function<void()>& action);
     void refresh_current_picture();
     // The player's loudness and the mute button's look from the two controls.
     void apply_volume();

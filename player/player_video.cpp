@@ -68,18 +68,6 @@ void wait_while_paused(PlayerState& state) {
                           [&] { return !state.is_paused || state.video_fifo.stop_requested(); });
 }
 
-// Hands a packet to the decoder, or the end of the stream when `packet` is null. A decoder
-// left drained by an end of stream that crossed a seek takes new packets again.
-void send_to_decoder(PlayerState& state, const AVPacket* packet) {
-    std::lock_guard guard(state.video_decoder_lock);
-    AVCodecContext* decoder = state.video_decoder.get();
-    // A packet the decoder refuses is dropped alone.
-    if (avcodec_send_packet(decoder, packet) == AVERROR_EOF && packet) {
-        avcodec_flush_buffers(decoder);
-        avcodec_send_packet(decoder, packet);
-    }
-}
-
 void picture_thread_main(PlayerState* state_pointer) {
     PlayerState& state = *state_pointer;
     PacketPtr packet(av_packet_alloc());
@@ -95,7 +83,8 @@ void picture_thread_main(PlayerState* state_pointer) {
             return;
         wake_input(state);
         // At the end of the stream the decoder gives out the pictures it still holds.
-        send_to_decoder(state, got == PacketFifo::END_OF_STREAM ? nullptr : packet.get());
+        send_to_decoder(state.video_decoder_lock, state.video_decoder,
+                        got == PacketFifo::END_OF_STREAM ? nullptr : packet.get());
         av_packet_unref(packet.get());
         for (;;) {
             int received;

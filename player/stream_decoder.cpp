@@ -21,3 +21,11 @@ CodecContextPtr open_stream_decoder(const AVStream& stream) {
         return {};
     return context;
 }
+
+void send_to_decoder(std::mutex& lock, const CodecContextPtr& decoder, const AVPacket* packet) {
+    std::lock_guard guard(lock);
+    if (avcodec_send_packet(decoder.get(), packet) == AVERROR_EOF && packet) {
+        avcodec_flush_buffers(decoder.get());
+        avcodec_send_packet(decoder.get(), packet);
+    }
+}
