@@ -33,6 +33,17 @@ Colour centre_colour(const _BGR_IMAGE& image) {
     return {pixel[0], pixel[1], pixel[2]};
 }
 
+// A whole picture of the asked size whose centre is the test clip's blue.
+void expect_blue_image(const std::optional<_BGR_IMAGE>& image, int width, int height) {
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, width);
+    EXPECT_EQ(image->height, height);
+    ASSERT_EQ(image->pixels.size(), static_cast<size_t>(width) * height * 3);
+    const Colour colour = centre_colour(*image);
+    EXPECT_GT(colour.blue, 200);
+    EXPECT_LT(colour.red, 60);
+}
+
 } // namespace
 
 TEST(ThumbnailFileName, ReplacesTheFileNamesExtensionOnly) {
@@ -156,13 +167,7 @@ TEST(GrabKeyFrame, TakesTheFirstKeyFrameAfterNonKeyFrames) {
     int length = -1;
     const std::optional<_BGR_IMAGE> frame =
         grab_key_frame(16, 12, red_then_blue_cut_clip(), &length);
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->width, 16);
-    EXPECT_EQ(frame->height, 12);
-    ASSERT_EQ(frame->pixels.size(), 16u * 12u * 3u);
-    const Colour colour = centre_colour(*frame);
-    EXPECT_GT(colour.blue, 200);
-    EXPECT_LT(colour.red, 60);
+    expect_blue_image(frame, 16, 12);
     EXPECT_EQ(length, 1); // 1.6 s
 }
 
@@ -219,13 +224,7 @@ TEST(LoadThmThumbnail, ReadsTheThumbnailBackAtTheAskedSize) {
     ASSERT_TRUE(make_thumbnail(video, std::nullopt, 160, nullptr, 120));
 
     const std::optional<_BGR_IMAGE> image = load_thm_file(folder + "/M4V00001.thm", 64, 36);
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->width, 64);
-    EXPECT_EQ(image->height, 36);
-    ASSERT_EQ(image->pixels.size(), 64u * 36u * 3u);
-    const Colour colour = centre_colour(*image);
-    EXPECT_GT(colour.blue, 200);
-    EXPECT_LT(colour.red, 60);
+    expect_blue_image(image, 64, 36);
     fs::remove_all(folder);
 }
 

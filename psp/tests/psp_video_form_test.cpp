@@ -66,6 +66,12 @@ void copy_to(const std::string& file, const fs::path& target) {
     fs::copy_file(file, target, fs::copy_options::overwrite_existing);
 }
 
+// The console's first video, red, with the blue thumbnail as its own.
+void put_video_with_thumbnail(const fs::path& console) {
+    copy_to(colour_clip("red"), console / "MP_ROOT/100MNV01/M4V00001.MP4");
+    copy_to(blue_thumbnail(), console / "MP_ROOT/100MNV01/M4V00001.thm");
+}
+
 QString q(const fs::path& path) {
     return QString::fromStdString(path.string());
 }
@@ -131,6 +137,10 @@ struct Sandbox {
 struct FakeVolumes {
     std::shared_ptr<std::vector<_PSP_VOLUME>> volumes =
         std::make_shared<std::vector<_PSP_VOLUME>>();
+
+    FakeVolumes() = default;
+    // The list of one console.
+    explicit FakeVolumes(const fs::path& console) { add(console, "SONY", "PSP"); }
 
     void add(const fs::path& mount, const std::string& vendor, const std::string& product) {
         volumes->push_back({mount.string(), mount.filename().string(), vendor, product});
@@ -306,8 +316,7 @@ void TPSPVideoFormTest::console_without_its_second_folder_lists_the_first() {
     const fs::path console = sandbox.console("psp", false);
     copy_to(colour_clip("red"), console / "MP_ROOT/100MNV01/M4V00001.MP4");
     copy_to(colour_clip("red"), console / "MP_ROOT/100MNV01/M4V00002.MP4");
-    FakeVolumes drives;
-    drives.add(console, "SONY", "PSP");
+    FakeVolumes drives(console);
     TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
     QCOMPARE(file_names(form.OnPSPListBox), (QStringList{"M4V00001.MP4", "M4V00002.MP4"}));
     QCOMPARE(form.psp_lengths.size(), size_t(2));
@@ -325,8 +334,7 @@ void TPSPVideoFormTest::lists_mp4_then_psp_of_both_folders_in_any_case() {
     copy_to(colour_clip("red"), console / "MP_ROOT/101MNV01/M4V00009.Mp4");
     write_file(first / "M4V00003.MP4.part", "an unfinished copy");
     copy_to(colour_clip("red"), sandbox.local / "Local.MP4");
-    FakeVolumes drives;
-    drives.add(console, "SONY", "PSP");
+    FakeVolumes drives(console);
 
     TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
     QCOMPARE(file_names(form.OnPSPListBox),
@@ -348,11 +356,9 @@ void TPSPVideoFormTest::lists_mp4_then_psp_of_both_folders_in_any_case() {
 void TPSPVideoFormTest::thumbnail_file_replaces_the_grabbed_frame_but_not_the_length() {
     Sandbox sandbox;
     const fs::path console = sandbox.console("psp");
-    copy_to(colour_clip("red"), console / "MP_ROOT/100MNV01/M4V00001.MP4");
-    copy_to(blue_thumbnail(), console / "MP_ROOT/100MNV01/M4V00001.thm");
+    put_video_with_thumbnail(console);
     copy_to(colour_clip("red"), console / "MP_ROOT/100MNV01/M4V00002.MP4");
-    FakeVolumes drives;
-    drives.add(console, "SONY", "PSP");
+    FakeVolumes drives(console);
 
     TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
     QCOMPARE(form.OnPSPImageList.size(), 2);
@@ -415,8 +421,7 @@ void TPSPVideoFormTest::copy_to_console_takes_the_first_free_name() {
     write_file(videos / "M4V00001.MP4", "one");
     write_file(videos / "M4V00003.MP4", "three");
     copy_to(colour_clip("red"), sandbox.local / "clip.mp4");
-    FakeVolumes drives;
-    drives.add(console, "SONY", "PSP");
+    FakeVolumes drives(console);
     TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
     form.GenThumCheckBox->setChecked(false);
 
@@ -456,8 +461,7 @@ void TPSPVideoFormTest::thumbnail_travels_with_the_copy() {
     copy_to(colour_clip("red"), sandbox.local / "clip.mp4");
     if (!own_thumbnail.isEmpty())
         copy_to(blue_thumbnail(), sandbox.local / own_thumbnail.toStdString());
-    FakeVolumes drives;
-    drives.add(stick, "SONY", "PSP");
+    FakeVolumes drives(stick);
     TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
     form.GenThumCheckBox->setChecked(generate);
 
@@ -484,8 +488,7 @@ void TPSPVideoFormTest::console_folders_that_cannot_be_made_stop_the_copy() {
     const fs::path stick = sandbox.stick("psp");
     write_file(stick / "MP_ROOT", "a file where the folder belongs");
     copy_to(colour_clip("red"), sandbox.local / "clip.mp4");
-    FakeVolumes drives;
-    drives.add(stick, "SONY", "PSP");
+    FakeVolumes drives(stick);
     TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
     select_rows(form.PSPVideoListBox, {0});
 
@@ -507,12 +510,10 @@ void TPSPVideoFormTest::console_folders_that_cannot_be_made_stop_the_copy() {
 void TPSPVideoFormTest::copying_back_keeps_names_and_overwrites() {
     Sandbox sandbox;
     const fs::path console = sandbox.console("psp");
-    copy_to(colour_clip("red"), console / "MP_ROOT/100MNV01/M4V00001.MP4");
-    copy_to(blue_thumbnail(), console / "MP_ROOT/100MNV01/M4V00001.thm");
+    put_video_with_thumbnail(console);
     copy_to(colour_clip("blue"), console / "MP_ROOT/101MNV01/M4V00007.MP4");
     write_file(sandbox.local / "M4V00001.MP4", "an older local file");
-    FakeVolumes drives;
-    drives.add(console, "SONY", "PSP");
+    FakeVolumes drives(console);
     TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
     QCOMPARE(form.OnPSPListBox->count(), 2);
 
@@ -546,8 +547,7 @@ void TPSPVideoFormTest::failed_copies_are_reported() {
     copy_to(colour_clip("red"), sandbox.local / "a.mp4");
     copy_to(colour_clip("blue"), sandbox.local / "b.mp4");
     copy_to(colour_clip("red"), videos / "M4V00005.MP4");
-    FakeVolumes drives;
-    drives.add(console, "SONY", "PSP");
+    FakeVolumes drives(console);
     TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
     form.GenThumCheckBox->setChecked(false);
     // A folder where the copy's temporary file would go stands for a write that fails.
@@ -594,8 +594,7 @@ void TPSPVideoFormTest::failed_video_copy_takes_no_thumbnail() {
     Sandbox sandbox;
     const fs::path console = sandbox.console("psp");
     const fs::path videos = console / "MP_ROOT/100MNV01";
-    FakeVolumes drives;
-    drives.add(console, "SONY", "PSP");
+    FakeVolumes drives(console);
     MessageBoxAnswerer answerer(QMessageBox::Ok);
     if (to_console) {
         copy_to(colour_clip("red"), sandbox.local / "a.mp4");
@@ -634,8 +633,7 @@ void TPSPVideoFormTest::copy_is_refused_when_the_stick_lacks_room() {
     copy_to(blue_thumbnail(), sandbox.local / "b_clip.thm");
     const std::uintmax_t small =
         fs::file_size(sandbox.local / "b_clip.mp4") + fs::file_size(sandbox.local / "b_clip.thm");
-    FakeVolumes drives;
-    drives.add(console, "SONY", "PSP");
+    FakeVolumes drives(console);
     TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
     QVERIFY(huge > fs::space(videos).available);
 
@@ -737,8 +735,7 @@ void TPSPVideoFormTest::cancel_stops_this_copy_and_the_later_ones() {
     const fs::path console = sandbox.console("psp");
     write_file(sandbox.local / "a_big.mp4", std::string(TChunkedFileCopy::CHUNK_SIZE * 6, 'x'));
     copy_to(colour_clip("red"), sandbox.local / "b_clip.mp4");
-    FakeVolumes drives;
-    drives.add(console, "SONY", "PSP");
+    FakeVolumes drives(console);
     TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
 
     QString status_while_copying;
@@ -772,8 +769,7 @@ void TPSPVideoFormTest::closing_the_window_stops_the_copy() {
     Sandbox sandbox;
     const fs::path console = sandbox.console("psp");
     write_file(sandbox.local / "big.mp4", std::string(TChunkedFileCopy::CHUNK_SIZE * 6, 'x'));
-    FakeVolumes drives;
-    drives.add(console, "SONY", "PSP");
+    FakeVolumes drives(console);
     TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
     QSignalSpy finished(&form, &TPSPVideoForm::copy_finished);
     QMetaObject::Connection close_once;
@@ -799,10 +795,8 @@ void TPSPVideoFormTest::deleting_several_files_asks_once() {
         write_file(sandbox.local / name, name);
     fs::permissions(sandbox.local / "c.mp4", fs::perms::owner_read | fs::perms::group_read);
     const fs::path console = sandbox.console("psp");
-    copy_to(colour_clip("red"), console / "MP_ROOT/100MNV01/M4V00001.MP4");
-    copy_to(blue_thumbnail(), console / "MP_ROOT/100MNV01/M4V00001.thm");
-    FakeVolumes drives;
-    drives.add(console, "SONY", "PSP");
+    put_video_with_thumbnail(console);
+    FakeVolumes drives(console);
     TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
 
     MessageBoxAnswerer answerer(QMessageBox::Ok);

@@ -58,28 +58,18 @@ std::function<void(Pages&, const QString&)> typed(QComboBox* Pages::*combo) {
     };
 }
 
-std::function<void(Pages&, const QString&)> typed(QLineEdit* Pages::*edit,
+// An edit or a spin box.
+template <typename Field>
+std::function<void(Pages&, const QString&)> typed(Field* Pages::*field,
                                                   QCheckBox* Pages::*box = nullptr) {
-    return [edit, box](Pages& pages, const QString& text) {
-        if (box)
-            (pages.*box)->setChecked(true);
-        messages.clear();
-        type_into(pages.*edit, text);
-        leave(pages.*edit);
-    };
-}
-
-template <typename Spin>
-std::function<void(Pages&, const QString&)> typed(Spin* Pages::*spin,
-                                                  QCheckBox* Pages::*box = nullptr) {
-    return [spin, box](Pages& pages, const QString& text) {
-        // Checking the box stores the spin's old value and may refuse it: only the typed
+    return [field, box](Pages& pages, const QString& text) {
+        // Checking the box stores the field's old value and may refuse it: only the typed
         // value counts here.
         if (box)
             (pages.*box)->setChecked(true);
         messages.clear();
-        type_into(pages.*spin, text);
-        leave(pages.*spin);
+        type_into(pages.*field, text);
+        leave(pages.*field);
     };
 }
 
