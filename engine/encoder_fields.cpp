@@ -10,8 +10,49 @@ extern "C" {
 }
 
 #include <cstring>
+#include <utility>
 
 namespace {
+
+// Old rate-control and motion fields of the block, and the context fields they are.
+constexpr std::pair<int _JOB_BLOCK::*, int AVCodecContext::*> context_ints[] = {
+    {&_JOB_BLOCK::video_qmin, &AVCodecContext::qmin},
+    {&_JOB_BLOCK::video_qmax, &AVCodecContext::qmax},
+    {&_JOB_BLOCK::video_max_qdiff, &AVCodecContext::max_qdiff},
+    {&_JOB_BLOCK::me_range, &AVCodecContext::me_range},
+};
+constexpr std::pair<float _JOB_BLOCK::*, float AVCodecContext::*> context_floats[] = {
+    {&_JOB_BLOCK::video_qblur, &AVCodecContext::qblur},
+    {&_JOB_BLOCK::video_qcompress, &AVCodecContext::qcompress},
+    {&_JOB_BLOCK::i_qfactor, &AVCodecContext::i_quant_factor},
+    {&_JOB_BLOCK::b_qfactor, &AVCodecContext::b_quant_factor},
+    {&_JOB_BLOCK::i_qoffset, &AVCodecContext::i_quant_offset},
+    {&_JOB_BLOCK::b_qoffset, &AVCodecContext::b_quant_offset},
+};
+
+// Block fields that became private options of the mpegvideo encoders, with the library's
+// own defaults.
+template <typename Value> struct PrivateOption {
+    Value _JOB_BLOCK::*field;
+    const char* name;
+    Value library_default;
+};
+constexpr PrivateOption<int> private_ints[] = {
+    {&_JOB_BLOCK::video_lmin, "lmin", 2 * FF_QP2LAMBDA},
+    {&_JOB_BLOCK::video_lmax, "lmax", 31 * FF_QP2LAMBDA},
+    {&_JOB_BLOCK::error_rate, "error_rate", 0},
+    {&_JOB_BLOCK::sc_threshold, "sc_threshold", 0},
+    {&_JOB_BLOCK::me_penalty_compensation, "mepc", 256},
+    {&_JOB_BLOCK::pre_me, "mepre", 0},
+    {&_JOB_BLOCK::frame_skip_threshold, "skip_threshold", 0},
+    {&_JOB_BLOCK::frame_skip_factor, "skip_factor", 0},
+    {&_JOB_BLOCK::frame_skip_exp, "skip_exp", 0},
+};
+constexpr PrivateOption<float> private_floats[] = {
+    {&_JOB_BLOCK::video_qsquish, "qsquish", 0.0f},
+    {&_JOB_BLOCK::rc_buffer_aggressivity, "rc_buf_aggressivity", 1.0f},
+    {&_JOB_BLOCK::rc_initial_cplx, "rc_init_cplx", 0.0f},
+};
 
 // The mpegvideo encoders keep many old context fields as private options; an encoder
 // without such an option (an audio encoder, mjpeg for motion estimation) is left alone.
@@ -49,6 +90,21 @@ uint16_t* matrix_copy(const std::array<uint16_t, 64>& matrix) {
     if (copy)
         std::memcpy(copy, matrix.data(), sizeof(uint16_t) * 64);
     return copy;
+}
+
+// The job's matrix, when it has one, in the encoder's `place` if the encoder writes it into
+// the stream; else a warning that it is left out.
+void take_matrix(AVCodecContext* encoder, const std::unique_ptr<std::array<uint16_t, 64>>& matrix,
+                 uint16_t*& place, bool signalled, const char* which) {
+    if (!matrix)
+        return;
+    if (signalled) {
+        av_freep(&place);
+        place = matrix_copy(*matrix);
+    } else {
+        av_log(encoder, AV_LOG_WARNING,
+               "custom %s matrix left out: this encoder cannot signal it\n", which);
+    }
 }
 
 bool mpeg4_uses_mpeg_quantisation(AVCodecContext* encoder) {
@@ -99,16 +155,13 @@ bool apply_video_encoder_fields(const _JOB_BLOCK* job, AVCodecContext* encoder) 
     const auto changed = [job, old_encoder](auto member) {
         return old_encoder || job->*member != reset_values.*member;
     };
-    if (changed(&_JOB_BLOCK::video_qmin))
-        encoder->qmin = job->video_qmin;
-    if (changed(&_JOB_BLOCK::video_qmax))
-        encoder->qmax = job->video_qmax;
-    if (changed(&_JOB_BLOCK::video_max_qdiff))
-        encoder->max_qdiff = job->video_max_qdiff;
-    if (changed(&_JOB_BLOCK::video_qblur))
-        encoder->qblur = job->video_qblur;
-    if (changed(&_JOB_BLOCK::video_qcompress))
-        encoder->qcompress = job->video_qcompress;
+    const auto copy_changed = [&](const auto& fields) {
+        for (const auto& [field, context_field] : fields)
+            if (changed(field))
+                encoder->*context_field = job->*field;
+    };
+    copy_changed(context_ints);
+    copy_changed(context_floats);
     encoder->workaround_bugs = job->workaround_bugs; // no effect on today's encoders
     encoder->thread_count = job->thread_count;
     if (changed(&_JOB_BLOCK::mb_lmin))
@@ -118,12 +171,12 @@ bool apply_video_encoder_fields(const _JOB_BLOCK* job, AVCodecContext* encoder) 
 
     // Fields that became private options are written only when the block differs from
     // the library's own default, so a named option of the same name prevails.
-    if (job->video_lmin != 2 * FF_QP2LAMBDA)
-        set_private_int(encoder, "lmin", job->video_lmin);
-    if (job->video_lmax != 31 * FF_QP2LAMBDA)
-        set_private_int(encoder, "lmax", job->video_lmax);
-    if (job->video_qsquish != 0.0f)
-        set_private_double(encoder, "qsquish", job->video_qsquish);
+    for (const auto& [field, name, library_default] : private_ints)
+        if (job->*field != library_default)
+            set_private_int(encoder, name, job->*field);
+    for (const auto& [field, name, library_default] : private_floats)
+        if (job->*field != library_default)
+            set_private_double(encoder, name, job->*field);
     if (!job->rc_equation.empty() && job->rc_equation != "tex^qComp")
         set_private_text(encoder, "rc_eq", job->rc_equation.c_str());
 
@@ -145,39 +198,11 @@ bool apply_video_encoder_fields(const _JOB_BLOCK* job, AVCodecContext* encoder) 
     encoder->rc_min_rate = job->rc_min_rate;
     encoder->rc_buffer_size = job->rc_buffer_size;
     encoder->rc_initial_buffer_occupancy = job->rc_buffer_size * 3 / 4;
-    if (job->rc_buffer_aggressivity != 1.0f)
-        set_private_double(encoder, "rc_buf_aggressivity", job->rc_buffer_aggressivity);
-    if (job->rc_initial_cplx != 0.0f)
-        set_private_double(encoder, "rc_init_cplx", job->rc_initial_cplx);
-    if (changed(&_JOB_BLOCK::i_qfactor))
-        encoder->i_quant_factor = job->i_qfactor;
-    if (changed(&_JOB_BLOCK::b_qfactor))
-        encoder->b_quant_factor = job->b_qfactor;
-    if (changed(&_JOB_BLOCK::i_qoffset))
-        encoder->i_quant_offset = job->i_qoffset;
-    if (changed(&_JOB_BLOCK::b_qoffset))
-        encoder->b_quant_offset = job->b_qoffset;
     // intra_quant_bias, inter_quant_bias, me_threshold and mb_threshold have no
     // counterpart any more: the mpegvideo encoders fix the biases internally and always
     // run motion estimation, so those block fields are not written anywhere.
     encoder->intra_dc_precision = job->intra_dc_precision - 8;
     encoder->strict_std_compliance = job->strict;
-    if (job->error_rate != 0)
-        set_private_int(encoder, "error_rate", job->error_rate);
-    if (job->sc_threshold != 0)
-        set_private_int(encoder, "sc_threshold", job->sc_threshold);
-    if (changed(&_JOB_BLOCK::me_range))
-        encoder->me_range = job->me_range;
-    if (job->me_penalty_compensation != 256)
-        set_private_int(encoder, "mepc", job->me_penalty_compensation);
-    if (job->pre_me != 0)
-        set_private_int(encoder, "mepre", job->pre_me);
-    if (job->frame_skip_threshold != 0)
-        set_private_int(encoder, "skip_threshold", job->frame_skip_threshold);
-    if (job->frame_skip_factor != 0)
-        set_private_int(encoder, "skip_factor", job->frame_skip_factor);
-    if (job->frame_skip_exp != 0)
-        set_private_int(encoder, "skip_exp", job->frame_skip_exp);
     if (job->compute_psnr)
         encoder->flags |= AV_CODEC_FLAG_PSNR;
     if (job->me_method != 5)
@@ -198,24 +223,8 @@ void apply_signalled_options(const _JOB_BLOCK* job, AVCodecContext* encoder) {
     const bool mpeg_matrices = id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO ||
                                (id == AV_CODEC_ID_MPEG4 && mpeg4_uses_mpeg_quantisation(encoder));
     const bool intra_signalled = mpeg_matrices || id == AV_CODEC_ID_MJPEG;
-    if (job->intra_matrix) {
-        if (intra_signalled) {
-            av_freep(&encoder->intra_matrix);
-            encoder->intra_matrix = matrix_copy(*job->intra_matrix);
-        } else {
-            av_log(encoder, AV_LOG_WARNING,
-                   "custom intra matrix left out: this encoder cannot signal it\n");
-        }
-    }
-    if (job->inter_matrix) {
-        if (mpeg_matrices) {
-            av_freep(&encoder->inter_matrix);
-            encoder->inter_matrix = matrix_copy(*job->inter_matrix);
-        } else {
-            av_log(encoder, AV_LOG_WARNING,
-                   "custom inter matrix left out: this encoder cannot signal it\n");
-        }
-    }
+    take_matrix(encoder, job->intra_matrix, encoder->intra_matrix, intra_signalled, "intra");
+    take_matrix(encoder, job->inter_matrix, encoder->inter_matrix, mpeg_matrices, "inter");
     // Only H.263+ (Annex J) and RealVideo 2 tell the decoder about their loop filter; the
     // other encoders would filter their own reference pictures and drift away from it.
     if ((encoder->flags & AV_CODEC_FLAG_LOOP_FILTER) && id != AV_CODEC_ID_H263P &&

@@ -10,6 +10,7 @@ extern "C" {
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -42,20 +43,23 @@ TEST(FrameRateChoice, NearestEntryOfTheEncoderList) {
 }
 
 TEST(FrameRateChoice, LargeDenominatorsShrinkTo65280) {
-    const AVRational limited = limit_time_base({1001, 120000});
-    EXPECT_EQ(limited.num, 544);
-    EXPECT_EQ(limited.den, 65280);
-    const AVRational kept = limit_time_base({1001, 30000});
-    EXPECT_EQ(kept.num, 1001);
-    EXPECT_EQ(kept.den, 30000);
-    // The frame-rate parser's decimal form of "25" stays exactly 25 frames a second.
-    const AVRational decimal = limit_time_base({1001000, 25025000});
-    EXPECT_EQ(decimal.num, 1);
-    EXPECT_EQ(decimal.den, 25);
-    // A rate above 65280 (a cover picture's 1/90000) never gives a time base of 0/65280.
-    const AVRational fastest = limit_time_base({1, 90000});
-    EXPECT_EQ(fastest.num, 1);
-    EXPECT_EQ(fastest.den, 65280);
+    const struct {
+        AVRational time_base;
+        AVRational limited;
+    } cases[] = {
+        {{1001, 120000}, {544, 65280}},
+        {{1001, 30000}, {1001, 30000}},
+        // The frame-rate parser's decimal form of "25" stays exactly 25 frames a second.
+        {{1001000, 25025000}, {1, 25}},
+        // A rate above 65280 (a cover picture's 1/90000) never gives a time base of 0/65280.
+        {{1, 90000}, {1, 65280}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.time_base.num) + "/" + std::to_string(c.time_base.den));
+        const AVRational limited = limit_time_base(c.time_base);
+        EXPECT_EQ(limited.num, c.limited.num);
+        EXPECT_EQ(limited.den, c.limited.den);
+    }
 }
 
 TEST(PadBands, FillOnlyTheBands) {

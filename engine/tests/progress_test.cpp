@@ -3,45 +3,49 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <regex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
-TEST(ProgressText, SoundOnlyStartsWithSize) {
+struct SoundProgress {
+    std::string text;
+    double time = 0; // the time the line counts
+};
+
+// The progress line of a run without pictures that wrote `total_size` bytes.
+SoundProgress sound_progress(int64_t total_size, std::vector<double> stream_times, bool is_last) {
     _PROGRESS_FIGURES figures;
-    figures.total_size = 51200;
-    figures.stream_times = {2.0};
-    double time = 0;
-    EXPECT_EQ(build_progress_text(figures, false, &time),
-              "Size:      50KB Time:2.0 Bitrate: 204.8Kbits/s");
-    EXPECT_EQ(time, 2.0);
+    figures.total_size = total_size;
+    figures.stream_times = std::move(stream_times);
+    SoundProgress progress;
+    progress.text = build_progress_text(figures, is_last, &progress.time);
+    return progress;
+}
+
+TEST(ProgressText, SoundOnlyStartsWithSize) {
+    const SoundProgress progress = sound_progress(51200, {2.0}, false);
+    EXPECT_EQ(progress.text, "Size:      50KB Time:2.0 Bitrate: 204.8Kbits/s");
+    EXPECT_EQ(progress.time, 2.0);
 }
 
 TEST(ProgressText, ShortTimesCountAsAHundredth) {
-    _PROGRESS_FIGURES figures;
-    figures.total_size = 1000;
-    figures.stream_times = {0.004, 0.0};
-    double time = 0;
-    const std::string text = build_progress_text(figures, false, &time);
+    const auto [text, time] = sound_progress(1000, {0.004, 0.0}, false);
     EXPECT_NE(text.find("Time:0.0 "), std::string::npos) << text;
     EXPECT_NE(text.find("Bitrate: 800.0Kbits/s"), std::string::npos) << text; // 8000 bits / 0.01 s
     EXPECT_DOUBLE_EQ(time, 0.01);
 }
 
 TEST(ProgressText, NothingWrittenShowsNoTime) {
-    _PROGRESS_FIGURES figures;
-    figures.total_size = 2048;
-    figures.stream_times = {0.0, 0.0};
-    double time = 0;
-    const std::string text = build_progress_text(figures, true, &time);
+    const auto [text, time] = sound_progress(2048, {0.0, 0.0}, true);
     EXPECT_NE(text.find("Time:0.0 Bitrate:   0.0Kbits/s"), std::string::npos) << text;
     EXPECT_GE(time, 1e10); // not a time the gauge can show
 }
 
 TEST(ProgressText, SmallestPositiveStreamTimeCounts) {
-    _PROGRESS_FIGURES figures;
-    figures.stream_times = {0.0, 3.5, 1.25};
-    double time = 0;
-    EXPECT_NE(build_progress_text(figures, false, &time).find("Time:1.2"), std::string::npos);
+    const auto [text, time] = sound_progress(0, {0.0, 3.5, 1.25}, false);
+    EXPECT_NE(text.find("Time:1.2"), std::string::npos) << text;
     EXPECT_DOUBLE_EQ(time, 1.25);
 }
 
