@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -14,6 +15,34 @@ template <typename T> void store_if_set(T& field, const std::optional<T>& value)
     if (value)
         field = *value;
 }
+
+// The preset's texts and the option parsers that read them, in order: codecs and format,
+// then the size, rate and group size.
+using TextParser = void (*)(_JOB_BLOCK*, const char*);
+constexpr std::pair<const char * PresetRow::*, TextParser> preset_texts[] = {
+    {&PresetRow::video_codec, set_video_codec}, {&PresetRow::audio_codec, set_audio_codec},
+    {&PresetRow::format, set_output_format},    {&PresetRow::frame_size, set_frame_size},
+    {&PresetRow::frame_rate, set_frame_rate},   {&PresetRow::gop_size, set_gop_size},
+};
+
+// The preset's whole numbers and the job's fields they set.
+constexpr std::pair<std::optional<int> PresetRow::*, int _JOB_BLOCK::*> preset_numbers[] = {
+    {&PresetRow::pixel_format, &_JOB_BLOCK::pixel_format},
+    {&PresetRow::video_disable, &_JOB_BLOCK::video_disable},
+    {&PresetRow::video_bitrate, &_JOB_BLOCK::video_bitrate},
+    {&PresetRow::rc_max_rate, &_JOB_BLOCK::rc_max_rate},
+    {&PresetRow::rc_min_rate, &_JOB_BLOCK::rc_min_rate},
+    {&PresetRow::rc_buffer_size, &_JOB_BLOCK::rc_buffer_size},
+    {&PresetRow::audio_bitrate, &_JOB_BLOCK::audio_bitrate},
+    {&PresetRow::audio_sample_rate, &_JOB_BLOCK::audio_sample_rate},
+    {&PresetRow::audio_channels, &_JOB_BLOCK::audio_channels},
+    {&PresetRow::mux_packet_size, &_JOB_BLOCK::mux_packet_size},
+    {&PresetRow::mux_rate, &_JOB_BLOCK::mux_rate},
+    {&PresetRow::make_psp_thumbnail, &_JOB_BLOCK::make_psp_thumbnail},
+    {&PresetRow::all_audio_tracks, &_JOB_BLOCK::all_audio_tracks},
+    {&PresetRow::faststart, &_JOB_BLOCK::faststart},
+    {&PresetRow::keep_source_metadata, &_JOB_BLOCK::keep_source_metadata},
+};
 
 // Writes the encoder's own quality, speed and deadline defaults.
 void store_encoder_defaults(_JOB_BLOCK* job) {
@@ -72,19 +101,9 @@ void store_key_frame_interval(_JOB_BLOCK* job, int seconds) {
 } // namespace
 
 void apply_preset(_JOB_BLOCK* job, const PresetRow& preset) {
-    if (preset.video_codec)
-        set_video_codec(job, preset.video_codec);
-    if (preset.audio_codec)
-        set_audio_codec(job, preset.audio_codec);
-    if (preset.format)
-        set_output_format(job, preset.format);
-
-    if (preset.frame_size)
-        set_frame_size(job, preset.frame_size);
-    if (preset.frame_rate)
-        set_frame_rate(job, preset.frame_rate);
-    if (preset.gop_size)
-        set_gop_size(job, preset.gop_size);
+    for (const auto& [text, parse] : preset_texts)
+        if (preset.*text)
+            parse(job, preset.*text);
     if (preset.max_frame_width && preset.max_frame_height)
         limit_frame_size(job, *preset.max_frame_width, *preset.max_frame_height);
     if (preset.max_frame_rate)
@@ -92,26 +111,13 @@ void apply_preset(_JOB_BLOCK* job, const PresetRow& preset) {
     if (preset.key_frame_seconds)
         store_key_frame_interval(job, *preset.key_frame_seconds);
 
-    store_if_set(job->pixel_format, preset.pixel_format);
-    store_if_set(job->video_disable, preset.video_disable);
-    store_if_set(job->video_bitrate, preset.video_bitrate);
-    store_if_set(job->rc_max_rate, preset.rc_max_rate);
-    store_if_set(job->rc_min_rate, preset.rc_min_rate);
-    store_if_set(job->rc_buffer_size, preset.rc_buffer_size);
-    store_if_set(job->audio_bitrate, preset.audio_bitrate);
-    store_if_set(job->audio_sample_rate, preset.audio_sample_rate);
-    store_if_set(job->audio_channels, preset.audio_channels);
-    store_if_set(job->mux_packet_size, preset.mux_packet_size);
-    store_if_set(job->mux_rate, preset.mux_rate);
+    for (const auto& [number, field] : preset_numbers)
+        store_if_set(job->*field, preset.*number);
     store_if_set(job->mux_preload, preset.mux_preload);
-    store_if_set(job->make_psp_thumbnail, preset.make_psp_thumbnail);
     if (preset.scan_offset)
         apply_named_option(job, "scan_offset", "");
     if (preset.encoder_defaults)
         store_encoder_defaults(job);
     if (preset.video_profile)
         job->video_profile = preset.video_profile;
-    store_if_set(job->all_audio_tracks, preset.all_audio_tracks);
-    store_if_set(job->faststart, preset.faststart);
-    store_if_set(job->keep_source_metadata, preset.keep_source_metadata);
 }
