@@ -173,6 +173,10 @@ int convert_within(ConversionJob& conversion, std::chrono::seconds limit) {
     return result.get();
 }
 
+void PrintTo(const ProfileCase& c, std::ostream* out) {
+    *out << c.profile;
+}
+
 Converted convert_with(const std::string& source, const char* profile, const std::string& extension,
                        const std::function<void(_JOB_BLOCK*)>& change) {
     Converted converted;

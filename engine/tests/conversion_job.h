@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,6 +50,13 @@ int convert(ConversionJob& conversion,
 // after `limit` is asked to stop (a failure), and one that does not end within a minute more
 // ends the test program with a message, so that a hang fails instead of holding the suite.
 int convert_within(ConversionJob& conversion, std::chrono::seconds limit);
+
+// A profile and the extension of its outputs, for tests run under several profiles.
+struct ProfileCase {
+    const char* profile;
+    const char* extension;
+};
+void PrintTo(const ProfileCase& c, std::ostream* out);
 
 // A run's result code (-1 when the source could not be opened), its output file, and the
 // pictures it dropped and duplicated.

@@ -24,15 +24,6 @@ namespace {
 
 constexpr const char* AVI = "AVI - Audio-Video Interleaved";
 
-struct ProfileCase {
-    const char* profile;
-    const char* extension;
-};
-
-void PrintTo(const ProfileCase& c, std::ostream* out) {
-    *out << c.profile;
-}
-
 // The profiles of the full-disk reports: containers that write their index at the end (PSP),
 // pack streams (DVD), interleave (AVI) and sound only (MP3, WAV).
 const ProfileCase written_profiles[] = {

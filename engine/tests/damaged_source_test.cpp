@@ -52,24 +52,24 @@ std::string flv_with_damaged_time(const std::string& folder) {
                         });
 }
 
-struct ProfileCase {
-    const char* profile;
-    const char* extension;
-};
-
-void PrintTo(const ProfileCase& c, std::ostream* out) {
-    *out << c.profile;
+// Converts the damaged source that `make` puts into a fresh folder under the case's profile,
+// guarded against a hang; the output's name.
+std::string convert_damaged(ConversionJob& conversion, std::string (*make)(const std::string&),
+                            const ProfileCase& c) {
+    const std::string folder = output_folder("engine-damaged");
+    const std::string output = folder + "/out." + c.extension;
+    EXPECT_TRUE(open_source(conversion.job.get(), make(folder)));
+    apply_profile(conversion.job.get(), c.profile, output);
+    EXPECT_EQ(convert_within(conversion, 120s), RESULT_SUCCESS);
+    return output;
 }
 
 class DamagedTime : public testing::TestWithParam<ProfileCase> {};
 
 TEST_P(DamagedTime, IsATimestampJumpNotMillionsOfCopies) {
-    const std::string folder = output_folder("engine-damaged");
-    const std::string output = folder + "/out." + GetParam().extension;
     ConversionJob conversion;
-    ASSERT_TRUE(open_source(conversion.job.get(), flv_with_damaged_time(folder)));
-    apply_profile(conversion.job.get(), GetParam().profile, output);
-    ASSERT_EQ(convert_within(conversion, 120s), RESULT_SUCCESS);
+    const std::string output = convert_damaged(conversion, flv_with_damaged_time, GetParam());
+    ASSERT_FALSE(HasFailure());
     // A second of pictures at the profile's rate, at most 30.
     EXPECT_LE(conversion.job->frames_duplicated, 30);
     const ProbedFile probed = probe_file(output);
@@ -208,12 +208,10 @@ std::string float_sound_with_damaged_samples(const std::string& folder) {
 class DamagedSamples : public testing::TestWithParam<ProfileCase> {};
 
 TEST_P(DamagedSamples, AreHeldWithinFullScale) {
-    const std::string folder = output_folder("engine-damaged");
-    const std::string output = folder + "/out." + GetParam().extension;
     ConversionJob conversion;
-    ASSERT_TRUE(open_source(conversion.job.get(), float_sound_with_damaged_samples(folder)));
-    apply_profile(conversion.job.get(), GetParam().profile, output);
-    ASSERT_EQ(convert_within(conversion, 120s), RESULT_SUCCESS);
+    const std::string output =
+        convert_damaged(conversion, float_sound_with_damaged_samples, GetParam());
+    ASSERT_FALSE(HasFailure());
     EXPECT_TRUE(decodes_cleanly(output));
     // The sine is at -18 dB on average; a few clipped milliseconds hardly change that.
     EXPECT_LT(mean_volume_db(output), -15.0);

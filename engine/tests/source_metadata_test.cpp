@@ -124,16 +124,7 @@ TEST(SourceMetadata, TheJobsOwnTitleWins) {
     EXPECT_EQ(tag_of(converted.output, "artist"), "Some artist");
 }
 
-struct VideoTarget {
-    const char* profile;
-    const char* extension;
-};
-
-void PrintTo(const VideoTarget& target, std::ostream* out) {
-    *out << target.profile;
-}
-
-class VideoFileChapters : public testing::TestWithParam<VideoTarget> {};
+class VideoFileChapters : public testing::TestWithParam<ProfileCase> {};
 
 TEST_P(VideoFileChapters, TitleAndChapters) {
     const Converted converted =
@@ -151,10 +142,10 @@ TEST_P(VideoFileChapters, TitleAndChapters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, VideoFileChapters,
-                         testing::Values(VideoTarget{"MP4 - H.264/AVC Video", "mp4"},
-                                         VideoTarget{"WebM - VP9 Video", "webm"},
-                                         VideoTarget{"WebM - AV1 Video", "webm"},
-                                         VideoTarget{"MKV - Matroska H.264 Video", "mkv"}));
+                         testing::Values(ProfileCase{"MP4 - H.264/AVC Video", "mp4"},
+                                         ProfileCase{"WebM - VP9 Video", "webm"},
+                                         ProfileCase{"WebM - AV1 Video", "webm"},
+                                         ProfileCase{"MKV - Matroska H.264 Video", "mkv"}));
 
 TEST(SourceMetadata, ChaptersFollowTheStartAndTheDuration) {
     const Converted from_middle =
