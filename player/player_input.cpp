@@ -79,13 +79,17 @@ bool queues_full(const PlayerState& state) {
            state.video_fifo.byte_count() > VIDEO_READ_AHEAD_BYTES;
 }
 
-// A target after the last key frame makes some demultiplexers (MP4, Matroska, AVI) fail the
-// seek, after reading on to the end of the file. The last key frame before the target is
-// the nearest place to play from; failing that, back to where the playback was.
+// A seek on goes to the first key frame at or after the target, a seek back to the last one
+// at or before it: the one after the target may lie ahead of where the playback was, and
+// moving back would move on. A target after the last key frame makes some demultiplexers
+// (MP4, Matroska, AVI) fail the seek on, after reading on to the end of the file: the key
+// frame before the target is the nearest place to play from; failing that, back to where
+// the playback was.
 bool seek_somewhere_valid(PlayerState& state, int64_t target, int64_t playing_at) {
     AVFormatContext* container = state.container.get();
-    return av_seek_frame(container, -1, target, 0) >= 0 ||
-           av_seek_frame(container, -1, target, AVSEEK_FLAG_BACKWARD) >= 0 ||
+    const int first_flags = target < playing_at ? AVSEEK_FLAG_BACKWARD : 0;
+    return av_seek_frame(container, -1, target, first_flags) >= 0 ||
+           av_seek_frame(container, -1, target, first_flags ^ AVSEEK_FLAG_BACKWARD) >= 0 ||
            av_seek_frame(container, -1, playing_at, AVSEEK_FLAG_BACKWARD) >= 0;
 }
 

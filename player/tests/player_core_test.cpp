@@ -416,3 +416,21 @@ TEST_F(PlayerCore, TimeStaysAtTheEndOfASoundLongerThanItsPictures) {
         player_close();
     }
 }
+
+// Moving back lands at or before the time asked for, never after it: with key frames 5 s
+// apart, the next key frame after the target lies ahead of where the seek was asked from.
+TEST_F(PlayerCore, ASeekBackLandsAtTheKeyFrameBeforeTheTarget) {
+    for (const char* extension : {"mp4", "mkv", "avi"}) {
+        ASSERT_TRUE(player_open(late_key_frames_clip(extension), 0, 0));
+        player_seek_seconds(10); // the last key frame
+        ASSERT_TRUE(wait_until([&] { return position() >= 10.2; })) << extension;
+        player_seek_seconds(9);
+        EXPECT_TRUE(wait_until([] {
+            const PlayerSnapshot snapshot = player_snapshot();
+            return snapshot.picture_time < 9.0 && snapshot.position < 9.0;
+        })) << extension
+            << ": " << player_snapshot().picture_time << " " << player_snapshot().position;
+        EXPECT_GE(player_snapshot().picture_time, 4.9) << extension;
+        player_close();
+    }
+}
