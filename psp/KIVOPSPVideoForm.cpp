@@ -254,6 +254,12 @@ void TPSPVideoForm::device_changed() {
     refresh_both_sides();
 }
 
+// A stick chosen by the folder it was mounted at, unmounted since: its folder stays, empty,
+// and is no place to copy to.
+bool TPSPVideoForm::stick_gone(const QString& drive) const {
+    return chosen_mounts.contains(drive) && !mount_point_test(drive.toStdString());
+}
+
 void TPSPVideoForm::remove_partial_copies_on_drives() {
     for (const _PSP_VOLUME& volume : volumes)
         remove_partial_copies(volume.mount_point);
@@ -295,7 +301,7 @@ void TPSPVideoForm::fill_psp_list(const QString& mount_point) {
     OnPSPImageList.clear();
     OnPSPListBox->clear();
     psp_lengths.clear();
-    if (mount_point.isEmpty())
+    if (mount_point.isEmpty() || stick_gone(mount_point))
         return;
     // A chosen folder's stick is not watched coming back: it is cleaned whenever it is listed.
     if (!command_running)
@@ -332,6 +338,9 @@ void TPSPVideoForm::PSPDriveComboBoxChange() {
         if (const QString folder = choose_stick_folder(this); !folder.isEmpty()) {
             if (!chosen_folders.contains(folder))
                 chosen_folders << folder;
+            chosen_mounts.removeAll(folder);
+            if (mount_point_test(folder.toStdString()))
+                chosen_mounts << folder;
             fill_drive_combo();
             shown_drive = folder;
         }
@@ -430,7 +439,7 @@ void TPSPVideoForm::CopyToBtnClick() {
         return;
     cancel_copy = false;
     const QString drive = selected_drive();
-    if (!make_psp_folders(drive.toStdString())) {
+    if (stick_gone(drive) || !make_psp_folders(drive.toStdString())) {
         QMessageBox::critical(this, QStringLiteral("ERROR"),
                               QStringLiteral("Can't move file to PSP!"));
         return;

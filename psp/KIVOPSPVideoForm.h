@@ -56,6 +56,8 @@ public:
     // The room left on the stick that holds a folder; the system's answer, tests give their
     // own.
     std::function<_STICK_SPACE(const std::string& folder)> stick_space = stick_space_of;
+    // Whether a file system is mounted at a folder; the system's answer, tests give their own.
+    std::function<bool(const std::string& folder)> mount_point_test = is_mount_point;
     // Shows a copy's progress; false when the copy is to stop.
     bool copy_progress(int64_t total_bytes, int64_t bytes_done);
     bool copy_running() const { return command_running; }
@@ -114,6 +116,7 @@ private:
     void delete_selected(QListWidget* list);
     static bool remove_file(const QString& path);
     void remove_partial_copies_on_drives();
+    bool stick_gone(const QString& drive) const;
     std::uintmax_t selected_bytes(const QListWidget* list, std::uintmax_t unit) const;
 
     void PSPVideoListBoxDrawItem(QPainter* painter, const QStyleOptionViewItem& option, int index);
@@ -136,6 +139,7 @@ private:
     volume_lister list_volumes;
     std::vector<_PSP_VOLUME> volumes;
     QStringList chosen_folders; // through "Choose Folder...", listed after the drives
+    QStringList chosen_mounts;  // those of them that were mount points when chosen
     QString shown_drive;        // the drive the right side lists
     std::deque<std::function<void()>> copy_steps;
     std::unique_ptr<TChunkedFileCopy> running_copy;

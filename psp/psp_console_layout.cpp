@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <system_error>
 
@@ -50,6 +51,15 @@ void remove_partial_copies(const std::string& mount_point) {
         if (it->path().extension() == ".part" && it->is_regular_file(ignored))
             fs::remove(it->path(), ignored);
     }
+}
+
+bool is_mount_point(const std::string& folder) {
+    struct stat here {
+    }, parent{};
+    if (::stat(folder.c_str(), &here) != 0 || !S_ISDIR(here.st_mode) ||
+        ::stat((folder + "/..").c_str(), &parent) != 0)
+        return false;
+    return here.st_dev != parent.st_dev || here.st_ino == parent.st_ino;
 }
 
 std::uintmax_t space_taken(std::uintmax_t size, std::uintmax_t unit) {

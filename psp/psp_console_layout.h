@@ -25,6 +25,10 @@ bool make_psp_folders(const std::string& mount_point);
 // temporary files ("*.part") a copy writes before it takes its target's name.
 void remove_partial_copies(const std::string& mount_point);
 
+// True when a file system is mounted at `folder` (it lies on another device than its
+// parent, or it is the root); false for a plain folder or one that does not exist.
+bool is_mount_point(const std::string& folder);
+
 // What a file of `size` bytes takes on a file system that hands out room in allocation units
 // of `unit` bytes (a FAT stick's clusters): the size rounded up to a whole unit.
 std::uintmax_t space_taken(std::uintmax_t size, std::uintmax_t unit);

@@ -51,6 +51,7 @@ private slots:
     void files_take_whole_allocation_units_data();
     void files_take_whole_allocation_units();
     void stick_space_is_the_systems();
+    void mount_points_are_told_from_folders();
     void chunked_copy_replaces_the_target_when_complete();
     void abandoned_copy_leaves_nothing();
     void copy_of_a_missing_source_leaves_nothing();
@@ -200,6 +201,18 @@ void TPSPLayerTest::stick_space_is_the_systems() {
     const _STICK_SPACE unknown = stick_space_of((folder / "gone").string());
     QCOMPARE(unknown.available, UINTMAX_MAX);
     QCOMPARE(unknown.unit, std::uintmax_t(1));
+}
+
+void TPSPLayerTest::mount_points_are_told_from_folders() {
+    QVERIFY(is_mount_point("/"));
+    QVERIFY(is_mount_point("/proc"));
+    QVERIFY(!is_mount_point("/proc/self"));
+    const fs::path folder = kivo::test::make_temp_dir("psp-mount");
+    QVERIFY(!is_mount_point(folder.string()));
+    write_file(folder / "file", "not a folder");
+    QVERIFY(!is_mount_point((folder / "file").string()));
+    fs::remove_all(folder);
+    QVERIFY(!is_mount_point(folder.string()));
 }
 
 void TPSPLayerTest::chunked_copy_replaces_the_target_when_complete() {

@@ -237,6 +237,7 @@ private slots:
     void cancelled_delete_keeps_every_file();
     void plugging_in_and_removing_the_console_follows_it();
     void a_stick_the_detection_misses_is_chosen_as_a_folder();
+    void a_chosen_stick_unmounted_since_takes_no_copies();
 };
 
 void TPSPVideoFormTest::has_the_controls_of_the_window() {
@@ -897,6 +898,38 @@ void TPSPVideoFormTest::a_stick_the_detection_misses_is_chosen_as_a_folder() {
     run_command(form, form.CopyToBtn);
     QVERIFY(fs::exists(mtp / "MP_ROOT/100MNV01/M4V00002.MP4"));
     QCOMPARE(form.OnPSPListBox->count(), 4);
+}
+
+// A card reader's stick mounted by hand at a folder and unmounted since: the folder stays,
+// and what went there would land on the computer's own disk, not on the stick.
+void TPSPVideoFormTest::a_chosen_stick_unmounted_since_takes_no_copies() {
+    Sandbox sandbox;
+    const fs::path mount = sandbox.console("card-reader");
+    copy_to(colour_clip("red"), mount / "MP_ROOT/100MNV01/M4V00001.MP4");
+    copy_to(colour_clip("red"), sandbox.local / "clip.mp4");
+    TPSPVideoForm form(nullptr, q(sandbox.local), FakeVolumes().lister());
+    bool mounted = true;
+    form.mount_point_test = [&](const std::string& folder) {
+        return mounted && folder == mount.string();
+    };
+    form.choose_stick_folder = [&](QWidget*) { return q(mount); };
+    form.PSPDriveComboBox->setCurrentIndex(form.PSPDriveComboBox->count() - 1);
+    QCOMPARE(file_names(form.OnPSPListBox), QStringList{"M4V00001.MP4"});
+
+    mounted = false;
+    form.OnPSPRefreshBtn->click();
+    QCOMPARE(form.OnPSPListBox->count(), 0);
+    MessageBoxAnswerer answerer(QMessageBox::Ok);
+    select_rows(form.PSPVideoListBox, {0});
+    form.CopyToBtn->click();
+    QCOMPARE(answerer.seen, QStringList{"ERROR|Can't move file to PSP!"});
+    QVERIFY(!form.copy_running());
+    QCOMPARE(folder_contents(mount / "MP_ROOT/100MNV01"), QStringList{"M4V00001.MP4"});
+
+    // Mounted again, it is the stick once more.
+    mounted = true;
+    form.OnPSPRefreshBtn->click();
+    QCOMPARE(form.OnPSPListBox->count(), 1);
 }
 
 QTEST_MAIN(TPSPVideoFormTest)
