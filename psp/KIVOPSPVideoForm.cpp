@@ -569,10 +569,16 @@ void TPSPVideoForm::advance_running_copy() {
     const TChunkedFileCopy::Step step = running_copy->copy_next_chunk();
     const bool go_on = copy_progress(running_copy->total_bytes(), running_copy->bytes_done());
     if (step == TChunkedFileCopy::Step::failed)
-        failed_copies << file_name_part(running_source);
+        note_failed_copy(running_source, *running_copy);
     last_copy_complete = step == TChunkedFileCopy::Step::complete;
     if (step != TChunkedFileCopy::Step::more || !go_on)
         running_copy.reset();
+}
+
+// The file's name with the system's reason, for the list shown when the command ends.
+void TPSPVideoForm::note_failed_copy(const QString& source, const TChunkedFileCopy& copy) {
+    failed_copies << file_name_part(source) + QStringLiteral(": ") +
+                         QString::fromLocal8Bit(copy.failure().c_str());
 }
 
 void TPSPVideoForm::start_file_copy(const QString& source, const QString& target) {
@@ -582,8 +588,8 @@ void TPSPVideoForm::start_file_copy(const QString& source, const QString& target
     running_copy = std::make_unique<TChunkedFileCopy>();
     running_source = source;
     if (!running_copy->start(source.toStdString(), target.toStdString())) {
+        note_failed_copy(source, *running_copy);
         running_copy.reset();
-        failed_copies << file_name_part(source);
         return;
     }
     copy_progress(running_copy->total_bytes(), 0);

@@ -131,6 +131,7 @@ private:
     void copy_turn();
     void advance_running_copy();
     void start_file_copy(const QString& source, const QString& target);
+    void note_failed_copy(const QString& source, const TChunkedFileCopy& copy);
     void show_copy_status(const QString& source);
     void end_copy_command(bool refresh);
     void set_commands_enabled(bool enabled);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -21,10 +22,16 @@ std::string TChunkedFileCopy::temporary_name(const std::string& target) {
 
 bool TChunkedFileCopy::start(const std::string& source, const std::string& target) {
     abandon();
+    failure_text.clear();
     source_fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat source_status {};
-    if (source_fd < 0 || ::fstat(source_fd, &source_status) < 0 ||
-        !S_ISREG(source_status.st_mode)) {
+    int error = 0;
+    if (source_fd < 0 || ::fstat(source_fd, &source_status) < 0)
+        error = errno;
+    else if (!S_ISREG(source_status.st_mode))
+        error = S_ISDIR(source_status.st_mode) ? EISDIR : EINVAL;
+    if (error != 0) {
+        note_failure(error);
         close_files();
         return false;
     }
@@ -33,6 +40,7 @@ bool TChunkedFileCopy::start(const std::string& source, const std::string& targe
     partial_name = temporary_name(target);
     partial_fd = ::open(partial_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (partial_fd < 0) {
+        note_failure(errno);
         close_files();
         partial_name.clear();
         return false;
@@ -51,15 +59,15 @@ TChunkedFileCopy::Step TChunkedFileCopy::copy_next_chunk() {
         got = ::read(source_fd, chunk.data(), chunk.size());
     while (got < 0 && errno == EINTR);
     if (got < 0)
-        return fail();
+        return fail(errno);
     if (got == 0)
-        return finish() ? Step::complete : fail();
+        return finish() ? Step::complete : fail(errno);
     for (ssize_t written = 0; written < got;) {
         const ssize_t n = ::write(partial_fd, chunk.data() + written, got - written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return fail();
+            return fail(n < 0 ? errno : ENOSPC);
         written += n;
     }
     // Start writing back now, so that a slow stick shows real progress and the final
@@ -88,9 +96,14 @@ bool TChunkedFileCopy::finish() {
     return true;
 }
 
-TChunkedFileCopy::Step TChunkedFileCopy::fail() {
+TChunkedFileCopy::Step TChunkedFileCopy::fail(int error) {
+    note_failure(error);
     abandon();
     return Step::failed;
+}
+
+void TChunkedFileCopy::note_failure(int error) {
+    failure_text = std::strerror(error);
 }
 
 void TChunkedFileCopy::abandon() {

@@ -27,6 +27,9 @@ public:
     // Stops the copy and removes the temporary file.
     void abandon();
 
+    // Why the last start or chunk failed, in the system's words ("No space left on device").
+    const std::string& failure() const { return failure_text; }
+
     int64_t total_bytes() const { return total; }
     int64_t bytes_done() const { return done; }
 
@@ -34,13 +37,15 @@ public:
     static std::string temporary_name(const std::string& target);
 
 private:
-    Step fail();
+    Step fail(int error);
+    void note_failure(int error);
     bool finish();
     void close_files();
 
     std::string source_name;
     std::string target_name;
     std::string partial_name;
+    std::string failure_text;
     int source_fd = -1;
     int partial_fd = -1;
     int64_t total = 0;

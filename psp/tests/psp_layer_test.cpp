@@ -269,13 +269,17 @@ void TPSPLayerTest::abandoned_copy_leaves_nothing() {
 void TPSPLayerTest::copy_of_a_missing_source_leaves_nothing() {
     const fs::path folder = kivo::test::make_temp_dir("psp-copy");
     TChunkedFileCopy copy;
+    // Each failure says why, in the system's words.
     QVERIFY(!copy.start((folder / "missing.mp4").string(), (folder / "target.mp4").string()));
+    QCOMPARE(copy.failure(), std::string("No such file or directory"));
     QVERIFY(!copy.start(folder.string(), (folder / "target.mp4").string())); // a folder
+    QCOMPARE(copy.failure(), std::string("Is a directory"));
     QCOMPARE(copy.copy_next_chunk(), TChunkedFileCopy::Step::failed);
     QVERIFY(fs::is_empty(folder));
     write_file(folder / "source.mp4", "video");
     QVERIFY(
         !copy.start((folder / "source.mp4").string(), (folder / "no/such/target.mp4").string()));
+    QCOMPARE(copy.failure(), std::string("No such file or directory"));
     QCOMPARE(fs::directory_iterator(folder)->path().filename().string(), std::string("source.mp4"));
     fs::remove_all(folder);
 }

@@ -563,14 +563,16 @@ void TPSPVideoFormTest::failed_copies_are_reported() {
     if (to_console) {
         select_rows(form.PSPVideoListBox, {0, 1});
         run_command(form, form.CopyToBtn);
-        const QString failed = failure == "target" ? "a.mp4\nb.mp4" : "a.mp4";
+        const QString failed = failure == "target" ? "a.mp4: Is a directory\nb.mp4: Is a directory"
+                                                   : "a.mp4: No such file or directory";
         QCOMPARE(answerer.seen, QStringList{"ERROR|Can't move file to PSP!\n\n" + failed});
         if (failure == "source") // b.mp4 still arrives, under the first free name
             QVERIFY(read_file(videos / "M4V00001.MP4") == read_file(sandbox.local / "b.mp4"));
     } else {
         select_rows(form.OnPSPListBox, {0});
         run_command(form, form.CopyFromBtn);
-        QCOMPARE(answerer.seen, QStringList{"ERROR|Can't copy file from PSP!\n\nM4V00005.MP4"});
+        QCOMPARE(answerer.seen,
+                 QStringList{"ERROR|Can't copy file from PSP!\n\nM4V00005.MP4: Is a directory"});
     }
     QVERIFY(form.CopyGauge->isHidden());
     QVERIFY(form.CopyToBtn->isEnabled());
