@@ -53,6 +53,13 @@ void correct_timestamp_jump(TranscodeRun& run, InputStreamState& ist, AVPacket* 
     }
     int64_t dts = av_rescale_q(packet->dts, ist.stream->time_base, AV_TIME_BASE_Q);
     int64_t expected = ist.reading.next_dts != UNKNOWN_TIME ? ist.reading.next_dts : ist.next_pts;
+    // The file's very first packet can only be compared with the file's start, the earliest
+    // time of its streams: far from it, its time is damaged (a sound tag of an FLV). Left
+    // alone, the stream's next packet would take the file's other streams for jumped.
+    if (expected == UNKNOWN_TIME && file.last_dts == UNKNOWN_TIME && run.job->start_offset == 0)
+        if (const int64_t start = run.job->opened_inputs[ist.file_index]->start_time;
+            start != AV_NOPTS_VALUE)
+            expected = start;
     // A stream's first packet after a jump was mended in another stream continues the file's
     // times. When it does so only without that jump's mending, the jump was one damaged time
     // (which that stream's next packet would mend back): the mending is undone.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,27 +30,33 @@ std::string read_file(const std::string& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A 1 s 176x144 FLV (FLV1 pictures, Nellymoser sound) whose first sound tag carries a damaged
-// time: its top byte is 1, so the sound starts at 16777 s and the demuxer takes the pictures
-// for a wrapped clock, at 4294967 s.
-std::string flv_with_damaged_time(const std::string& folder) {
-    return patched_copy(fixture("engine_flv1_nellymoser.flv"), folder + "/damaged_time.flv",
-                        [&](std::string& bytes) {
-                            // After the 9-byte header and the first back pointer, tags of 11 header
-                            // bytes (type, 24-bit size, 24-bit time, time's top byte, stream id)
-                            // and their back pointers.
-                            size_t tag = 13;
-                            while (tag + 11 <= bytes.size() && bytes[tag] != 8) {
-                                const size_t size =
-                                    (static_cast<unsigned char>(bytes[tag + 1]) << 16) |
+// A 1 s 176x144 FLV (FLV1 pictures, Nellymoser sound) whose first sound tag, the file's first
+// tag, carries the damaged `time`, in ms.
+std::string flv_with_first_sound_at(const std::string& folder, uint32_t time) {
+    return patched_copy(
+        fixture("engine_flv1_nellymoser.flv"),
+        folder + "/damaged_time_" + std::to_string(time) + ".flv", [&](std::string& bytes) {
+            // After the 9-byte header and the first back pointer, tags of 11 header
+            // bytes (type, 24-bit size, 24-bit time, time's top byte, stream id)
+            // and their back pointers.
+            size_t tag = 13;
+            while (tag + 11 <= bytes.size() && bytes[tag] != 8) {
+                const size_t size = (static_cast<unsigned char>(bytes[tag + 1]) << 16) |
                                     (static_cast<unsigned char>(bytes[tag + 2]) << 8) |
                                     static_cast<unsigned char>(bytes[tag + 3]);
-                                tag += 11 + size + 4;
-                            }
-                            EXPECT_LT(tag + 11, bytes.size()) << "no sound tag";
-                            if (tag + 11 < bytes.size())
-                                bytes[tag + 7] = 1;
-                        });
+                tag += 11 + size + 4;
+            }
+            EXPECT_LT(tag + 11, bytes.size()) << "no sound tag";
+            if (tag + 11 < bytes.size())
+                for (const int at : {4, 5, 6, 7})
+                    bytes[tag + at] = static_cast<char>(time >> (at == 7 ? 24 : 8 * (6 - at)));
+        });
+}
+
+// The first sound tag's time with its top byte 1: the sound starts at 16777 s and the demuxer
+// takes the pictures for a wrapped clock, at 4294967 s.
+std::string flv_with_damaged_time(const std::string& folder) {
+    return flv_with_first_sound_at(folder, 1u << 24);
 }
 
 // Converts the damaged source that `make` puts into a fresh folder under the case's profile,
@@ -84,6 +91,22 @@ INSTANTIATE_TEST_SUITE_P(Profiles, DamagedTime,
                                          ProfileCase{"PSP Video Format", "mp4"},
                                          ProfileCase{"DVD Video Format", "vob"}),
                          [](const auto& info) { return std::string(info.param.extension); });
+
+// A first sound tag 11 to 30 s late, the file's first packet: with nothing before it to be
+// compared with, it stood as the sound's start, its next packet was taken for a jump back,
+// and the sound came out that much after the pictures (20 s of silence, then the second).
+TEST(DamagedTime, OfTheFilesFirstPacketIsNotTheSoundsStart) {
+    const std::string folder = output_folder("engine-damaged");
+    for (const uint32_t time : {11000u, 20000u, 30000u}) {
+        SCOPED_TRACE(std::to_string(time) + " ms");
+        const Converted converted = convert_with(flv_with_first_sound_at(folder, time),
+                                                 "AVI - Audio-Video Interleaved", "avi");
+        ASSERT_EQ(converted.result, RESULT_SUCCESS);
+        const ProbedFile probed = probe_file(converted.output);
+        EXPECT_NEAR(std::atof(probed.first("video")["duration"].c_str()), 1.0, 0.1);
+        EXPECT_NEAR(std::atof(probed.first("audio")["duration"].c_str()), 1.0, 0.1);
+    }
+}
 
 // The jump is seen in a decoded picture, after the decoder thread has read on: it waits for
 // the loop after such a picture, so the file is the one of a run on one thread.
