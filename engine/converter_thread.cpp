@@ -335,7 +335,8 @@ int TVideoConverterThread::thread_share(int running_jobs) const {
     const int side_by_side = std::min(admission.limit(), running_jobs + 1 + waiting_jobs);
     if (side_by_side <= 1)
         return 0; // the library's automatic threads
-    return std::max(1, cores / side_by_side);
+    // Rounded up: 8 jobs on 13 cores take 2 threads each rather than leave 5 cores idle.
+    return std::max(1, (cores + side_by_side - 1) / side_by_side);
 }
 
 void TVideoConverterThread::prepare_job() {

@@ -735,10 +735,10 @@ TEST_F(ConverterThread, SharedCoresGiveEachJobItsThreadsAndTheBlockKeepsItsOwn) 
     };
     const int cores = usable_cores();
     const case_ cases[] = {
-        {0, 1, 0},                      // alone: the library's automatic threads
-        {0, 2, std::max(1, cores / 2)}, // two share the cores
-        {2, 3, std::max(1, cores / 2)}, // no more side by side than may run
-        {1, 2, 1},                      // one after another: the block's own figure
+        {0, 1, 0},               // alone: the library's automatic threads
+        {0, 2, (cores + 1) / 2}, // two share the cores, rounded up
+        {2, 3, (cores + 1) / 2}, // no more side by side than may run
+        {1, 2, 1},               // one after another: the block's own figure
     };
     for (const case_& c : cases) {
         jobs.clear();
