@@ -33,19 +33,6 @@ namespace {
 constexpr int DEVICE_CHECK_INTERVAL_MS = 1000;
 constexpr int CHOOSE_FOLDER_ROLE = Qt::UserRole + 1; // the last entry of the drive list
 
-QImage to_qimage(const _BGR_IMAGE& image) {
-    QImage result(image.width, image.height, QImage::Format_BGR888);
-    for (int r = 0; r < image.height; ++r)
-        std::copy_n(image.row(r), image.width * 3, result.scanLine(r));
-    return result.convertToFormat(QImage::Format_RGB32);
-}
-
-QImage black_image() {
-    QImage image(PSP_LIST_IMAGE_WIDTH, PSP_LIST_IMAGE_HEIGHT, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    return image;
-}
-
 QString with_trailing_slash(QString folder) {
     if (!folder.endsWith(u'/'))
         folder += u'/';
@@ -93,6 +80,14 @@ TPSPVideoForm::TPSPVideoForm(QWidget* parent, const QString& default_output_dir,
       }),
       local_folder(default_output_dir), list_volumes(std::move(volumes_source)) {
     create_controls();
+    connect(&local_pictures, &TListPictureMaker::picture_ready, this,
+            [this](int row, const QImage& image, unsigned length) {
+                show_picture(PSPVideoListBox, local_lengths, PSPImageList, row, image, length);
+            });
+    connect(&psp_pictures, &TListPictureMaker::picture_ready, this,
+            [this](int row, const QImage& image, unsigned length) {
+                show_picture(OnPSPListBox, psp_lengths, OnPSPImageList, row, image, length);
+            });
     FormCreate();
 }
 
@@ -175,9 +170,7 @@ void TPSPVideoForm::FormCreate() {
     select_drive(find_psp_drive());
 
     OutputDirectoryEdit->setText(local_folder);
-    PSPImageList.clear();
-    PSPVideoListBox->clear();
-    local_lengths.clear();
+    clear_video_list(PSPVideoListBox, local_lengths, PSPImageList);
     list_video_folder(local_folder, PSPVideoListBox, local_lengths, PSPImageList);
     fill_psp_list(selected_drive());
 
@@ -274,33 +267,55 @@ void TPSPVideoForm::list_video_folder(const QString& folder, QListWidget* list,
     const QDir dir(folder);
     const std::unordered_map<std::string, std::string> thumbnails =
         thumbnail_files_in(folder.toStdString());
+    TListPictureMaker& pictures = pictures_of(list);
     for (const QString& pattern : {QStringLiteral("*.mp4"), QStringLiteral("*.psp")}) {
         const QStringList names =
             dir.entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase);
         for (const QString& name : names) {
             const QString path = with_trailing_slash(folder) + name;
-            const std::string file = path.toStdString();
-            int length = 0;
-            std::optional<_BGR_IMAGE> image =
-                grab_key_frame(PSP_LIST_IMAGE_WIDTH, PSP_LIST_IMAGE_HEIGHT, file, &length);
             const auto thumbnail_file =
                 thumbnails.find(QFileInfo(name).completeBaseName().toStdString());
-            if (thumbnail_file != thumbnails.end())
-                if (std::optional<_BGR_IMAGE> thumbnail = load_thm_file(
-                        thumbnail_file->second, PSP_LIST_IMAGE_WIDTH, PSP_LIST_IMAGE_HEIGHT))
-                    image = std::move(thumbnail);
-            images.push_back(image ? to_qimage(*image) : black_image());
+            pictures.add(list->count(), path.toStdString(),
+                         thumbnail_file != thumbnails.end()
+                             ? std::optional<std::string>(thumbnail_file->second)
+                             : std::nullopt);
+            images.push_back(QImage());
             list->addItem(path);
             list->item(list->count() - 1)->setToolTip(path);
-            lengths.push_back(image ? static_cast<unsigned>(std::max(length, 0)) : 0u);
+            lengths.push_back(0);
         }
     }
 }
 
+// Clears a list with its lengths and images; pictures still coming for it are dropped.
+void TPSPVideoForm::clear_video_list(QListWidget* list, std::vector<unsigned>& lengths,
+                                     QVector<QImage>& images) {
+    pictures_of(list).clear();
+    images.clear();
+    list->clear();
+    lengths.clear();
+}
+
+TListPictureMaker& TPSPVideoForm::pictures_of(const QListWidget* list) {
+    return list == PSPVideoListBox ? local_pictures : psp_pictures;
+}
+
+void TPSPVideoForm::show_picture(QListWidget* list, std::vector<unsigned>& lengths,
+                                 QVector<QImage>& images, int row, const QImage& image,
+                                 unsigned length) {
+    if (row < 0 || row >= images.size() || static_cast<size_t>(row) >= lengths.size())
+        return;
+    images[row] = image;
+    lengths[row] = length;
+    list->update(list->model()->index(row, 0));
+}
+
+bool TPSPVideoForm::pictures_done() const {
+    return local_pictures.done() && psp_pictures.done();
+}
+
 void TPSPVideoForm::fill_psp_list(const QString& mount_point) {
-    OnPSPImageList.clear();
-    OnPSPListBox->clear();
-    psp_lengths.clear();
+    clear_video_list(OnPSPListBox, psp_lengths, OnPSPImageList);
     if (mount_point.isEmpty() || stick_gone(mount_point))
         return;
     // A chosen folder's stick is not watched coming back: it is cleaned whenever it is listed.
@@ -323,9 +338,7 @@ void TPSPVideoForm::OutputDirectoryBrowseClick() {
 }
 
 void TPSPVideoForm::PSPVideoRefreshBtnClick() {
-    PSPImageList.clear();
-    PSPVideoListBox->clear();
-    local_lengths.clear();
+    clear_video_list(PSPVideoListBox, local_lengths, PSPImageList);
     list_video_folder(OutputDirectoryEdit->text(), PSPVideoListBox, local_lengths, PSPImageList);
 }
 
@@ -378,7 +391,9 @@ void TPSPVideoForm::draw_video_item(QPainter* painter, const QStyleOptionViewIte
     const QRect rect = option.rect;
     painter->save();
     painter->fillRect(rect, selected ? option.palette.highlight() : option.palette.base());
-    if (index < images.size())
+    // A row whose picture has not come yet shows its name alone.
+    const bool pending = index >= images.size() || images[index].isNull();
+    if (!pending)
         painter->drawImage(rect.left() + 2, rect.top() + 2, images[index]);
     painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
                              : option.palette.color(QPalette::Text));
@@ -388,8 +403,9 @@ void TPSPVideoForm::draw_video_item(QPainter* painter, const QStyleOptionViewIte
                                                        Qt::ElideMiddle, text_width);
     painter->drawText(QRect(text_left, rect.top() + 2, text_width, 18),
                       Qt::AlignLeft | Qt::AlignVCenter, name);
-    painter->drawText(QRect(text_left, rect.top() + 20, text_width, 18),
-                      Qt::AlignLeft | Qt::AlignVCenter, video_length_text(lengths[index]));
+    if (!pending)
+        painter->drawText(QRect(text_left, rect.top() + 20, text_width, 18),
+                          Qt::AlignLeft | Qt::AlignVCenter, video_length_text(lengths[index]));
     painter->restore();
 }
 
@@ -627,6 +643,8 @@ void TPSPVideoForm::done(int result) {
         running_copy.reset();
         end_copy_command(false); // the lists are going away
     }
+    local_pictures.clear();
+    psp_pictures.clear();
     QDialog::done(result);
 }
 

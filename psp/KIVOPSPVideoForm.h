@@ -7,6 +7,7 @@
 
 #include "psp_console_layout.h"
 #include "psp_file_copy.h"
+#include "psp_list_pictures.h"
 #include "psp_volumes.h"
 
 #include <QDialog>
@@ -40,7 +41,9 @@ public:
     TPSPVideoForm(QWidget* parent, const QString& default_output_dir, volume_lister volumes);
     ~TPSPVideoForm() override;
 
-    // Appends the folder's "*.mp4" and then "*.psp" videos with their thumbnails and lengths.
+    // Appends the folder's "*.mp4" and then "*.psp" videos. Their thumbnails and lengths
+    // follow from worker threads; until its picture comes a row's image is null and its
+    // length 0.
     void list_video_folder(const QString& folder, QListWidget* list, std::vector<unsigned>& lengths,
                            QVector<QImage>& images);
     // Lists the console's two video folders under the mount point, replacing the right side.
@@ -58,6 +61,8 @@ public:
     std::function<_STICK_SPACE(const std::string& folder)> stick_space = stick_space_of;
     // Whether a file system is mounted at a folder; the system's answer, tests give their own.
     std::function<bool(const std::string& folder)> mount_point_test = is_mount_point;
+    // Every row of both lists has its picture and length.
+    bool pictures_done() const;
     // Shows a copy's progress; false when the copy is to stop.
     bool copy_progress(int64_t total_bytes, int64_t bytes_done);
     bool copy_running() const { return command_running; }
@@ -113,6 +118,11 @@ private:
     void fill_drive_combo();
     void select_drive(const std::optional<QString>& mount_point);
     void refresh_both_sides();
+    void clear_video_list(QListWidget* list, std::vector<unsigned>& lengths,
+                          QVector<QImage>& images);
+    TListPictureMaker& pictures_of(const QListWidget* list);
+    void show_picture(QListWidget* list, std::vector<unsigned>& lengths, QVector<QImage>& images,
+                      int row, const QImage& image, unsigned length);
     void delete_selected(QListWidget* list);
     static bool remove_file(const QString& path);
     void remove_partial_copies_on_drives();
@@ -152,4 +162,7 @@ private:
     QString copy_failure_text;
     bool command_running = false;
     bool last_copy_complete = false; // the last file copy started has arrived whole
+    // Destroyed before the lists they fill (the window's children), waiting for their workers.
+    TListPictureMaker local_pictures;
+    TListPictureMaker psp_pictures;
 };

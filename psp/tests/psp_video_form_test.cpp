@@ -4,12 +4,14 @@
 #include "KIVOPSPVideoForm.h"
 #include "media_fixtures.h"
 #include "psp_file_copy.h"
+#include "psp_list_pictures.h"
 #include "psp_thumbnails.h"
 #include "psp_video_item_delegate.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -169,6 +172,25 @@ private:
     QTimer timer;
 };
 
+// Pictures and lengths come from worker threads after the rows.
+void wait_for_pictures(const TPSPVideoForm& form) {
+    QTRY_VERIFY_WITH_TIMEOUT(form.pictures_done(), 60000);
+}
+
+int pictures_missing(const QVector<QImage>& images) {
+    return static_cast<int>(
+        std::count_if(images.begin(), images.end(), [](const QImage& i) { return i.isNull(); }));
+}
+
+// Many videos quickly: hard links of one clip, named "clip000.mp4" on.
+void link_videos(const fs::path& folder, const std::string& clip, int count) {
+    const fs::path original = folder / ".original.mp4";
+    copy_to(clip, original);
+    for (int i = 0; i < count; ++i)
+        fs::create_hard_link(original, folder / QString::asprintf("clip%03d.mp4", i).toStdString());
+    fs::remove(original);
+}
+
 void run_command(TPSPVideoForm& form, QPushButton* button) {
     QSignalSpy finished(&form, &TPSPVideoForm::copy_finished);
     button->click();
@@ -216,6 +238,11 @@ private slots:
     void thumbnail_file_replaces_the_grabbed_frame_but_not_the_length();
     void lengths_and_unreadable_videos();
     void a_folder_of_many_videos_is_read_once_for_their_thumbnails();
+    void rows_come_at_once_and_their_pictures_follow();
+    void pictures_of_an_earlier_listing_never_land_data();
+    void pictures_of_an_earlier_listing_never_land();
+    void closing_while_pictures_are_made_data();
+    void closing_while_pictures_are_made();
     void length_texts_data();
     void length_texts();
     void copy_to_console_takes_the_first_free_name();
@@ -342,6 +369,7 @@ void TPSPVideoFormTest::lists_mp4_then_psp_of_both_folders_in_any_case() {
              (QStringList{"m4v00001.mp4", "M4V00002.MP4", "clip.psp", "M4V00009.Mp4"}));
     QCOMPARE(form.OnPSPListBox->item(3)->text(), q(console / "MP_ROOT/101MNV01/M4V00009.Mp4"));
     QCOMPARE(file_names(form.PSPVideoListBox), QStringList{"Local.MP4"});
+    wait_for_pictures(form);
     QCOMPARE(form.local_lengths, std::vector<unsigned>{2});
 
     // Refresh reads the folders again.
@@ -362,6 +390,7 @@ void TPSPVideoFormTest::thumbnail_file_replaces_the_grabbed_frame_but_not_the_le
     FakeVolumes drives(console);
 
     TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+    wait_for_pictures(form);
     QCOMPARE(form.OnPSPImageList.size(), 2);
     QCOMPARE(form.OnPSPImageList[0].size(), QSize(64, 36));
     QVERIFY(is_blue(centre_pixel(form.OnPSPImageList[0])));
@@ -377,6 +406,7 @@ void TPSPVideoFormTest::a_folder_of_many_videos_is_read_once_for_their_thumbnail
     copy_to(blue_thumbnail(), sandbox.local / "clip7.THM");
     FolderOpenings openings(sandbox.local);
     TPSPVideoForm form(nullptr, q(sandbox.local), FakeVolumes().lister());
+    wait_for_pictures(form);
     QCOMPARE(form.PSPImageList.size(), videos);
     QVERIFY(is_blue(
         centre_pixel(form.PSPImageList[file_names(form.PSPVideoListBox).indexOf("clip7.mp4")])));
@@ -385,12 +415,141 @@ void TPSPVideoFormTest::a_folder_of_many_videos_is_read_once_for_their_thumbnail
     QVERIFY2(openings.count() < 5, qPrintable(QString::number(openings.count())));
 }
 
+// A folder of many videos is listed at once; the window keeps answering while their pictures
+// come, and once they are all there they are those the listing made on its own thread before.
+void TPSPVideoFormTest::rows_come_at_once_and_their_pictures_follow() {
+    Sandbox sandbox;
+    constexpr int videos = 240;
+    link_videos(sandbox.local, colour_clip("red"), videos);
+    // A blue thumbnail, and a blue clip amid the red ones: each picture must land on its row.
+    copy_to(blue_thumbnail(), sandbox.local / "clip010.thm");
+    fs::remove(sandbox.local / "clip101.mp4");
+    copy_to(colour_clip("blue"), sandbox.local / "clip101.mp4");
+
+    TPSPVideoForm form(nullptr, q(sandbox.local), FakeVolumes().lister());
+    QCOMPARE(form.PSPVideoListBox->count(), videos);
+    QCOMPARE(form.local_lengths.size(), size_t(videos));
+    QCOMPARE(pictures_missing(form.PSPImageList), videos);
+    QVERIFY(!form.pictures_done());
+
+    QList<int> missing_at_ticks;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, &form,
+            [&] { missing_at_ticks << pictures_missing(form.PSPImageList); });
+    ticker.start(0);
+    wait_for_pictures(form);
+    ticker.stop();
+    QCOMPARE(pictures_missing(form.PSPImageList), 0);
+    QVERIFY2(std::any_of(missing_at_ticks.begin(), missing_at_ticks.end(),
+                         [](int missing) { return missing > 0 && missing < videos; }),
+             "the event loop did not turn while the pictures came");
+
+    for (int row = 0; row < videos; ++row) {
+        const std::string path = form.PSPVideoListBox->item(row)->text().toStdString();
+        const _LIST_PICTURE expected = make_list_picture(
+            path,
+            row == 10 ? std::optional((sandbox.local / "clip010.thm").string()) : std::nullopt);
+        QVERIFY2(form.PSPImageList[row] == expected.image, qPrintable(QString::number(row)));
+        QCOMPARE(form.local_lengths[row], expected.length);
+    }
+    QVERIFY(is_blue(centre_pixel(form.PSPImageList[10])));
+    QVERIFY(is_blue(centre_pixel(form.PSPImageList[101])));
+    QVERIFY(is_red(centre_pixel(form.PSPImageList[102])));
+    QCOMPARE(form.local_lengths[0], 2u);
+}
+
+void TPSPVideoFormTest::pictures_of_an_earlier_listing_never_land_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("another local folder") << "folder";
+    QTest::newRow("the console refreshed") << "refresh";
+    QTest::newRow("another drive") << "drive";
+}
+
+// Many red videos are listed, then at once a few blue ones in their place: none of the red
+// pictures still being made may show on the new rows.
+void TPSPVideoFormTest::pictures_of_an_earlier_listing_never_land() {
+    QFETCH(QString, how);
+    Sandbox sandbox;
+    const fs::path console = sandbox.console("psp");
+    const fs::path console_videos = console / "MP_ROOT/100MNV01";
+    const fs::path other = sandbox.console("other");
+    FakeVolumes drives(console);
+    drives.add(other, "Generic", "Flash Disk");
+    link_videos(how == "folder" ? sandbox.local : console_videos, colour_clip("red"), 240);
+    TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+
+    const fs::path blue_folder = how == "folder"    ? sandbox.stick("blue")
+                                 : how == "refresh" ? console_videos
+                                                    : other / "MP_ROOT/100MNV01";
+    if (how == "refresh")
+        for (const fs::directory_entry& entry : fs::directory_iterator(console_videos))
+            fs::remove(entry.path());
+    link_videos(blue_folder, colour_clip("blue"), 3);
+    if (how == "folder")
+        form.OutputDirectoryEdit->setText(q(blue_folder));
+    else if (how == "refresh")
+        form.OnPSPRefreshBtn->click();
+    else
+        form.PSPDriveComboBox->setCurrentIndex(form.PSPDriveComboBox->findData(q(other)));
+    QListWidget* list = how == "folder" ? form.PSPVideoListBox : form.OnPSPListBox;
+    const QVector<QImage>& images = how == "folder" ? form.PSPImageList : form.OnPSPImageList;
+    const std::vector<unsigned>& lengths = how == "folder" ? form.local_lengths : form.psp_lengths;
+
+    wait_for_pictures(form);
+    QCoreApplication::processEvents(); // whatever the earlier listing's workers still sent
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(images.size(), 3);
+    for (const QImage& image : images)
+        QVERIFY(!image.isNull() && is_blue(centre_pixel(image)));
+    QCOMPARE(lengths, (std::vector<unsigned>{2, 2, 2}));
+}
+
+void TPSPVideoFormTest::closing_while_pictures_are_made_data() {
+    QTest::addColumn<bool>("closed_first"); // closed with its button, or only destroyed
+    QTest::newRow("closed, then destroyed") << true;
+    QTest::newRow("destroyed") << false;
+}
+
+void TPSPVideoFormTest::closing_while_pictures_are_made() {
+    QFETCH(bool, closed_first);
+    Sandbox sandbox;
+    constexpr int videos = 240;
+    link_videos(sandbox.local, colour_clip("red"), videos);
+    const fs::path console = sandbox.console("psp");
+    link_videos(console / "MP_ROOT/100MNV01", colour_clip("blue"), videos);
+    FakeVolumes drives(console);
+    auto form = std::make_unique<TPSPVideoForm>(nullptr, q(sandbox.local), drives.lister());
+
+    // Wait for the first picture (a guard, not a measure).
+    const QDeadlineTimer guard(60000);
+    while (pictures_missing(form->PSPImageList) == videos && !guard.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    QVERIFY(pictures_missing(form->PSPImageList) < videos);
+    if (pictures_missing(form->PSPImageList) == 0 && pictures_missing(form->OnPSPImageList) == 0)
+        QSKIP("every picture came before the window could be closed");
+
+    if (closed_first) {
+        form->bsSkinButton1->click();
+        const QVector<QImage> local_at_close = form->PSPImageList;
+        const QVector<QImage> console_at_close = form->OnPSPImageList;
+        wait_for_pictures(*form);
+        QCoreApplication::processEvents();
+        // Closing stopped the pictures: none came after it.
+        QVERIFY(form->PSPImageList == local_at_close);
+        QVERIFY(form->OnPSPImageList == console_at_close);
+    }
+    form.reset();                      // workers may be half way through a picture
+    QCoreApplication::processEvents(); // nothing they sent reaches the destroyed window
+    QTest::qWait(20);
+}
+
 void TPSPVideoFormTest::lengths_and_unreadable_videos() {
     Sandbox sandbox;
     copy_to(hour_long_clip(), sandbox.local / "a_long.mp4");
     copy_to(kivo::test::not_media_file(), sandbox.local / "b_broken.mp4");
     copy_to(kivo::test::audio_only_clip(), sandbox.local / "c_sound.mp4");
     TPSPVideoForm form(nullptr, q(sandbox.local), FakeVolumes().lister());
+    wait_for_pictures(form);
     QCOMPARE(form.local_lengths, (std::vector<unsigned>{3599, 0, 0}));
     QCOMPARE(video_length_text(form.local_lengths[0]), QString("Length: 00:59:59"));
     QCOMPARE(video_length_text(form.local_lengths[1]), QString("Length: N/A"));
@@ -481,6 +640,7 @@ void TPSPVideoFormTest::thumbnail_travels_with_the_copy() {
     QCOMPARE(kivo::test::probe_value(thumbnail.string(), "stream=height", "v:0"),
              std::string("120"));
     QCOMPARE(read_file(thumbnail) == read_file(blue_thumbnail()), expected == "copied");
+    wait_for_pictures(form);
     QVERIFY(is_blue(centre_pixel(form.OnPSPImageList[0])) == (expected == "copied"));
 }
 
