@@ -182,6 +182,14 @@ int pictures_missing(const QVector<QImage>& images) {
         std::count_if(images.begin(), images.end(), [](const QImage& i) { return i.isNull(); }));
 }
 
+// Turns the event loop until a picture has come, no longer: the others are still being made.
+void wait_for_first_picture(const QVector<QImage>& images) {
+    const QDeadlineTimer guard(60000); // a guard, not a measure
+    while (pictures_missing(images) == images.size() && !guard.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    QVERIFY(pictures_missing(images) < images.size());
+}
+
 // Many videos quickly: hard links of one clip, named "clip000.mp4" on.
 void link_videos(const fs::path& folder, const std::string& clip, int count) {
     const fs::path original = folder / ".original.mp4";
@@ -477,6 +485,8 @@ void TPSPVideoFormTest::pictures_of_an_earlier_listing_never_land() {
     drives.add(other, "Generic", "Flash Disk");
     link_videos(how == "folder" ? sandbox.local : console_videos, colour_clip("red"), 240);
     TPSPVideoForm form(nullptr, q(sandbox.local), drives.lister());
+    // The earlier listing is under way: its first picture has come, others are being made.
+    wait_for_first_picture(how == "folder" ? form.PSPImageList : form.OnPSPImageList);
 
     const fs::path blue_folder = how == "folder"    ? sandbox.stick("blue")
                                  : how == "refresh" ? console_videos
@@ -494,9 +504,22 @@ void TPSPVideoFormTest::pictures_of_an_earlier_listing_never_land() {
     QListWidget* list = how == "folder" ? form.PSPVideoListBox : form.OnPSPListBox;
     const QVector<QImage>& images = how == "folder" ? form.PSPImageList : form.OnPSPImageList;
     const std::vector<unsigned>& lengths = how == "folder" ? form.local_lengths : form.psp_lengths;
+    bool red_seen = false;
+    const auto look = [&] {
+        for (const QImage& image : images)
+            red_seen = red_seen || (!image.isNull() && is_red(centre_pixel(image)));
+    };
 
+    // What the earlier listing's workers sent before the switch arrives first.
+    QCoreApplication::sendPostedEvents();
+    look();
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, &form, look);
+    ticker.start(0);
     wait_for_pictures(form);
-    QCoreApplication::processEvents(); // whatever the earlier listing's workers still sent
+    QCoreApplication::processEvents();
+    look();
+    QVERIFY(!red_seen);
     QCOMPARE(list->count(), 3);
     QCOMPARE(images.size(), 3);
     for (const QImage& image : images)
@@ -520,11 +543,7 @@ void TPSPVideoFormTest::closing_while_pictures_are_made() {
     FakeVolumes drives(console);
     auto form = std::make_unique<TPSPVideoForm>(nullptr, q(sandbox.local), drives.lister());
 
-    // Wait for the first picture (a guard, not a measure).
-    const QDeadlineTimer guard(60000);
-    while (pictures_missing(form->PSPImageList) == videos && !guard.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    QVERIFY(pictures_missing(form->PSPImageList) < videos);
+    wait_for_first_picture(form->PSPImageList);
     if (pictures_missing(form->PSPImageList) == 0 && pictures_missing(form->OnPSPImageList) == 0)
         QSKIP("every picture came before the window could be closed");
 
