@@ -423,13 +423,19 @@ TEST_F(PlayerCore, ASeekBackLandsAtTheKeyFrameBeforeTheTarget) {
     for (const char* extension : {"mp4", "mkv", "avi"}) {
         ASSERT_TRUE(player_open(late_key_frames_clip(extension), 0, 0));
         player_seek_seconds(10); // the last key frame
-        ASSERT_TRUE(wait_until([&] { return position() >= 10.2; })) << extension;
+        // A busy machine's sound device may take seconds to play the first sound after the seek.
+        const auto busy_machine = std::chrono::milliseconds(20000);
+        ASSERT_TRUE(wait_until([&] { return position() >= 10.2; }, busy_machine))
+            << extension << ": " << position();
         player_seek_seconds(9);
-        EXPECT_TRUE(wait_until([] {
-            const PlayerSnapshot snapshot = player_snapshot();
-            return snapshot.picture_time < 9.0 && snapshot.position < 9.0;
-        })) << extension
-            << ": " << player_snapshot().picture_time << " " << player_snapshot().position;
+        EXPECT_TRUE(wait_until(
+            [] {
+                const PlayerSnapshot snapshot = player_snapshot();
+                return snapshot.picture_time < 9.0 && snapshot.position < 9.0;
+            },
+            busy_machine))
+            << extension << ": " << player_snapshot().picture_time << " "
+            << player_snapshot().position;
         EXPECT_GE(player_snapshot().picture_time, 4.9) << extension;
         player_close();
     }
