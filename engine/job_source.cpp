@@ -10,10 +10,6 @@ extern "C" {
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -170,15 +166,4 @@ std::vector<std::string> job_sources(const _JOB_BLOCK* job) {
         if (job->input_files[i] && job->input_files[i]->url)
             sources.emplace_back(job->input_files[i]->url);
     return sources;
-}
-
-bool names_a_file_of(const char* output_name, const std::vector<std::string>& files) {
-    std::error_code error;
-    // A name that is no file yet is none of them: asked once, not for each of a long list.
-    if (!fs::exists(output_name, error))
-        return false;
-    for (const std::string& file : files)
-        if (fs::equivalent(output_name, file, error))
-            return true;
-    return false;
 }

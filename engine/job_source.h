@@ -23,10 +23,6 @@ SourceFactsPtr source_facts(const AVFormatContext* opened, const char* name);
 // The files the job reads (the names its inputs were opened with).
 std::vector<std::string> job_sources(const _JOB_BLOCK* job);
 
-// Whether `output_name` is one of `files`, compared as files (device and inode), so another
-// spelling or a link counts.
-bool names_a_file_of(const char* output_name, const std::vector<std::string>& files);
-
 // Opens every source of the job again into `opened_inputs`. False, with `error_code` set,
 // when one is gone, cannot be opened, or has other streams than its facts (a changed
 // file); or when the process may open no further file.

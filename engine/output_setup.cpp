@@ -429,7 +429,13 @@ void open_job_output(_JOB_BLOCK* job, const std::vector<const _NAMED_FILE*>& pro
     }
     if (!(format->flags & AVFMT_NOFILE)) {
         // Replacing the file would destroy the job's own source or one another job reads.
-        if (names_a_file_of(job->output_file_name, job_sources(job)) ||
+        std::vector<_NAMED_FILE> own_sources;
+        for (const std::string& source : job_sources(job))
+            own_sources.push_back(take_named_file(source));
+        std::vector<const _NAMED_FILE*> own;
+        for (const _NAMED_FILE& source : own_sources)
+            own.push_back(&source);
+        if (names_one_of_files(job->output_file_name, own) ||
             names_one_of_files(job->output_file_name, protected_files)) {
             job->error_code = RESULT_OUTPUT_IS_SOURCE;
             return;
