@@ -1,7 +1,7 @@
 # Runs clang-format over the project's C++ sources, from the source folder:
 #   cmake -DCLANG_FORMAT=clang-format -DMODE=fix|check -P scripts/format_sources.cmake
 # "fix" rewrites the files; "check" names each file that differs and fails.
-set(folders engine profiles main player psp dialogs tools bench tests)
+set(folders engine jobs profiles main player psp dialogs tools bench tests)
 list(TRANSFORM folders APPEND "/*.cpp" OUTPUT_VARIABLE cpp_patterns)
 list(TRANSFORM folders APPEND "/*.h" OUTPUT_VARIABLE h_patterns)
 file(GLOB_RECURSE sources RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${cpp_patterns} ${h_patterns})

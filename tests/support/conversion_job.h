@@ -1,6 +1,6 @@
 #pragma once
 
-// Drives conversion runs the way the converter thread does, for the engine's tests.
+// Drives conversion runs the way the converter thread does, over jobs made by job creation.
 
 #include "output_profiles.h"
 #include "transcoder.h"
@@ -33,11 +33,11 @@ struct ConversionJob {
 // A fresh empty folder for one test's outputs, removed when the test program ends.
 std::string output_folder(const std::string& prefix);
 
-// Opens the source into the job and takes its picture and sound parameters, as job
-// creation does; false when the file cannot be opened.
+// The job made from the source by job creation (probe_source), in place of `job`; false
+// when job creation makes none.
 bool open_source(_JOB_BLOCK* job, const std::string& path);
 
-// The job under a profile: its preset, then `output` as the output name.
+// The job under a profile as job creation applies it, then `output` as the output name.
 void apply_profile(_JOB_BLOCK* job, const char* profile_name, const std::string& output);
 
 // What the converter thread does around a run: prepares the job, sets up the output, runs
@@ -71,6 +71,10 @@ struct Converted {
 // `change`, when given, changed the job.
 Converted convert_with(const std::string& source, const char* profile, const std::string& extension,
                        const std::function<void(_JOB_BLOCK*)>& change = {});
+
+// Converts `source` under the profile into a fresh folder, under the output name job
+// creation gives the job there.
+Converted convert_as_named(const std::string& source, const char* profile);
 
 // A source made at test time, cached in the fixture folder.
 std::string av_source_1s();        // 320x240 25 fps mpeg4 + 440 Hz stereo mp2 44100, AVI

@@ -2,12 +2,11 @@
 
 #include "command.h"
 #include "io_interrupt.h"
-#include "job_source.h"
 #include "media_fixtures.h"
+#include "media_probe.h"
 #include "named_option.h"
 #include "option_parsers.h"
 #include "output_setup.h"
-#include "source_metadata.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,41 +70,16 @@ ConversionJob::~ConversionJob() {
 }
 
 bool open_source(_JOB_BLOCK* job, const std::string& path) {
-    AVFormatContext* input = nullptr;
-    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
+    _PROBE_RESULT probed = probe_source(path.c_str());
+    if (!probed.job)
         return false;
-    InputContextPtr owned(input);
-    if (avformat_find_stream_info(input, nullptr) < 0)
-        return false;
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        const AVStream* stream = input->streams[i];
-        const AVCodecParameters* parameters = stream->codecpar;
-        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO) {
-            if (job->video_stream_choice == 0)
-                job->video_stream_choice = static_cast<int>(i) + 1;
-            job->frame_width = parameters->width;
-            job->frame_height = parameters->height;
-            job->pixel_format = parameters->format;
-            // As job creation does: a cover picture has no rate of its own.
-            if (!is_cover_picture(stream)) {
-                job->frame_rate_num = stream->r_frame_rate.num;
-                job->frame_rate_den = stream->r_frame_rate.den;
-            }
-        } else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO) {
-            if (job->audio_stream_choice == 0)
-                job->audio_stream_choice = static_cast<int>(i) + 1;
-            job->audio_channels = parameters->ch_layout.nb_channels;
-            job->audio_sample_rate = parameters->sample_rate;
-        }
-    }
-    job->input_files[0] = source_facts(input, path.c_str());
-    job->input_file_count = 1;
+    destroy_job_block(job);
+    *job = std::move(*probed.job);
     return true;
 }
 
 void apply_profile(_JOB_BLOCK* job, const char* profile_name, const std::string& output) {
-    job->make_psp_thumbnail = 0;
-    run_preset(find_profile_by_name(profile_name), job);
+    ::apply_profile(find_profile_by_name(profile_name), job, nullptr);
     copy_text(job->output_file_name, output.c_str());
 }
 
@@ -187,6 +161,20 @@ Converted convert_with(const std::string& source, const char* profile, const std
     apply_profile(conversion.job.get(), profile, converted.output);
     if (change)
         change(conversion.job.get());
+    converted.result = convert(conversion);
+    converted.frames_dropped = conversion.job->frames_dropped;
+    converted.frames_duplicated = conversion.job->frames_duplicated;
+    return converted;
+}
+
+Converted convert_as_named(const std::string& source, const char* profile) {
+    Converted converted;
+    ConversionJob conversion;
+    if (!open_source(conversion.job.get(), source))
+        return converted;
+    const std::string folder = output_folder("engine-named");
+    ::apply_profile(find_profile_by_name(profile), conversion.job.get(), folder.c_str());
+    converted.output = conversion.job->output_file_name;
     converted.result = convert(conversion);
     converted.frames_dropped = conversion.job->frames_dropped;
     converted.frames_duplicated = conversion.job->frames_duplicated;
