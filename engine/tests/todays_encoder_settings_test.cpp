@@ -6,6 +6,7 @@
 #include "conversion_job.h"
 #include "media_fixtures.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -253,30 +254,45 @@ TEST(TodaysEncoderSettings, OddSourceSizeBecomesEven) {
     }
 }
 
-// The times of the key frames of the file's video, in seconds.
+// The times of the key frames of the file's video, in seconds, as the container marks its
+// packets (the VP9 and AV1 decoders do not skip the other pictures when asked to).
 std::vector<double> key_frame_times(const std::string& file) {
     const CommandResult result =
-        run_command({"ffprobe", "-v", "error", "-select_streams", "v:0", "-skip_frame", "nokey",
-                     "-show_entries", "frame=pts_time", "-of", "csv=p=0", file});
+        run_command({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                     "packet=pts_time,flags", "-of", "csv=p=0", file});
     std::vector<double> times;
     std::istringstream lines(result.output);
     for (std::string line; std::getline(lines, line);)
-        if (!line.empty())
+        if (const auto comma = line.find(','); comma != std::string::npos && line[comma + 1] == 'K')
             times.push_back(std::atof(line.c_str()));
     return times;
 }
 
-TEST(TodaysEncoderSettings, KeyFrameAtLeastEveryTenSeconds) {
+class TodaysVideoProfile : public testing::TestWithParam<const char*> {};
+
+TEST_P(TodaysVideoProfile, KeyFrameAtLeastEveryTenSeconds) {
     // A still picture gives the encoder no scene change to start a key frame for.
     const std::string source = fixture("engine_still_25s.avi");
-    const Converted converted = convert_with(source, H264_MP4, "mp4");
+    const Converted converted = convert_with(source, GetParam(), extension_of(GetParam()));
     ASSERT_EQ(converted.result, RESULT_SUCCESS);
     const std::vector<double> times = key_frame_times(converted.output);
     ASSERT_GE(times.size(), 3u);
+    // Every ten seconds exactly: the picture never changes, so no encoder has a reason to
+    // start one earlier.
     for (size_t i = 1; i < times.size(); ++i)
-        EXPECT_LE(times[i] - times[i - 1], 10.01);
+        EXPECT_NEAR(times[i] - times[i - 1], 10.0, 0.01);
     EXPECT_GE(times.back(), 15.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Profiles, TodaysVideoProfile,
+                         testing::Values(H264_MP4, HEVC_MP4, VP9_WEBM, AV1_WEBM, H264_MATROSKA,
+                                         "MP4 for the Web (720p)"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
 
 } // namespace
 } // namespace kivo::test

@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace kivo::test {
 namespace {
@@ -29,26 +32,50 @@ struct TodaysProfile {
     const char* video_tag; // null: the container keeps no codec tag
     const char* audio_codec;
     const char* sample_rate;
+    int audio_bit_rate; // measured over the sound's packets; 0: a variable rate, not checked
 };
 
 constexpr TodaysProfile todays_profiles[] = {
     {"MP4 - H.264/AVC Video", "mp4", MP4_FAMILY, nullptr, true, "h264", "High", "avc1", "aac",
-     "44100"},
+     "44100", 128000},
     {"MP4 - H.265/HEVC Video", "mp4", MP4_FAMILY, nullptr, true, "hevc", "Main", "hvc1", "aac",
-     "44100"},
+     "44100", 128000},
     {"WebM - VP9 Video", "webm", MATROSKA_FAMILY, "webm", false, "vp9", "Profile 0", nullptr,
-     "opus", "48000"},
+     "opus", "48000", 0},
     {"WebM - AV1 Video", "webm", MATROSKA_FAMILY, "webm", false, "av1", "Main", nullptr, "opus",
-     "48000"},
+     "48000", 0},
     {"MKV - Matroska H.264 Video", "mkv", MATROSKA_FAMILY, "matroska", false, "h264", "High",
-     nullptr, "aac", "44100"},
+     nullptr, "aac", "44100", 160000},
     {"FLAC - Free Lossless Audio", "flac", "flac", nullptr, false, nullptr, nullptr, nullptr,
-     "flac", "44100"},
-    {"Opus - Opus Audio", "opus", "ogg", nullptr, false, nullptr, nullptr, nullptr, "opus",
-     "48000"},
+     "flac", "44100", 0},
+    {"Opus - Opus Audio", "opus", "ogg", nullptr, false, nullptr, nullptr, nullptr, "opus", "48000",
+     0},
     {"MP4 for the Web (720p)", "mp4", MP4_FAMILY, nullptr, true, "h264", "High", "avc1", "aac",
-     "44100"},
+     "44100", 128000},
 };
+
+// Today's profiles follow the 28 older ones in the table, in these rows' order.
+TEST(TodaysProfileFiles, TheRowsAreTheProfileTablesLastOnesInItsOrder) {
+    ASSERT_EQ(std::size(todays_profiles),
+              static_cast<size_t>(OUTPUT_PROFILE_COUNT - OLD_OUTPUT_PROFILE_COUNT));
+    for (size_t i = 0; i < std::size(todays_profiles); ++i)
+        EXPECT_EQ(find_profile_by_name(todays_profiles[i].profile),
+                  &output_profiles[OLD_OUTPUT_PROFILE_COUNT + i])
+            << todays_profiles[i].profile;
+}
+
+// Bits a second of the file's first sound stream: its packets over the file's duration.
+double measured_sound_bit_rate(const std::string& file) {
+    const std::string sizes = run_command({"ffprobe", "-v", "error", "-select_streams", "a:0",
+                                           "-show_entries", "packet=size", "-of", "csv=p=0", file})
+                                  .output;
+    std::istringstream lines(sizes);
+    double bytes = 0;
+    for (std::string line; std::getline(lines, line);)
+        bytes += std::atof(line.c_str());
+    const double duration = std::atof(probe_value(file, "format=duration").c_str());
+    return duration > 0 ? bytes * 8 / duration : 0;
+}
 
 void PrintTo(const TodaysProfile& profile, std::ostream* out) {
     *out << profile.profile;
@@ -76,6 +103,8 @@ bool box_before(const std::vector<std::string>& boxes, const std::string& first,
 
 void check_file(const TodaysProfile& expected, const std::string& output, bool video, bool audio) {
     SCOPED_TRACE(expected.profile);
+    EXPECT_EQ(std::filesystem::path(output).extension().string(),
+              std::string(".") + expected.extension);
     const ProbedFile probed = probe_file(output);
     EXPECT_EQ(probed.format_name, expected.format_name);
     if (expected.doc_type) {
@@ -105,6 +134,10 @@ void check_file(const TodaysProfile& expected, const std::string& output, bool v
         if (sound["codec_name"] == "aac") {
             EXPECT_EQ(sound["profile"], "LC");
         }
+        if (expected.audio_bit_rate) {
+            EXPECT_NEAR(measured_sound_bit_rate(output), expected.audio_bit_rate,
+                        expected.audio_bit_rate * 0.05);
+        }
     }
     EXPECT_TRUE(decodes_cleanly(output));
     EXPECT_TRUE(plays_in_gstreamer(output));
@@ -123,12 +156,9 @@ std::string video_only_source() {
 
 int convert_with_profile(const TodaysProfile& profile, const std::string& source,
                          std::string* output) {
-    *output = output_folder("engine-todays") + "/out." + profile.extension;
-    ConversionJob conversion;
-    if (!open_source(conversion.job.get(), source))
-        return -1;
-    apply_profile(conversion.job.get(), profile.profile, *output);
-    return convert(conversion);
+    const Converted converted = convert_as_named(source, profile.profile);
+    *output = converted.output;
+    return converted.result;
 }
 
 class TodaysProfileFiles : public testing::TestWithParam<TodaysProfile> {};
