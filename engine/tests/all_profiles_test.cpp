@@ -1,4 +1,4 @@
-#include "command.h"
+#include "container_facts.h"
 #include "conversion_job.h"
 #include "media_fixtures.h"
 
@@ -6,17 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <vector>
 
 namespace kivo::test {
 namespace {
 
 // What the MPEG program stream of a disc or MPEG profile shows: the size of its packs (0: the
-// muxer's own, not checked), their kind, the multiplex rate of a pack header, the first
-// timestamp (the muxer's preload), the distance between key frames and the buffer size the
-// video's sequence header declares (0: the encoder's own, not checked).
+// muxer's own, not checked), their kind, the multiplex rate of its first pack header, the
+// first timestamp (the muxer's preload), the distance between key frames and the buffer size
+// the video's sequence header declares (0: the encoder's own, not checked).
 struct ProgramStream {
     bool present = false; // the file is a program stream
     int pack_size = 0;
@@ -339,126 +339,25 @@ TEST(EveryProfile, TheRowsAreTheProfileTablesFirstOnesInItsOrder) {
             << expectations[i].profile;
 }
 
-double duration_of(const ProbedFile::Entries& stream) {
-    const auto found = stream.find("duration");
-    return found == stream.end() || found->second == "N/A" ? -1 : std::atof(found->second.c_str());
-}
-
-std::string file_bytes(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The packet numbers, in file order, of the video's key frames.
-std::vector<int> key_frame_packets(const std::string& file) {
-    const std::string flags = run_command({"ffprobe", "-v", "error", "-select_streams", "v:0",
-                                           "-show_entries", "packet=flags", "-of", "csv=p=0", file})
-                                  .output;
-    std::vector<int> keys;
-    int packet = 0;
-    for (size_t at = 0; at < flags.size(); ++packet) {
-        if (flags[at] == 'K')
-            keys.push_back(packet);
-        at = flags.find('\n', at);
-        at = at == std::string::npos ? flags.size() : at + 1;
-    }
-    return keys;
-}
-
-uint32_t big_endian_32(const std::string& bytes, size_t at) {
-    uint32_t value = 0;
-    for (size_t i = at; i < at + 4 && i < bytes.size(); ++i)
-        value = (value << 8) | uint8_t(bytes[i]);
-    return value;
-}
-
-// The maximum bit rate of the MPEG-4 video's decoder configuration in an MP4 family file
-// (the muxer writes the encoder's rate there when the stream stays under it); -1 if none.
-int mp4_video_max_bit_rate(const std::string& bytes) {
-    const auto byte = [&](size_t at) { return at < bytes.size() ? uint8_t(bytes[at]) : 0; };
-    for (size_t box = bytes.find("esds"); box != std::string::npos;
-         box = bytes.find("esds", box + 4)) {
-        size_t at = box + 8; // past the version and flags
-        const auto skip_length = [&] {
-            while (at < bytes.size() && (byte(at) & 0x80))
-                ++at;
-            ++at;
-        };
-        if (byte(at++) != 0x03) // the elementary stream descriptor
-            continue;
-        skip_length();
-        at += 3;                // its id and flags
-        if (byte(at++) != 0x04) // the decoder configuration
-            continue;
-        skip_length();
-        if (byte(at) == 0x20) // MPEG-4 visual; then stream type and buffer size
-            return static_cast<int>(big_endian_32(bytes, at + 5));
-    }
-    return -1;
-}
-
-// The video bit rate the file declares: the sequence header of MPEG video, the decoder
-// configuration of MPEG-4 video in an MP4 family file, the AVI main header's rate of all
-// streams less the sound's, or else the stream's bit rate as ffprobe reads it; -1 if none.
-int declared_video_bit_rate(const std::string& file) {
-    const std::string bytes = file_bytes(file);
-    const auto byte = [&](size_t at) { return at < bytes.size() ? uint8_t(bytes[at]) : 0; };
-    if (const size_t sequence = bytes.find(std::string("\0\0\1\xb3", 4));
-        sequence != std::string::npos && bytes.starts_with(std::string("\0\0\1\xba", 4))) {
-        // 18 bits in units of 400 bit/s, all ones for a variable rate.
-        const size_t at = sequence + 8;
-        const int units = (byte(at) << 10) | (byte(at + 1) << 2) | (byte(at + 2) >> 6);
-        return units == 0x3ffff ? -1 : units * 400;
-    }
-    if (const int rate = mp4_video_max_bit_rate(bytes); rate >= 0)
-        return rate;
-    if (const size_t header = bytes.find("avih");
-        bytes.starts_with("RIFF") && header != std::string::npos) {
-        // After the microseconds a picture come the bytes a second, little-endian.
-        const long long all =
-            8LL * (uint32_t(byte(header + 12)) | uint32_t(byte(header + 13)) << 8 |
-                   uint32_t(byte(header + 14)) << 16 | uint32_t(byte(header + 15)) << 24);
-        const long long sound = std::atoll(probe_value(file, "stream=bit_rate", "a:0").c_str());
-        return static_cast<int>(all - sound);
-    }
-    const std::string rate = probe_value(file, "stream=bit_rate", "v:0");
-    return rate.empty() || rate == "N/A" ? -1 : std::atoi(rate.c_str());
-}
-
 void check_program_stream(const ProgramStream& expected, const std::string& output) {
-    const std::string bytes = file_bytes(output);
-    const auto byte = [&](size_t at) { return at < bytes.size() ? uint8_t(bytes[at]) : 0; };
-    const std::string pack_code("\0\0\1\xba", 4);
-    const size_t first = bytes.find(pack_code);
-    ASSERT_EQ(first, 0u);
+    const ProgramStreamFacts facts = program_stream_facts(output);
+    ASSERT_TRUE(facts.program_stream);
     if (expected.pack_size) {
-        EXPECT_EQ(bytes.find(pack_code, 1), static_cast<size_t>(expected.pack_size));
+        EXPECT_EQ(facts.pack_size, static_cast<size_t>(expected.pack_size));
     }
-    // An MPEG-2 pack header starts with the bits 01, an MPEG-1 one with 0010; the rate is
-    // in units of 50 bytes a second.
-    const bool mpeg2 = (byte(4) >> 6) == 1;
-    EXPECT_EQ(mpeg2, expected.mpeg2_packs);
-    if (expected.mux_rate) {
-        const int units = mpeg2 ? (byte(10) << 14) | (byte(11) << 6) | (byte(12) >> 2)
-                                : ((byte(9) & 0x7f) << 15) | (byte(10) << 7) | (byte(11) >> 1);
-        EXPECT_EQ(units * 400, expected.mux_rate);
-    }
-    EXPECT_EQ(bytes.find(std::string("\0\0\1\xbf", 4)) != std::string::npos,
-              expected.navigation_packs);
-    EXPECT_EQ(bytes.find(std::string("\0\0\1\xb2\x10\x0e", 6)) != std::string::npos,
-              expected.scan_offsets);
-
-    // The sequence header: 18 bits of bit rate, a marker, 10 bits of buffer size in units
-    // of 16 kbit.
-    const size_t sequence = bytes.find(std::string("\0\0\1\xb3", 4));
-    ASSERT_NE(sequence, std::string::npos);
-    const size_t buffer_at = sequence + 10;
-    const int buffer_units = ((byte(buffer_at) & 0x1f) << 5) | (byte(buffer_at + 1) >> 3);
+    EXPECT_EQ(facts.mpeg2_packs, expected.mpeg2_packs);
+    EXPECT_EQ(facts.mux_rate, expected.mux_rate);
+    EXPECT_EQ(facts.navigation_packs, expected.navigation_packs);
+    EXPECT_EQ(facts.scan_offsets, expected.scan_offsets);
     if (expected.declared_buffer_size) {
-        EXPECT_EQ(buffer_units * 16384, expected.declared_buffer_size);
+        EXPECT_EQ(facts.video_buffer_size, expected.declared_buffer_size);
     }
 
-    const std::vector<int> keys = key_frame_packets(output);
+    std::vector<int> keys;
+    const std::vector<VideoPacket> packets = video_packets(output);
+    for (size_t i = 0; i < packets.size(); ++i)
+        if (packets[i].key)
+            keys.push_back(static_cast<int>(i));
     ASSERT_GE(keys.size(), 2u);
     EXPECT_EQ(keys[0], 0);
     EXPECT_EQ(keys[1] - keys[0], expected.key_frame_distance);
@@ -505,7 +404,7 @@ void check_output(const ProfileExpectation& expected, const std::string& output,
     EXPECT_EQ(sound["codec_name"], expected.audio_codec);
     EXPECT_EQ(sound["sample_rate"], expected.sample_rate);
     EXPECT_EQ(sound["channels"], "2");
-    if (const double duration = duration_of(sound); duration >= 0) {
+    if (const double duration = probed.duration("audio"); duration >= 0) {
         EXPECT_NEAR(duration, 1.0, 0.1);
     }
     // AAC's rate is what the container measured of the stream; the others declare theirs.

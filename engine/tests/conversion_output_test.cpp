@@ -2,6 +2,7 @@
 // be written or converted nothing.
 
 #include "conversion_job.h"
+#include "file_contents.h"
 #include "media_fixtures.h"
 #include "output_files.h"
 #include "temporary_output.h"
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,11 +30,6 @@ const ProfileCase written_profiles[] = {
     {"PSP Video Format", "mp4"},         {"DVD Video Format", "vob"}, {AVI, "avi"},
     {"MP3 - MPEG Layer-3 Audio", "mp3"}, {"WAV Format", "wav"},
 };
-
-std::string read_file(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string result_of(const _JOB_BLOCK* job) {
     char text[TEXT_SIZE];
@@ -90,7 +85,7 @@ TEST_P(WrittenProfiles, AFileThatCannotGrowFailsTheJobAndTheOldFileStays) {
     EXPECT_EQ(result, RESULT_OUTPUT_WRITE);
     EXPECT_EQ(result_of(conversion.job.get()),
               "The output file could not be written: File too large");
-    EXPECT_EQ(read_file(output), "an older file of that name");
+    EXPECT_EQ(file_bytes(output), "an older file of that name");
     EXPECT_TRUE(outputs_being_written(output).empty());
 }
 
@@ -113,7 +108,7 @@ TEST(WrittenPackets, APictureTheFormatCannotHoldFailsTheJob) {
     EXPECT_EQ(result_of(conversion.job.get()).rfind("The output file could not be written: ", 0),
               0u)
         << result_of(conversion.job.get());
-    EXPECT_TRUE(read_file(output) == "an older file of that name");
+    EXPECT_TRUE(file_bytes(output) == "an older file of that name");
 }
 
 // Converts `source` into `output`, with `while_running` checking the output's name at each
@@ -138,7 +133,7 @@ TEST(OutputName, TheOutputTakesItsNameOnlyOnceItIsComplete) {
     const std::string output = output_folder("engine-output") + "/out.mp4";
     { std::ofstream(output) << "old"; }
     convert_checking_the_name(av_source_1s(), "PSP Video Format", output, [&] {
-        EXPECT_EQ(read_file(output), "old");
+        EXPECT_EQ(file_bytes(output), "old");
         EXPECT_EQ(outputs_being_written(output).size(), 1u);
     });
     EXPECT_TRUE(outputs_being_written(output).empty());
@@ -232,7 +227,7 @@ TEST(NothingConverted, ARunWithoutPicturesOrSoundFailsAndTheOldFileStays) {
         EXPECT_EQ(convert(conversion), RESULT_NOTHING_CONVERTED);
         EXPECT_EQ(result_of(conversion.job.get()),
                   "Nothing was converted: the source gave no pictures and no sound.");
-        EXPECT_EQ(read_file(output), "old");
+        EXPECT_EQ(file_bytes(output), "old");
         EXPECT_TRUE(outputs_being_written(output).empty());
     }
 }
@@ -252,7 +247,7 @@ TEST(NothingConverted, AStopBeforeTheFirstPacketLeavesTheOldFile) {
         apply_profile(conversion.job.get(), profile, output);
         conversion.stop_request = 1;
         EXPECT_EQ(convert(conversion), RESULT_CANCELLED);
-        EXPECT_TRUE(read_file(output) == "old") << "the older file was replaced";
+        EXPECT_TRUE(file_bytes(output) == "old") << "the older file was replaced";
         EXPECT_TRUE(outputs_being_written(output).empty());
     }
 }

@@ -13,12 +13,6 @@
 namespace kivo::test {
 namespace {
 
-double probed_duration(const ProbedFile& probed, const char* type) {
-    const auto stream = probed.first(type);
-    const auto found = stream.find("duration");
-    return found == stream.end() ? -1 : std::atof(found->second.c_str());
-}
-
 constexpr const char* AVI = "AVI - Audio-Video Interleaved";
 
 TEST(SourceStreams, OnlyTheStreamsTheSourceHasAreMade) {
@@ -105,8 +99,8 @@ TEST(Limits, DurationLimitEndsTheOutput) {
         long_source(), AVI, "avi", [](_JOB_BLOCK* job) { job->duration_limit = 2000000; });
     ASSERT_EQ(converted.result, RESULT_SUCCESS);
     const ProbedFile probed = probe_file(converted.output);
-    EXPECT_NEAR(probed_duration(probed, "video"), 2.0, 0.1);
-    EXPECT_NEAR(probed_duration(probed, "audio"), 2.0, 0.15);
+    EXPECT_NEAR(probed.duration("video"), 2.0, 0.1);
+    EXPECT_NEAR(probed.duration("audio"), 2.0, 0.15);
     EXPECT_TRUE(decodes_cleanly(converted.output));
 }
 
@@ -162,7 +156,7 @@ TEST(StartOffset, TheOutputStartsAtTheOffset) {
         ASSERT_EQ(convert(conversion, [&](_JOB_BLOCK* job) { cut = job->start_cut_time; }),
                   RESULT_SUCCESS);
         EXPECT_EQ(cut, c.offset);
-        EXPECT_NEAR(probed_duration(probe_file(output), "video"), c.duration, 0.05);
+        EXPECT_NEAR(probe_file(output).duration("video"), c.duration, 0.05);
         EXPECT_EQ(conversion.job->frames_dropped, 0);
         EXPECT_TRUE(decodes_cleanly(output));
     }
@@ -194,7 +188,7 @@ TEST(StartOffset, AnOffsetAtOrPastTheEndIsRefusedAndTouchesNoFile) {
     apply_profile(conversion.job.get(), "WAV Format", folder + "/end.wav");
     conversion.job->start_offset = 900000;
     ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
-    EXPECT_NEAR(probed_duration(probe_file(folder + "/end.wav"), "audio"), 0.1, 0.03);
+    EXPECT_NEAR(probe_file(folder + "/end.wav").duration("audio"), 0.1, 0.03);
 }
 
 // A size or sample rate the encoder does not take becomes the nearest it takes, and the
@@ -427,7 +421,7 @@ TEST(FrameRate, LowRatesKeepTheSourcesDuration) {
         conversion.job->frame_rate_den = 1;
         ASSERT_EQ(convert(conversion), RESULT_SUCCESS) << rate;
         EXPECT_EQ(probe_value(output, "stream=nb_frames", "v:0"), std::to_string(frames)) << rate;
-        EXPECT_NEAR(probed_duration(probe_file(output), "video"), 10.0, 0.05) << rate;
+        EXPECT_NEAR(probe_file(output).duration("video"), 10.0, 0.05) << rate;
         EXPECT_EQ(conversion.job->frames_duplicated, 0) << rate;
     }
 }
@@ -439,7 +433,7 @@ TEST(Timestamps, AJumpInTheSourceLeavesNoGap) {
     apply_profile(conversion.job.get(), AVI, output);
     ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
     const ProbedFile probed = probe_file(output);
-    EXPECT_NEAR(probed_duration(probed, "video"), 2.0, 0.15);
+    EXPECT_NEAR(probed.duration("video"), 2.0, 0.15);
     EXPECT_LT(conversion.job->frames_duplicated, 10);
     EXPECT_TRUE(decodes_cleanly(output));
 }
@@ -554,7 +548,7 @@ TEST(DecoderOptions, EncoderOptionsStayOutOfTheDecoder) {
         });
     ASSERT_EQ(converted.result, RESULT_SUCCESS);
     const ProbedFile probed = probe_file(converted.output);
-    EXPECT_NEAR(probed_duration(probed, "audio"), 1.0, 0.05);
+    EXPECT_NEAR(probed.duration("audio"), 1.0, 0.05);
     EXPECT_NEAR(tone_frequency(converted.output), 440, 10);
 }
 

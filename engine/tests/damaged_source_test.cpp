@@ -1,6 +1,7 @@
 // Sources with one damaged value that used to keep a run going for good.
 
 #include "conversion_job.h"
+#include "file_contents.h"
 #include "media_fixtures.h"
 #include "output_files.h"
 
@@ -15,7 +16,6 @@
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <limits>
 #include <thread>
 
@@ -24,11 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-std::string read_file(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A 1 s 176x144 FLV (FLV1 pictures, Nellymoser sound) whose first sound tag, the file's first
 // tag, carries the damaged `time`, in ms.
@@ -123,7 +118,7 @@ TEST_P(DamagedTime, GivesTheSameFileWithTheStagesOverlapped) {
         conversion.job->thread_count = 3;
         conversion.control.overlap_stages = overlap;
         ASSERT_EQ(convert_within(conversion, 120s), RESULT_SUCCESS);
-        files[overlap] = read_file(output);
+        files[overlap] = file_bytes(output);
     }
     EXPECT_GT(files[0].size(), 1000u);
     EXPECT_TRUE(files[1] == files[0]) << "the files differ";
@@ -280,7 +275,7 @@ void PrintTo(const HoleCase& c, std::ostream* out) {
 
 // Moves what follows the first `at` bytes of `file` 64 GiB further on.
 void make_hole(const std::string& file, size_t at) {
-    const std::string bytes = read_file(file);
+    const std::string bytes = file_bytes(file);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(std::min(at, bytes.size())));
     if (at < bytes.size()) {

@@ -1,8 +1,8 @@
+#include "file_contents.h"
 #include "media_fixtures.h"
 #include "named_file.h"
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -10,10 +10,6 @@ namespace fs = std::filesystem;
 using namespace kivo::test;
 
 namespace {
-
-void write_file(const fs::path& name, const char* text) {
-    std::ofstream(name) << text;
-}
 
 // A new file takes the name: what had it before keeps its bytes elsewhere or is gone.
 void replace_file(const fs::path& name) {

@@ -3,6 +3,7 @@
 
 #include "command.h"
 #include "conversion_job.h"
+#include "file_contents.h"
 #include "media_fixtures.h"
 #include "output_files.h"
 
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <set>
 #include <thread>
 
@@ -20,11 +20,6 @@ namespace kivo::test {
 namespace {
 
 constexpr int THREADS = 3;
-
-std::string file_bytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // Every packet of every stream with its times, flags and a hash of its data: the Matroska
 // and Ogg muxers give each file a random identifier of its own, so such files are compared

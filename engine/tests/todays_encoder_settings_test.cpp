@@ -2,7 +2,6 @@
 // profile, level and bit depth; refused values; the audio tracks of the Matroska profile and
 // the key-frame interval.
 
-#include "command.h"
 #include "conversion_job.h"
 #include "media_fixtures.h"
 
@@ -11,7 +10,6 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sstream>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -257,14 +255,10 @@ TEST(TodaysEncoderSettings, OddSourceSizeBecomesEven) {
 // The times of the key frames of the file's video, in seconds, as the container marks its
 // packets (the VP9 and AV1 decoders do not skip the other pictures when asked to).
 std::vector<double> key_frame_times(const std::string& file) {
-    const CommandResult result =
-        run_command({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                     "packet=pts_time,flags", "-of", "csv=p=0", file});
     std::vector<double> times;
-    std::istringstream lines(result.output);
-    for (std::string line; std::getline(lines, line);)
-        if (const auto comma = line.find(','); comma != std::string::npos && line[comma + 1] == 'K')
-            times.push_back(std::atof(line.c_str()));
+    for (const VideoPacket& packet : video_packets(file))
+        if (packet.key)
+            times.push_back(packet.time);
     return times;
 }
 

@@ -1,8 +1,8 @@
 // A setting changed on the pages changes the converted file: jobs made from real sources,
 // changed through the controls, converted by the engine and checked with ffprobe.
 
-#include "command.h"
 #include "conversion_job.h"
+#include "file_contents.h"
 #include "media_fixtures.h"
 #include "media_probe.h"
 #include "settings_pages.h"
@@ -16,9 +16,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 using namespace kivo::test;
 
@@ -26,25 +24,8 @@ namespace {
 
 QStringList messages;
 
-std::string file_bytes(const std::string& file) {
-    std::ifstream stream(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
 double number(const std::string& text) {
     return std::atof(text.c_str());
-}
-
-// The picture types of every frame of the first video stream, e.g. "IPBBP...".
-std::string picture_types(const std::string& file) {
-    const CommandResult result =
-        run_command({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                     "frame=pict_type", "-of", "csv=p=0", file});
-    std::string types;
-    for (char c : result.output)
-        if (c != '\n' && c != '\r')
-            types += c;
-    return types;
 }
 
 // Busy pictures, so that the encoder's rate control can reach both bit rates of a test.

@@ -1,6 +1,7 @@
 // The pieces under the transfer window: drive identity, mountinfo, console names and the
 // chunked copy.
 
+#include "file_contents.h"
 #include "media_fixtures.h"
 #include "psp_console_layout.h"
 #include "psp_file_copy.h"
@@ -8,23 +9,12 @@
 
 #include <QTest>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
+using kivo::test::file_bytes;
+using kivo::test::write_file;
 
 namespace {
-
-void write_file(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string pattern_bytes(size_t size) {
     std::string bytes(size, '\0');
@@ -229,12 +219,12 @@ void TPSPLayerTest::chunked_copy_replaces_the_target_when_complete() {
     while ((step = copy.copy_next_chunk()) == TChunkedFileCopy::Step::more) {
         ++chunks;
         // The older file stays whole until the copy is complete.
-        QCOMPARE(read_file(folder / "target.mp4"), std::string("an older file"));
+        QCOMPARE(file_bytes(folder / "target.mp4"), std::string("an older file"));
     }
     QCOMPARE(step, TChunkedFileCopy::Step::complete);
     QCOMPARE(chunks, 3);
     QCOMPARE(copy.bytes_done(), static_cast<int64_t>(bytes.size()));
-    QVERIFY(read_file(folder / "target.mp4") == bytes);
+    QVERIFY(file_bytes(folder / "target.mp4") == bytes);
     QVERIFY(!fs::exists(TChunkedFileCopy::temporary_name((folder / "target.mp4").string())));
 
     write_file(folder / "empty.mp4", "");

@@ -2,6 +2,7 @@
 // out like a memory stick) and fake lists of drives.
 
 #include "KIVOPSPVideoForm.h"
+#include "file_contents.h"
 #include "media_fixtures.h"
 #include "psp_file_copy.h"
 #include "psp_list_pictures.h"
@@ -25,14 +26,14 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using kivo::test::file_bytes;
 using kivo::test::fixture;
+using kivo::test::write_file;
 
 namespace {
 
@@ -52,17 +53,6 @@ std::string blue_thumbnail() {
                                              nullptr, PSP_THUMBNAIL_HEIGHT))
         qFatal("could not make the blue thumbnail");
     return path;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 void copy_to(const std::string& file, const fs::path& target) {
@@ -608,7 +598,7 @@ void TPSPVideoFormTest::copy_to_console_takes_the_first_free_name() {
     run_command(form, form.CopyToBtn);
     QCOMPARE(folder_contents(videos),
              (QStringList{"M4V00001.MP4", "M4V00002.MP4", "M4V00003.MP4"}));
-    QVERIFY(read_file(videos / "M4V00002.MP4") == read_file(sandbox.local / "clip.mp4"));
+    QVERIFY(file_bytes(videos / "M4V00002.MP4") == file_bytes(sandbox.local / "clip.mp4"));
     QVERIFY(kivo::test::decodes_cleanly((videos / "M4V00002.MP4").string()));
     // Idle again, both sides listed anew.
     QVERIFY(form.CopyGauge->isHidden());
@@ -658,7 +648,7 @@ void TPSPVideoFormTest::thumbnail_travels_with_the_copy() {
              std::string("160"));
     QCOMPARE(kivo::test::probe_value(thumbnail.string(), "stream=height", "v:0"),
              std::string("120"));
-    QCOMPARE(read_file(thumbnail) == read_file(blue_thumbnail()), expected == "copied");
+    QCOMPARE(file_bytes(thumbnail) == file_bytes(blue_thumbnail()), expected == "copied");
     wait_for_pictures(form);
     QVERIFY(is_blue(centre_pixel(form.OnPSPImageList[0])) == (expected == "copied"));
 }
@@ -701,10 +691,10 @@ void TPSPVideoFormTest::copying_back_keeps_names_and_overwrites() {
     run_command(form, form.CopyFromBtn);
     QCOMPARE(folder_contents(sandbox.local),
              (QStringList{"M4V00001.MP4", "M4V00001.thm", "M4V00007.MP4"}));
-    QVERIFY(read_file(sandbox.local / "M4V00001.MP4") ==
-            read_file(console / "MP_ROOT/100MNV01/M4V00001.MP4"));
-    QVERIFY(read_file(sandbox.local / "M4V00001.thm") == read_file(blue_thumbnail()));
-    QVERIFY(read_file(sandbox.local / "M4V00007.MP4") == read_file(colour_clip("blue")));
+    QVERIFY(file_bytes(sandbox.local / "M4V00001.MP4") ==
+            file_bytes(console / "MP_ROOT/100MNV01/M4V00001.MP4"));
+    QVERIFY(file_bytes(sandbox.local / "M4V00001.thm") == file_bytes(blue_thumbnail()));
+    QVERIFY(file_bytes(sandbox.local / "M4V00007.MP4") == file_bytes(colour_clip("blue")));
     QCOMPARE(file_names(form.PSPVideoListBox), (QStringList{"M4V00001.MP4", "M4V00007.MP4"}));
 }
 
@@ -746,7 +736,7 @@ void TPSPVideoFormTest::failed_copies_are_reported() {
                                                    : "a.mp4: No such file or directory";
         QCOMPARE(answerer.seen, QStringList{"ERROR|Can't move file to PSP!\n\n" + failed});
         if (failure == "source") // b.mp4 still arrives, under the first free name
-            QVERIFY(read_file(videos / "M4V00001.MP4") == read_file(sandbox.local / "b.mp4"));
+            QVERIFY(file_bytes(videos / "M4V00001.MP4") == file_bytes(sandbox.local / "b.mp4"));
     } else {
         select_rows(form.OnPSPListBox, {0});
         run_command(form, form.CopyFromBtn);

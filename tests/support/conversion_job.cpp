@@ -280,6 +280,12 @@ ProbedFile::Entries ProbedFile::first(const std::string& codec_type) const {
     return {};
 }
 
+double ProbedFile::duration(const std::string& codec_type) const {
+    const Entries stream = first(codec_type);
+    const auto found = stream.find("duration");
+    return found == stream.end() || found->second == "N/A" ? -1 : std::atof(found->second.c_str());
+}
+
 ProbedFile probe_file(const std::string& file) {
     const CommandResult result = run_command(
         {"ffprobe", "-v", "error", "-count_packets", "-show_entries",

@@ -103,6 +103,8 @@ struct ProbedFile {
     int count(const std::string& codec_type) const;
     // The first stream of that type; empty entries when there is none.
     Entries first(const std::string& codec_type) const;
+    // The duration in seconds of the first stream of that type; -1 when it has none.
+    double duration(const std::string& codec_type) const;
 };
 ProbedFile probe_file(const std::string& file);
 

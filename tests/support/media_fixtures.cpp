@@ -1,11 +1,14 @@
 #include "media_fixtures.h"
 
 #include "command.h"
+#include "file_contents.h"
 #include "fixture_recipes.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -81,8 +84,7 @@ std::string not_media_file() {
 
 std::string patched_copy(const std::string& source, const std::string& copy,
                          const std::function<void(std::string&)>& patch) {
-    std::ifstream in(source, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes = file_bytes(source);
     patch(bytes);
     write_whole(copy, bytes);
     return copy;
@@ -118,6 +120,30 @@ std::string probe_value(const std::string& file, const std::string& entries,
     return value;
 }
 
+std::vector<VideoPacket> video_packets(const std::string& file) {
+    const CommandResult result =
+        run_command({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                     "packet=pts_time,flags", "-of", "csv=p=0", file});
+    std::vector<VideoPacket> packets;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);)
+        if (const auto comma = line.find(','); comma != std::string::npos)
+            packets.push_back(
+                {std::atof(line.c_str()), line.find('K', comma) != std::string::npos});
+    return packets;
+}
+
+std::string picture_types(const std::string& file) {
+    const CommandResult result =
+        run_command({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                     "frame=pict_type", "-of", "csv=p=0", file});
+    std::string types;
+    for (char c : result.output)
+        if (c != '\n' && c != '\r')
+            types += c;
+    return types;
+}
+
 int probe_stream_count(const std::string& file, const std::string& kind) {
     CommandResult result = run_command({"ffprobe", "-v", "error", "-select_streams", kind,
                                         "-show_entries", "stream=index", "-of", "csv=p=0", file});
@@ -139,10 +165,9 @@ bool decodes_cleanly(const std::string& file) {
     const std::string log = file + ".decode-log";
     CommandResult result =
         run_command({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-f", "null", "-"}, log);
-    std::ifstream in(log);
-    std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool quiet = file_bytes(log).empty();
     fs::remove(log);
-    return result.exit_status == 0 && errors.empty();
+    return result.exit_status == 0 && quiet;
 }
 
 bool plays_in_gstreamer(const std::string& file) {

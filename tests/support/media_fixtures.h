@@ -38,6 +38,17 @@ std::string make_temp_dir(const std::string& prefix);
 std::string probe_value(const std::string& file, const std::string& entries,
                         const std::string& select_streams = {});
 
+// The packets of the first video stream in file order: each one's time in seconds and
+// whether the container marks it a key frame.
+struct VideoPacket {
+    double time = 0;
+    bool key = false;
+};
+std::vector<VideoPacket> video_packets(const std::string& file);
+
+// The picture types of every decoded frame of the first video stream, e.g. "IPBBP...".
+std::string picture_types(const std::string& file);
+
 // Number of streams of the given kind ("v" or "a").
 int probe_stream_count(const std::string& file, const std::string& kind);
 

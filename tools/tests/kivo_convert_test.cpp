@@ -1,6 +1,7 @@
 // The command-line converter end to end: the real program on real files.
 
 #include "command.h"
+#include "file_contents.h"
 #include "media_fixtures.h"
 #include "open_files.h"
 #include "output_files.h"
@@ -75,11 +76,6 @@ protected:
 
 std::string long_source() {
     return fixture("long_clip.avi");
-}
-
-std::string read_file(const std::string& file) {
-    std::ifstream stream(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -180,26 +176,6 @@ TEST_F(KivoConvert, TimesAndTheStreamChoiceReachTheEngine) {
         EXPECT_NEAR(std::stod(probe_value(output, "format=duration")), duration, 0.1) << stream;
     }
 }
-
-namespace {
-
-// The picture types of the output's video, in order: "I", "P", "B".
-std::string picture_types(const std::string& file) {
-    const CommandResult probe =
-        run_command({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                     "frame=pict_type", "-of", "csv=p=0", file});
-    std::string types;
-    for (const std::string& line : lines_of(probe.output))
-        types += line;
-    return types;
-}
-
-std::string file_bytes(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-} // namespace
 
 // The sample rate at either end of the range of an int: the nearest rate the encoder has.
 TEST_F(KivoConvert, ExtremeSampleRatesGetTheEncodersNearest) {
@@ -307,11 +283,6 @@ TEST_F(KivoConvert, ANonMediaFileFailsButTheOthersConvert) {
     EXPECT_TRUE(decodes_cleanly(folder + "/audio_only.wav"));
 }
 
-std::string contents_of(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST_F(KivoConvert, NamesAreFilesNeverProtocols) {
     make_protocol_like_files(folder, av_clip());
     for (const std::string& name : protocol_like_names()) {
@@ -348,7 +319,7 @@ TEST_F(KivoConvert, AFileUrlNeverReachesTheSource) {
             work, {"--profile", "AVI - Audio-Video Interleaved", "--output", c.output, c.source});
         EXPECT_EQ(result.exit_status, c.exit_status) << c.output << " from " << c.source;
         EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
-        EXPECT_TRUE(contents_of(source) == contents_of(av_clip()))
+        EXPECT_TRUE(file_bytes(source) == file_bytes(av_clip()))
             << c.output << " from " << c.source;
     }
     EXPECT_TRUE(decodes_cleanly(work + "/file:" + source));
@@ -592,7 +563,7 @@ protected:
         last = run(options);
         std::vector<std::string> outputs;
         for (const std::string& file : files)
-            outputs.push_back(read_file(outdir + "/" + fs::path(file).stem().string() + ".mp4"));
+            outputs.push_back(file_bytes(outdir + "/" + fs::path(file).stem().string() + ".mp4"));
         return outputs;
     }
 
@@ -665,7 +636,7 @@ TEST_F(KivoConvertQueue, OnATerminalEachRunningJobHasItsLine) {
     const CommandResult result =
         run_command({"script", "-qec", command + " >/dev/null", typescript});
     EXPECT_EQ(result.exit_status, 0);
-    const std::string screen = read_file(typescript);
+    const std::string screen = file_bytes(typescript);
     EXPECT_NE(screen.find("long.avi: Frame:"), std::string::npos) << screen;
     EXPECT_NE(screen.find("long2.avi: Frame:"), std::string::npos) << screen;
     EXPECT_NE(screen.find("sound.wav: Size:"), std::string::npos) << screen;
@@ -754,7 +725,7 @@ TEST_F(KivoConvertQueue, UnderGnuParallelEachFileHasItsOwnExitStatus) {
         EXPECT_EQ(result.exit_status, 1) << f.what << "\n" << result.output;
 
         std::map<std::string, int> exit_values; // by source, the command's last word
-        for (const std::string& line : lines_of(read_file(joblog))) {
+        for (const std::string& line : lines_of(file_bytes(joblog))) {
             std::vector<std::string> columns;
             std::istringstream row(line);
             for (std::string column; std::getline(row, column, '\t');)
@@ -762,14 +733,14 @@ TEST_F(KivoConvertQueue, UnderGnuParallelEachFileHasItsOwnExitStatus) {
             if (columns.size() >= 9 && columns[0] != "Seq")
                 exit_values[columns[8].substr(columns[8].rfind(' ') + 1)] = std::stoi(columns[6]);
         }
-        ASSERT_EQ(exit_values.size(), inputs.size()) << f.what << "\n" << read_file(joblog);
+        ASSERT_EQ(exit_values.size(), inputs.size()) << f.what << "\n" << file_bytes(joblog);
         for (size_t i = 0; i < files.size(); ++i) {
             const fs::path source(files[i]);
             EXPECT_EQ(exit_values[files[i]], 0) << f.what;
             const std::string output =
                 (f.output_folder.empty() ? source.parent_path().string() : f.output_folder) + "/" +
                 source.stem().string() + ".mp4";
-            EXPECT_TRUE(read_file(output) == single_thread[i]) << f.what << ": " << output;
+            EXPECT_TRUE(file_bytes(output) == single_thread[i]) << f.what << ": " << output;
             fs::remove(output);
         }
         EXPECT_EQ(exit_values[broken], 1) << f.what;
@@ -858,7 +829,7 @@ TEST_F(KivoConvert, AStopEndsAJobBlockedOnAPipe) {
             name == "output pipe nobody reads" ? ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK) : -1;
         std::optional<StallingWriter> writer;
         if (source_pipe)
-            writer.emplace(pipe, read_file(ten_seconds));
+            writer.emplace(pipe, file_bytes(ten_seconds));
         {
             RunningConvert convert({"--profile", "WAV Format", "--output", output,
                                     source_pipe ? pipe : audio_only_clip()},
