@@ -1,13 +1,14 @@
 #include "container_facts.h"
 #include "conversion_job.h"
 #include "media_fixtures.h"
+#include "test_names.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace kivo::test {
@@ -426,11 +427,11 @@ TEST_P(EveryProfile, ConvertsTheAudioVideoSource) {
     check_output(expected, converted.output, true);
 }
 
+// The profile's number and the first word of its name.
 std::string test_name(const testing::TestParamInfo<ProfileExpectation>& info) {
-    std::string name = std::to_string(info.index + 1) + "_";
-    for (const char* c = info.param.profile; *c && *c != ' '; ++c)
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
+    const std::string_view profile = info.param.profile;
+    return std::to_string(info.index + 1) + "_" +
+           test_name_of(profile.substr(0, profile.find(' ')));
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, EveryProfile, testing::ValuesIn(expectations), test_name);

@@ -4,8 +4,8 @@
 
 #include "conversion_job.h"
 #include "media_fixtures.h"
+#include "test_names.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -150,10 +150,7 @@ const RefusedSetting refused_settings[] = {
 
 INSTANTIATE_TEST_SUITE_P(Settings, RefusedValue, testing::ValuesIn(refused_settings),
                          [](const testing::TestParamInfo<RefusedSetting>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
+                             return test_name_of(info.param.name);
                          });
 
 TEST(TodaysEncoderSettings, TenBitSourceGivesAnEightBitHighProfileFile) {
@@ -282,10 +279,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, TodaysVideoProfile,
                          testing::Values(H264_MP4, HEVC_MP4, VP9_WEBM, AV1_WEBM, H264_MATROSKA,
                                          "MP4 for the Web (720p)"),
                          [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name;
-                             for (const char* c = info.param; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
+                             return test_name_of(info.param);
                          });
 
 } // namespace

@@ -5,9 +5,9 @@
 #include "command.h"
 #include "conversion_job.h"
 #include "media_fixtures.h"
+#include "test_names.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -144,10 +144,7 @@ void check_file(const TodaysProfile& expected, const std::string& output, bool v
 }
 
 std::string test_name(const testing::TestParamInfo<TodaysProfile>& info) {
-    std::string name;
-    for (const char* c = info.param.profile; *c; ++c)
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
+    return test_name_of(info.param.profile);
 }
 
 std::string video_only_source() {
