@@ -13,6 +13,11 @@ namespace {
 
 const std::string pack_code("\0\0\1\xba", 4);
 const std::string sequence_code("\0\0\1\xb3", 4);
+// The GUIDs of the ASF header object and of its file properties, as the file stores them.
+const std::string asf_header("\x30\x26\xb2\x75\x8e\x66\xcf\x11\xa6\xd9\x00\xaa\x00\x62\xce\x6c",
+                             16);
+const std::string
+    asf_file_properties("\xa1\xdc\xab\x8c\x47\xa9\xcf\x11\x8e\xe4\x00\xc0\x0c\x20\x53\x65", 16);
 
 // Bytes of a file; past its end they read as zero.
 class Bytes {
@@ -97,10 +102,19 @@ int declared_video_bit_rate(const std::string& file) {
     }
     if (const int rate = mp4_video_max_bit_rate(bytes); rate >= 0)
         return rate;
+    // The bit rate of all streams in the AVI main header or the ASF file properties, less the
+    // sound's.
+    long long all = -1;
     if (const std::size_t header = bytes.all().find("avih");
         bytes.all().starts_with("RIFF") && header != std::string::npos) {
         // After the microseconds a picture come the bytes a second.
-        const long long all = 8LL * bytes.little_endian_32(header + 12);
+        all = 8LL * bytes.little_endian_32(header + 12);
+    } else if (const std::size_t properties = bytes.all().find(asf_file_properties);
+               bytes.all().starts_with(asf_header) && properties != std::string::npos) {
+        // After the object's size, the file's id, six 64-bit figures and three 32-bit ones.
+        all = bytes.little_endian_32(properties + 100);
+    }
+    if (all >= 0) {
         const long long sound = std::atoll(probe_value(file, "stream=bit_rate", "a:0").c_str());
         return static_cast<int>(all - sound);
     }

@@ -21,9 +21,9 @@ ProgramStreamFacts program_stream_facts(const std::string& file);
 
 // The video bit rate the file declares: the first sequence header of MPEG video in a program
 // stream, the decoder configuration of MPEG-4 video in an MP4 family file (the muxer writes
-// the encoder's rate there while the stream stays under it), the AVI main header's rate of
-// all streams less the sound's, or else the stream's bit rate as ffprobe reads it. -1 when
-// it declares none or a variable rate.
+// the encoder's rate there while the stream stays under it), the rate of all streams in the
+// AVI main header or the ASF file properties less the sound's, or else the stream's bit rate
+// as ffprobe reads it. -1 when it declares none or a variable rate.
 int declared_video_bit_rate(const std::string& file);
 
 } // namespace kivo::test
