@@ -9,9 +9,11 @@
 namespace kivo::test {
 namespace {
 
-// A picture of a job's own timing that shows another source picture is off by far more.
+// x264's outputs of one job were seen up to 1.8 dB apart in a picture and 0.27 dB on
+// average over a second; a picture shifted by one frame, or another quality setting, costs
+// some 3 dB on average.
 constexpr double PICTURE_TOLERANCE_DB = 3.0;
-constexpr double AVERAGE_TOLERANCE_DB = 0.1;
+constexpr double AVERAGE_TOLERANCE_DB = 0.5;
 
 std::string sound_packets(const std::string& file) {
     return run_command({"ffprobe", "-v", "error", "-select_streams", "a", "-show_packets",

@@ -17,7 +17,7 @@ std::vector<double> picture_psnr(const std::string& file, const std::string& ref
 
 // How `file` differs from `expected`, two outputs of one job from `source`, in what the
 // program decides rather than the video encoder: the packets' order, times and flags, the
-// sound streams' bytes, and each picture's closeness to the source (within 0.1 dB on
+// sound streams' bytes, and each picture's closeness to the source (within 0.5 dB on
 // average). Empty when they agree. For an encoder whose bytes vary from run to run with what
 // the heap held before it: x264's AVX-512 code reads memory that nobody wrote.
 std::string differences_but_the_pictures_bytes(const std::string& file, const std::string& expected,
