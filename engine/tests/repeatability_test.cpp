@@ -29,10 +29,12 @@ struct RepeatCase {
     const char* profile;
     const char* extension;
     Compared compared;
+    // An odd size (333x241) is brought to the encoder's even one in a picture of our own.
+    bool odd_size = false;
 };
 
 void PrintTo(const RepeatCase& c, std::ostream* out) {
-    *out << c.profile;
+    *out << c.profile << (c.odd_size ? ", odd size" : "");
 }
 
 std::string file_bytes(const std::string& path) {
@@ -44,7 +46,7 @@ class Repeatability : public testing::TestWithParam<RepeatCase> {};
 
 TEST_P(Repeatability, CopiesOfOneJobOneAfterAnotherGiveTheSameFile) {
     const RepeatCase& c = GetParam();
-    const std::string source = av_source_1s();
+    const std::string source = c.odd_size ? fixture("engine_odd_size.avi") : av_source_1s();
     const std::string folder = output_folder("engine-repeat");
     std::string outputs[COPIES];
     for (int i = 0; i < COPIES; ++i) {
@@ -73,7 +75,7 @@ TEST_P(Repeatability, CopiesOfOneJobOneAfterAnotherGiveTheSameFile) {
 }
 
 // Today's encoders, and the old ones through the picture paths that scale, pad or keep the
-// source's pictures and the sound paths that resample.
+// source's pictures and the sound paths that resample; then pictures of an odd size.
 INSTANTIATE_TEST_SUITE_P(
     Profiles, Repeatability,
     testing::Values(
@@ -94,9 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
         RepeatCase{"MOV - QuickTime", "mov", Compared::bytes},
         RepeatCase{"OGG - Ogg Vorbis Audio", "ogg", Compared::packets},
         RepeatCase{"AC3 - Dobly Digital AC-3", "ac3", Compared::bytes},
-        RepeatCase{"WMA - Windows Media Audio", "wma", Compared::bytes}),
+        RepeatCase{"WMA - Windows Media Audio", "wma", Compared::bytes},
+        RepeatCase{"MP4 - H.264/AVC Video", "mp4", Compared::all_but_the_pictures_bytes, true},
+        RepeatCase{"MP4 - H.265/HEVC Video", "mp4", Compared::bytes, true},
+        RepeatCase{"WebM - VP9 Video", "webm", Compared::packets, true},
+        RepeatCase{"WebM - AV1 Video", "webm", Compared::packets, true},
+        RepeatCase{"MPEG-4 Video Format", "mp4", Compared::bytes, true},
+        RepeatCase{"DVD Video Format", "vob", Compared::bytes, true}),
     [](const auto& info) {
-        std::string name;
+        std::string name = info.param.odd_size ? "OddSize" : "";
         for (const char ch : std::string(info.param.profile))
             if (std::isalnum(static_cast<unsigned char>(ch)))
                 name += ch;
