@@ -5,6 +5,7 @@
 #include "conversion_job.h"
 #include "file_contents.h"
 #include "media_fixtures.h"
+#include "output_comparison.h"
 #include "output_files.h"
 
 #include <atomic>
@@ -21,16 +22,6 @@ namespace {
 
 constexpr int THREADS = 3;
 
-// Every packet of every stream with its times, flags and a hash of its data: the Matroska
-// and Ogg muxers give each file a random identifier of its own, so such files are compared
-// by their packets.
-std::string packet_list(const std::string& path) {
-    return run_command({"ffprobe", "-v", "error", "-show_packets", "-show_data_hash", "md5",
-                        "-show_entries", "packet=stream_index,pts,dts,duration,flags,data_hash",
-                        "-of", "csv", path})
-        .output;
-}
-
 // H.264 with B-frames: its decoder holds pictures back, so where the loop stops matters to
 // what the flush passes on.
 std::string h264_source() {
@@ -44,6 +35,7 @@ struct Case {
     const char* extension;
     std::function<void(_JOB_BLOCK*)> settings;
     bool random_identifier = false; // the muxer writes one into each file
+    bool varying_pictures = false;  // the encoder's bytes vary from run to run
 };
 
 // Converts the case with or without the stages on threads; returns the result code.
@@ -70,7 +62,7 @@ TEST(OverlappedStages, WriteTheFileOfTheRunOnOneThread) {
         {"DVD", av_source_1s, "DVD Video Format", "vob", {}},
         {"PSP", av_source_1s, "PSP Video Format", "mp4", {}},
         {"AVI", av_source_1s, "AVI - Audio-Video Interleaved", "avi", {}},
-        {"H.264 MP4", av_source_1s, "MP4 - H.264/AVC Video", "mp4", {}},
+        {"H.264 MP4", av_source_1s, "MP4 - H.264/AVC Video", "mp4", {}, false, true},
         {"MP3", av_source_1s, "MP3 - MPEG Layer-3 Audio", "mp3", {}},
         {"M4A", av_source_1s, "M4A - MPEG-4 Audio", "m4a", {}},
         {"WebM VP9", av_source_1s, "WebM - VP9 Video", "webm", {}, true},
@@ -106,7 +98,9 @@ TEST(OverlappedStages, WriteTheFileOfTheRunOnOneThread) {
         ASSERT_EQ(convert_case(c, false, plain), RESULT_SUCCESS);
         ASSERT_EQ(convert_case(c, true, overlapped), RESULT_SUCCESS);
         EXPECT_GT(file_size(plain), 1000);
-        if (c.random_identifier)
+        if (c.varying_pictures)
+            EXPECT_EQ(differences_but_the_pictures_bytes(overlapped, plain, c.source()), "");
+        else if (c.random_identifier)
             EXPECT_EQ(packet_list(overlapped), packet_list(plain));
         else
             EXPECT_TRUE(file_bytes(overlapped) == file_bytes(plain)) << "the files differ";
