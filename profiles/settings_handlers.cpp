@@ -186,6 +186,11 @@ void TOutputPageControl::connect_handlers() {
             &TOutputPageControl::CropEditButtonClick);
 }
 
+bool TOutputPageControl::unchanged(bool same_as_job) const {
+    // A converting job still hears that it keeps its settings.
+    return same_as_job && current_job_->state != JOB_CONVERTING;
+}
+
 _JOB_BLOCK* TOutputPageControl::job_for_store(QWidget* control) {
     _JOB_BLOCK* job = current_job_;
     if (job && job->state == JOB_CONVERTING) {
@@ -294,15 +299,15 @@ void TOutputPageControl::OutputVideoFileEditButtonClick() {
 }
 
 void TOutputPageControl::VideoFormatComboBoxChange() {
-    _JOB_BLOCK* job = job_for_store(VideoFormatComboBox);
-    if (!job || VideoFormatComboBox->currentIndex() < 0)
+    if (VideoFormatComboBox->currentIndex() < 0)
         return;
     const auto* format = reinterpret_cast<const AVOutputFormat*>(
         VideoFormatComboBox->currentData().value<quintptr>());
-    if (format == job->output_format)
+    if (unchanged(current_job_ && format == current_job_->output_format))
         return;
-    job->output_format = format;
-    emit job_row_changed(job);
+    if (store_setting(VideoFormatComboBox, "format", text_of(QString::fromLatin1(format->name))) ==
+        Stored::stored)
+        emit job_row_changed(current_job_);
 }
 
 void TOutputPageControl::VideoFormatComboBoxExit() {
@@ -344,16 +349,13 @@ void TOutputPageControl::CommentEditExit() {
 // Page "Video".
 
 void TOutputPageControl::VideoCodecComboBoxChange() {
-    _JOB_BLOCK* job = job_for_store(VideoCodecComboBox);
-    if (!job || VideoCodecComboBox->currentIndex() < 0)
+    if (VideoCodecComboBox->currentIndex() < 0 ||
+        unchanged(current_job_ &&
+                  VideoCodecComboBox->currentData().toInt() == current_job_->video_codec_id))
         return;
-    const int id = VideoCodecComboBox->currentData().toInt();
-    if (id == job->video_codec_id)
-        return;
-    job->video_codec_id = id;
-    // What the earlier encoder took may mean nothing to this one.
-    fit_encoder_settings(*job);
-    reshow_encoder_settings(job);
+    // The line names the encoder; what the earlier one took may mean nothing to it.
+    if (store_setting(VideoCodecComboBox, "vcodec", line_of(VideoCodecComboBox)) == Stored::stored)
+        reshow_encoder_settings(current_job_);
 }
 
 void TOutputPageControl::DVCheckBoxClick() {
@@ -412,8 +414,10 @@ void TOutputPageControl::CropEditExit() {
 }
 
 void TOutputPageControl::PadColorComboBoxChange() {
-    if (_JOB_BLOCK* job = job_for_store(PadColorComboBox))
-        job->pad_color = PadColorComboBox->selected_color();
+    const int colour = PadColorComboBox->selected_color();
+    store_setting(PadColorComboBox, "pad-color",
+                  text_of(QString::asprintf("#%02X%02X%02X", colour & 0xFF, (colour >> 8) & 0xFF,
+                                            (colour >> 16) & 0xFF)));
 }
 
 void TOutputPageControl::PassSpinEditEditExit() {
@@ -461,12 +465,11 @@ void TOutputPageControl::TenBitCheckBoxClick() {
 // Page "Audio".
 
 void TOutputPageControl::AudioComboBoxChange() {
-    _JOB_BLOCK* job = job_for_store(AudioComboBox);
-    if (!job || AudioComboBox->currentIndex() < 0)
+    if (AudioComboBox->currentIndex() < 0 ||
+        unchanged(current_job_ &&
+                  AudioComboBox->currentData().toInt() == current_job_->audio_codec_id))
         return;
-    const int id = AudioComboBox->currentData().toInt();
-    if (id != job->audio_codec_id)
-        job->audio_codec_id = id;
+    store_setting(AudioComboBox, "acodec", line_of(AudioComboBox));
 }
 
 void TOutputPageControl::DACheckBoxClick() {

@@ -407,6 +407,9 @@ private:
     // The job the handlers may store into: none while the pages are filled or the job
     // converts (the latter is refused with a message at `control`).
     _JOB_BLOCK* job_for_store(QWidget* control);
+    // Whether a list's line is the job's own already (`same_as_job`), so that picking it
+    // stores nothing: not for a converting job, which is told that it keeps its settings.
+    bool unchanged(bool same_as_job) const;
     // Shows the refusal, then gives the focus back to the control.
     void refuse(QWidget* control, const QString& text);
     void return_focus(QWidget* control);
