@@ -1,8 +1,8 @@
 #pragma once
 
 // What the window tests share: sources made with the ffmpeg tool, a fresh window over fresh
-// settings for each test, message boxes recorded instead of shown, and the usual moves of a
-// user (adding files, selecting rows, choosing a profile, waiting for the end of a run).
+// settings for each test, message boxes recorded instead of shown, and the window's driver
+// (window_driver.h) for the usual moves of a user.
 
 #include "KivoVideoMain.h"
 #include "window_driver.h"
