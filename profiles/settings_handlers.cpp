@@ -2,7 +2,6 @@
 // its setting (settings_rules.h), which checks and stores it; the pages show the refusal.
 
 #include "KIVOVideoRectForm.h"
-#include "encoder_setting_rules.h"
 #include "option_parsers.h"
 #include "settings_pages.h"
 #include "settings_pages_controls.h"
