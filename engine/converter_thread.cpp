@@ -216,6 +216,7 @@ void TVideoConverterThread::run_job(running_job& slot) {
     _RUN_CONTROL control;
     control.stop_request = &stop_request;
     control.pause_request = &pause_request;
+    control.held_runs = &held_runs;
     control.codec_log = owner_form.codec_log;
     control.codec_log_block = slot.codec_log_block;
     control.saved_log_handler = owner_form.saved_log_handler;

@@ -44,6 +44,8 @@ public:
     // job without a lock.
     std::atomic<uint8_t> stop_request{0};
     std::atomic<uint8_t> pause_request{0};
+    // How many running jobs the pause holds: they write nothing until it ends.
+    std::atomic<int> held_runs{0};
 
     // The synchronised steps; they run on the user-interface thread. `pick_next_job` and
     // `prepare_job` work on `active_job`, the job about to start; `finish_job` and

@@ -20,6 +20,24 @@ bool requested(const std::atomic<uint8_t>* flag) {
     return flag && flag->load(std::memory_order_relaxed) == 1;
 }
 
+// Counted among the held runs for as long as it lives.
+class held_run {
+public:
+    explicit held_run(std::atomic<int>* count) : count_(count) {
+        if (count_)
+            ++*count_;
+    }
+    ~held_run() {
+        if (count_)
+            --*count_;
+    }
+    held_run(const held_run&) = delete;
+    held_run& operator=(const held_run&) = delete;
+
+private:
+    std::atomic<int>* count_;
+};
+
 double output_time(const OutputStreamState& ost) {
     const AVCodecContext* encoder = ost.encoder();
     if (encoder->codec_type == AVMEDIA_TYPE_VIDEO)
@@ -169,8 +187,11 @@ double sync_time(const TranscodeRun& run, const InputStreamState& ist) {
 
 bool stop_requested(const TranscodeRun& run) {
     const _RUN_CONTROL& control = *run.control;
-    while (requested(control.pause_request) && !requested(control.stop_request))
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (requested(control.pause_request) && !requested(control.stop_request)) {
+        const held_run held(control.held_runs);
+        while (requested(control.pause_request) && !requested(control.stop_request))
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     return requested(control.stop_request);
 }
 

@@ -16,6 +16,8 @@
 struct _RUN_CONTROL {
     const std::atomic<uint8_t>* stop_request = nullptr;  // 1: end the run with code 30
     const std::atomic<uint8_t>* pause_request = nullptr; // 1: hold the loop in 100 ms steps
+    // Counts the runs whose loop holds for the pause: from then on they write nothing.
+    std::atomic<int>* held_runs = nullptr;
     // Receives each progress line after `progress_seconds` is written; shows it on the
     // user-interface thread and returns once it has been shown. May be empty.
     std::function<void(const char* status_text)> show_progress;

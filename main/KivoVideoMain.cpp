@@ -106,6 +106,17 @@ TKIVOVideoForm::~TKIVOVideoForm() {
     VideoListView->clear();
 }
 
+_MAIN_WINDOW_STATE TKIVOVideoForm::state() const {
+    return {converter_thread.get(),
+            current_job,
+            current_profile(),
+            jobs_at_once,
+            skin_name,
+            row_gauge_skin,
+            QString::fromUtf8(default_output_dir),
+            restoring_job_list()};
+}
+
 void TKIVOVideoForm::create_actions() {
     using Form = TKIVOVideoForm;
     // The tool bar's buttons, then the main menu's entries, in the order they are made.

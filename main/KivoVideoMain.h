@@ -45,6 +45,18 @@ inline constexpr const char* KIVO_SUPPORT_ADDRESS = "support@kivosoft.example.co
 inline constexpr const char* KIVO_HELP_FILE = "kivovideoconverter.html";
 inline constexpr const char* KIVO_TITLE = "KIVO AVI WMV MOV VOB to WMA Converter";
 
+// What the window holds beyond its controls, as a copy to read.
+struct _MAIN_WINDOW_STATE {
+    const TVideoConverterThread* converter = nullptr; // while a queue runs
+    _JOB_BLOCK* current_job = nullptr;                // of the first selected row
+    const OutputProfile* profile = nullptr;           // the profile list's line
+    int jobs_at_once = 0;                             // 0: automatic
+    QString skin_name;
+    QString row_gauge_skin;
+    QString default_output_dir;
+    bool restoring_job_list = false;
+};
+
 class TKIVOVideoForm final : public QMainWindow {
     Q_OBJECT
 public:
@@ -52,6 +64,55 @@ public:
     ~TKIVOVideoForm() override;
     TKIVOVideoForm(const TKIVOVideoForm&) = delete;
     TKIVOVideoForm& operator=(const TKIVOVideoForm&) = delete;
+
+    // Makes a job of each file in turn, one message box per file that cannot be one; returns
+    // the number of jobs made. Many files show a progress dialog whose Cancel ends the run.
+    int add_files(const QStringList& paths);
+    // Files and folders the program was given to open: they become jobs after the saved
+    // list has been restored, so that the list keeps its order.
+    void open_files(const QStringList& paths);
+
+    _MAIN_WINDOW_STATE state() const;
+
+signals:
+    // The converter has ended and the window shows how the queue went.
+    void queue_ended();
+    // The saved job list is back in the window, as far as it could be read.
+    void job_list_restored();
+
+public slots:
+    void NewBtnClick();
+    void DeleteBtnClick();
+    // "Clear Finished": removes the jobs that have been converted (whatever their result).
+    void ClearFinished1Click();
+    // "Clear List": removes every job but those converting, after asking.
+    void ClearList1Click();
+    void SelectAll1Click();
+    void UnselectAll1Click();
+    void ConvertBtnClick();
+    void PauseConvertingBtnClick();
+    void ConvertStopBtnClick();
+    void VideoListViewSelectItem();
+    void VideoPopupMenuPopup();
+    void OutputProfileComboBoxChange();
+    void Skin1Click();
+    void Chooseoutputfilename1Click();
+    void GotoFolderBtnClick();
+    void Help2Click();
+    void Home1Click();
+    void Support1Click();
+    void About1Click();
+    void ViewCodecLogs1Click();
+    void PSPVideoTransfer1Click();
+    void Exit1Click();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The converter's view of the list, the rows and the status bar.
+    friend class TMainWindowConverterOwner;
 
     // Controls, named as their objects.
     QToolBar* ToolBar = nullptr;
@@ -149,14 +210,8 @@ public:
     const OutputProfile* current_profile() const;
 
     // Jobs.
-    // Makes a job of each file in turn, one message box per file that cannot be one; returns
-    // the number of jobs made. Many files show a progress dialog whose Cancel ends the run.
-    int add_files(const QStringList& paths);
     // Makes a job of the file with its row; returns why the file cannot be one, or nothing.
     QString create_job(const QString& path);
-    // Files and folders the program was given to open: they become jobs after the saved
-    // list has been restored, so that the list keeps its order.
-    void open_files(const QStringList& paths);
 
     // The saved job list. Every change (rows, check boxes, settings, results) saves it a
     // moment later; a restore goes on in steps between the window's events.
@@ -187,37 +242,6 @@ public:
     // "8 converted, 1 failed, 1 stopped in 00:02:14": how the last queue ended.
     QString queue_end_text() const;
 
-public slots:
-    void NewBtnClick();
-    void DeleteBtnClick();
-    // "Clear Finished": removes the jobs that have been converted (whatever their result).
-    void ClearFinished1Click();
-    // "Clear List": removes every job but those converting, after asking.
-    void ClearList1Click();
-    void SelectAll1Click();
-    void UnselectAll1Click();
-    void ConvertBtnClick();
-    void PauseConvertingBtnClick();
-    void ConvertStopBtnClick();
-    void VideoListViewSelectItem();
-    void VideoPopupMenuPopup();
-    void OutputProfileComboBoxChange();
-    void Skin1Click();
-    void Chooseoutputfilename1Click();
-    void GotoFolderBtnClick();
-    void Help2Click();
-    void Home1Click();
-    void Support1Click();
-    void About1Click();
-    void ViewCodecLogs1Click();
-    void PSPVideoTransfer1Click();
-    void Exit1Click();
-
-protected:
-    bool event(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void create_actions();
     void create_menus();
     void create_tool_bar();

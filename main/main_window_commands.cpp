@@ -123,6 +123,7 @@ void TKIVOVideoForm::conversion_finished() {
     QueueStatusPanel->setText(queue_end_text());
     if (!isActiveWindow())
         notify_desktop(QStringLiteral("Conversion finished"), queue_end_text());
+    emit queue_ended();
 }
 
 // Folders, help and links.
@@ -184,8 +185,11 @@ void TKIVOVideoForm::About1Click() {
 }
 
 void TKIVOVideoForm::ViewCodecLogs1Click() {
+    // Opened again, it shows the lines come since at once, not at its next refresh.
     if (!log_window)
         log_window = std::make_unique<TKIVOVideoLogForm>(this, codec_log);
+    else
+        log_window->Timer1Timer();
     log_window->show();
     log_window->raise();
     log_window->activateWindow();

@@ -80,6 +80,7 @@ void TKIVOVideoForm::restore_some_jobs() {
     source_prober_.reset();
     if (!files_after_restore_.isEmpty())
         add_files(std::exchange(files_after_restore_, {}));
+    emit job_list_restored();
 }
 
 void TKIVOVideoForm::restore_job(const QJsonObject& saved, std::unique_ptr<_JOB_BLOCK> job) {

@@ -2,7 +2,6 @@
 // its setting (settings_rules.h), which checks and stores it; the pages show the refusal.
 
 #include "KIVOVideoRectForm.h"
-#include "encoder_setting_rules.h"
 #include "option_parsers.h"
 #include "settings_pages.h"
 #include "settings_pages_controls.h"
@@ -41,48 +40,49 @@ double spin_number(const QAbstractSpinBox* spin) {
 
 } // namespace
 
-void TOutputPageControl::connect_handlers() {
-    // Boxes in front of a setting.
-    add_box(StartTimeCheckBox, StartTimeEdit, [this] { StartTimeEditExit(); });
-    add_box(DurationCheckBox, DurationTimeEdit, [this] { DurationTimeEditExit(); });
-    add_box(AspectCheckBox, AspectEdit, [this] { AspectEditExit(); });
-    add_box(QualityCheckBox, QualitySpinEdit, [this] { QualitySpinEditEditExit(); });
-    add_box(PFCheckBox, PFComboBox, [this] { PFComboBoxChange(); });
-    add_box(SquishCheckBox, SquishSpinEdit, [this] { SquishSpinEditEditExit(); });
-    add_box(RCOverrideCheckBox, RCOverrideEdit, [this] { RCOverrideEditExit(); });
-    add_box(IntrMaxtrixCheckBox, IntrMaxtrixEdit, [this] { IntrMaxtrixEditExit(); });
-    add_box(InterMatrixCheckBox, InterMatrixEdit, [this] { InterMatrixEditExit(); });
-    add_box(BFramesCheckBox, BFramesSpinEdit, [this] { BFramesSpinEditEditExit(); });
-    add_box(CRFCheckBox, CRFSpinEdit, [this] { CRFSpinEditEditExit(); });
-
-    add_boxed_int(FSCheckBox, FSSpinEdit, "fs");
-    add_boxed_int(MBCheckBox, MBSpinEdit, "minrate");
-    add_boxed_int(MaxbrCheckBox, MaxbrSpinEdit, "maxrate");
-    add_boxed_int(ToleranceCheckBox, ToleranceSpinEdit, "tolerance");
-    add_boxed_int(BufSizeCheckBox, BufSizeSpinEdit, "bufsize");
-    add_boxed_int(GOPCheckBox, GOPSpinEdit, "gop");
-    add_boxed_int(IBiasCheckBox, IBiasSpinEdit, "ibias");
-    add_boxed_int(PBiasCheckBox, PBiasSpinEdit, "pbias");
-    add_boxed_int(METhresholdCheckBox, METhresholdSpinEdit, "me-threshold");
-    add_boxed_int(MBThresholdCheckBox, MBThresholdSpinEdit, "mb-threshold");
-    add_boxed_int(PreMECheckBox, PreMESpinEdit, "preme");
-    add_boxed_int(SCThresholdCheckBox, SCThresholdSpinEdit, "sc-threshold");
-    add_boxed_int(MERangeCheckBox, MERangeSpinEdit, "me-range");
-    add_boxed_int(SkipThresholdCheckBox, SkipThresholdSpinEdit, "skip-threshold");
-    add_boxed_int(SkipFactorCheckBox, SkipFactorSpinEdit, "skip-factor");
-    add_boxed_int(SkipExpCheckBox, SkipExpSpinEdit, "skip-exp");
-    // A spin behind a box stores when the box is clicked and when the spin is left.
-    const auto add_boxed_spin = [this](QAbstractButton* box, QAbstractSpinBox* spin,
-                                       const std::function<void()>& store) {
-        add_box(box, spin, store);
+void TOutputPageControl::connect_setting(const SettingControls& row, QWidget* control,
+                                         QAbstractButton* box) {
+    const SettingRule* rule = &setting_rule(row.rule);
+    std::function<void()> store;
+    switch (row.store_by) {
+    case StoreBy::handler:
+        store = [this, handler = row.store] { (this->*handler)(); };
+        break;
+    case StoreBy::boxed_int:
+        boxed_ints_.push_back(
+            {static_cast<QCheckBox*>(box), static_cast<TKIVOSpinEdit*>(control), rule});
+        store = [this, i = boxed_ints_.size() - 1] { store_boxed_int(boxed_ints_[i]); };
+        break;
+    case StoreBy::valued_option:
+        valued_options_.push_back(
+            {static_cast<QCheckBox*>(box), static_cast<QAbstractSpinBox*>(control), rule});
+        store = [this, i = valued_options_.size() - 1] { store_valued_option(valued_options_[i]); };
+        break;
+    case StoreBy::flag_option:
+        flag_options_.push_back({static_cast<QCheckBox*>(control), rule});
+        store = [this, i = flag_options_.size() - 1] { store_flag_option(flag_options_[i]); };
+        break;
+    }
+    // A box in front stores when it is clicked, its control when it is left or picked.
+    if (box)
+        add_box(box, control, store);
+    if (auto* check = qobject_cast<QCheckBox*>(control)) {
+        connect(check, &QCheckBox::toggled, this, [store] { store(); });
+    } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control)) {
         on_spin_exit(spin, store);
-    };
-    for (std::size_t i = 0; i < boxed_ints_.size(); ++i)
-        add_boxed_spin(boxed_ints_[i].box, boxed_ints_[i].spin,
-                       [this, i] { store_boxed_int(boxed_ints_[i]); });
-    for (std::size_t i = 0; i < valued_options_.size(); ++i)
-        add_boxed_spin(valued_options_[i].box, valued_options_[i].spin,
-                       [this, i] { store_valued_option(valued_options_[i]); });
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        const bool by_kind = row.store_when == StoreWhen::by_kind;
+        const bool both = row.store_when == StoreWhen::picked_and_left;
+        if (both || (by_kind && !combo->isEditable()))
+            connect(combo, &QComboBox::currentIndexChanged, this, [store] { store(); });
+        if (both || row.store_when == StoreWhen::left || (by_kind && combo->isEditable()))
+            on_exit(combo, store);
+    } else {
+        on_exit(control, store);
+    }
+}
+
+void TOutputPageControl::connect_handlers() {
     for (std::size_t i = 0; i < box_partners_.size(); ++i) {
         if (box_partners_[i].box == DurationCheckBox)
             continue; // a radio box: both of its group run the same handler
@@ -94,89 +94,8 @@ void TOutputPageControl::connect_handlers() {
             if (checked)
                 DurationCheckBoxClick();
         });
-    for (std::size_t i = 0; i < flag_options_.size(); ++i)
-        connect(flag_options_[i].box, &QCheckBox::toggled, this,
-                [this, i] { store_flag_option(flag_options_[i]); });
 
-    using Pages = TOutputPageControl;
-    using Handler = void (TOutputPageControl::*)();
-    // Plain check boxes.
-    for (const auto& [box, handler] : std::initializer_list<std::pair<QCheckBox*, Handler>>{
-             {DVCheckBox, &Pages::DVCheckBoxClick},
-             {SQCheckBox, &Pages::SQCheckBoxClick},
-             {DACheckBox, &Pages::DACheckBoxClick},
-             {IntraFrameCheckBox, &Pages::IntraFrameCheckBoxClick},
-             {DeinterlaceCheckBox, &Pages::DeinterlaceCheckBoxClick},
-             {CalcPSNRCheckBox, &Pages::CalcPSNRCheckBoxClick},
-             {GPTSCheckBox, &Pages::GPTSCheckBoxClick},
-             {TenBitCheckBox, &Pages::TenBitCheckBoxClick},
-         })
-        connect(box, &QCheckBox::toggled, this, handler);
-
-    // Lists that store when their selection changes.
-    for (const auto& [list, handler] : std::initializer_list<std::pair<QComboBox*, Handler>>{
-             {VideoFormatComboBox, &Pages::VideoFormatComboBoxChange},
-             {VideoCodecComboBox, &Pages::VideoCodecComboBoxChange},
-             {AudioComboBox, &Pages::AudioComboBoxChange},
-             {TargetComboBox, &Pages::TargetComboBoxChange},
-             {PFComboBox, &Pages::PFComboBoxChange},
-             {PadColorComboBox, &Pages::PadColorComboBoxChange},
-         })
-        connect(list, &QComboBox::currentIndexChanged, this, handler);
-
-    // Controls that store when they are left.
     on_exit(OutputVideoFileEdit, [this] { OutputVideoFileEditExit(); });
-    on_exit(VideoFormatComboBox, [this] { VideoFormatComboBoxExit(); });
-    on_exit(StartTimeEdit, [this] { StartTimeEditExit(); });
-    on_exit(DurationTimeEdit, [this] { DurationTimeEditExit(); });
-    on_exit(TimeStampTimeEdit, [this] { TimeStampTimeEditExit(); });
-    on_exit(TitileEdit, [this] { TitileEditExit(); });
-    on_exit(AuthorEdit, [this] { AuthorEditExit(); });
-    on_exit(CopyrightEdit, [this] { CopyrightEditExit(); });
-    on_exit(CommentEdit, [this] { CommentEditExit(); });
-    on_exit(BitrateComboBox, [this] { BitrateComboBoxExit(); });
-    on_exit(FrameRateComboBox, [this] { FrameRateComboBoxExit(); });
-    on_exit(FrameSizeComboBox, [this] { FrameSizeComboBoxExit(); });
-    on_exit(AspectEdit, [this] { AspectEditExit(); });
-    on_exit(PadEdit, [this] { PadEditExit(); });
-    on_exit(CropEdit, [this] { CropEditExit(); });
-    on_exit(AudioBitrateComboBox, [this] { AudioBitrateComboBoxExit(); });
-    on_exit(SampleRateComboBox, [this] { SampleRateComboBoxExit(); });
-    on_exit(ChannelComboBox, [this] { ChannelComboBoxExit(); });
-    on_exit(RCEQEdit, [this] { RCEQEditExit(); });
-    on_exit(RCOverrideEdit, [this] { RCOverrideEditExit(); });
-    on_exit(IntrMaxtrixEdit, [this] { IntrMaxtrixEditExit(); });
-    on_exit(InterMatrixEdit, [this] { InterMatrixEditExit(); });
-    on_exit(MEComboBox, [this] { MEComboBoxExit(); });
-    on_exit(SpeedComboBox, [this] { SpeedComboBoxExit(); });
-    on_exit(DeadlineComboBox, [this] { DeadlineComboBoxExit(); });
-    on_exit(VideoProfileComboBox, [this] { VideoProfileComboBoxExit(); });
-    on_exit(LevelComboBox, [this] { LevelComboBoxExit(); });
-
-    on_spin_exit(PassSpinEdit, [this] { PassSpinEditEditExit(); });
-    on_spin_exit(QualitySpinEdit, [this] { QualitySpinEditEditExit(); });
-    on_spin_exit(VolumeSpinEdit, [this] { VolumeSpinEditEditExit(); });
-    on_spin_exit(SquishSpinEdit, [this] { SquishSpinEditEditExit(); });
-    on_spin_exit(MaxScaleSpinEdit, [this] { MaxScaleSpinEditEditExit(); });
-    on_spin_exit(MinScaleSpinEdit, [this] { MinScaleSpinEditEditExit(); });
-    on_spin_exit(ScaleSpinEdit, [this] { ScaleSpinEditEditExit(); });
-    on_spin_exit(MaxDiffSpinEdit, [this] { MaxDiffSpinEditEditExit(); });
-    on_spin_exit(BlurSpinEdit, [this] { BlurSpinEditEditExit(); });
-    on_spin_exit(CompressionSpinEdit, [this] { CompressionSpinEditEditExit(); });
-    on_spin_exit(MaxLFSpinEdit, [this] { MaxLFSpinEditEditExit(); });
-    on_spin_exit(MinLFSpinEdit, [this] { MinLFSpinEditEditExit(); });
-    on_spin_exit(MaxMQSSpinEdit, [this] { MaxMQSSpinEditEditExit(); });
-    on_spin_exit(MinMQSSpinEdit, [this] { MinMQSSpinEditEditExit(); });
-    on_spin_exit(ComplexitySpinEdit, [this] { ComplexitySpinEditEditExit(); });
-    on_spin_exit(BQFactorSpinEdit, [this] { BQFactorSpinEditEditExit(); });
-    on_spin_exit(IQFactorSpinEdit, [this] { IQFactorSpinEditEditExit(); });
-    on_spin_exit(BQOffsetSpinEdit, [this] { BQOffsetSpinEditEditExit(); });
-    on_spin_exit(IQOffsetSpinEdit, [this] { IQOffsetSpinEditEditExit(); });
-    on_spin_exit(BFramesSpinEdit, [this] { BFramesSpinEditEditExit(); });
-    on_spin_exit(DCSpinEdit, [this] { DCSpinEditEditExit(); });
-    on_spin_exit(MEPCSpinEdit, [this] { MEPCSpinEditEditExit(); });
-    on_spin_exit(CRFSpinEdit, [this] { CRFSpinEditEditExit(); });
-
     // The buttons inside the edits.
     connect(OutputVideoFileEdit->actions().constFirst(), &QAction::triggered, this,
             &TOutputPageControl::OutputVideoFileEditButtonClick);
@@ -184,6 +103,11 @@ void TOutputPageControl::connect_handlers() {
             &TOutputPageControl::PadEditButtonClick);
     connect(CropEdit->actions().constFirst(), &QAction::triggered, this,
             &TOutputPageControl::CropEditButtonClick);
+}
+
+bool TOutputPageControl::unchanged(bool same_as_job) const {
+    // A converting job still hears that it keeps its settings.
+    return same_as_job && current_job_->state != JOB_CONVERTING;
 }
 
 _JOB_BLOCK* TOutputPageControl::job_for_store(QWidget* control) {
@@ -294,15 +218,15 @@ void TOutputPageControl::OutputVideoFileEditButtonClick() {
 }
 
 void TOutputPageControl::VideoFormatComboBoxChange() {
-    _JOB_BLOCK* job = job_for_store(VideoFormatComboBox);
-    if (!job || VideoFormatComboBox->currentIndex() < 0)
+    if (VideoFormatComboBox->currentIndex() < 0)
         return;
     const auto* format = reinterpret_cast<const AVOutputFormat*>(
         VideoFormatComboBox->currentData().value<quintptr>());
-    if (format == job->output_format)
+    if (unchanged(current_job_ && format == current_job_->output_format))
         return;
-    job->output_format = format;
-    emit job_row_changed(job);
+    if (store_setting(VideoFormatComboBox, "format", text_of(QString::fromLatin1(format->name))) ==
+        Stored::stored)
+        emit job_row_changed(current_job_);
 }
 
 void TOutputPageControl::VideoFormatComboBoxExit() {
@@ -344,16 +268,13 @@ void TOutputPageControl::CommentEditExit() {
 // Page "Video".
 
 void TOutputPageControl::VideoCodecComboBoxChange() {
-    _JOB_BLOCK* job = job_for_store(VideoCodecComboBox);
-    if (!job || VideoCodecComboBox->currentIndex() < 0)
+    if (VideoCodecComboBox->currentIndex() < 0 ||
+        unchanged(current_job_ &&
+                  VideoCodecComboBox->currentData().toInt() == current_job_->video_codec_id))
         return;
-    const int id = VideoCodecComboBox->currentData().toInt();
-    if (id == job->video_codec_id)
-        return;
-    job->video_codec_id = id;
-    // What the earlier encoder took may mean nothing to this one.
-    fit_encoder_settings(*job);
-    reshow_encoder_settings(job);
+    // The line names the encoder; what the earlier one took may mean nothing to it.
+    if (store_setting(VideoCodecComboBox, "vcodec", line_of(VideoCodecComboBox)) == Stored::stored)
+        reshow_encoder_settings(current_job_);
 }
 
 void TOutputPageControl::DVCheckBoxClick() {
@@ -412,8 +333,10 @@ void TOutputPageControl::CropEditExit() {
 }
 
 void TOutputPageControl::PadColorComboBoxChange() {
-    if (_JOB_BLOCK* job = job_for_store(PadColorComboBox))
-        job->pad_color = PadColorComboBox->selected_color();
+    const int colour = PadColorComboBox->selected_color();
+    store_setting(PadColorComboBox, "pad-color",
+                  text_of(QString::asprintf("#%02X%02X%02X", colour & 0xFF, (colour >> 8) & 0xFF,
+                                            (colour >> 16) & 0xFF)));
 }
 
 void TOutputPageControl::PassSpinEditEditExit() {
@@ -461,12 +384,11 @@ void TOutputPageControl::TenBitCheckBoxClick() {
 // Page "Audio".
 
 void TOutputPageControl::AudioComboBoxChange() {
-    _JOB_BLOCK* job = job_for_store(AudioComboBox);
-    if (!job || AudioComboBox->currentIndex() < 0)
+    if (AudioComboBox->currentIndex() < 0 ||
+        unchanged(current_job_ &&
+                  AudioComboBox->currentData().toInt() == current_job_->audio_codec_id))
         return;
-    const int id = AudioComboBox->currentData().toInt();
-    if (id != job->audio_codec_id)
-        job->audio_codec_id = id;
+    store_setting(AudioComboBox, "acodec", line_of(AudioComboBox));
 }
 
 void TOutputPageControl::DACheckBoxClick() {

@@ -414,7 +414,3 @@ void TOutputPageControl::add_box(QAbstractButton* box, QWidget* partner,
                                  std::function<void()> store) {
     box_partners_.push_back({box, partner, std::move(store)});
 }
-
-void TOutputPageControl::add_boxed_int(QCheckBox* box, TKIVOSpinEdit* spin, std::string_view rule) {
-    boxed_ints_.push_back({box, spin, &setting_rule(rule)});
-}

@@ -14,9 +14,11 @@
 
 #include <QTabWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 class QAbstractButton;
@@ -352,25 +354,61 @@ private:
         const SettingRule* rule;
     };
     enum class Stored { no_job, stored, refused };
-    // A box with the edit it turns on, side by side in a grid row; the edit has the box's
-    // hint unless `edit_unhinted`.
-    template <typename Edit> struct BoxedEditRow {
-        QCheckBox*& box;
-        const char* box_name;
-        Edit*& edit;
-        const char* edit_name;
-        const char* caption;
-        const char* hint;
-        bool edit_unhinted = false;
+    // Where a setting's label, or the box in front of it, goes; its control takes the next
+    // column. A check box that is the setting's control takes the cell itself.
+    struct ControlPlace {
+        QGridLayout* grid = nullptr;
+        int row = 0;
+        int column = 0;
+        int span = 1;                 // the control's columns
+        Qt::Alignment alignment = {}; // the control's
     };
+    using ControlSlot = std::variant<QLineEdit**, QComboBox**, TKIVOColorComboBox**,
+                                     TKIVOSpinEdit**, TKIVOFloatSpinEdit**, QCheckBox**>;
+    using BoxSlot = std::variant<std::monostate, QCheckBox**, QRadioButton**>;
+    // How a control's value reaches the setting's rule: through the control's handler, or
+    // by the rule alone.
+    enum class StoreBy { handler, boxed_int, valued_option, flag_option };
+    // When a list stores: as its kind does (an editable one when left, another when a line
+    // is picked), only when left, or both.
+    enum class StoreWhen { by_kind, left, picked_and_left };
+    // The controls of one setting: the setting's rule names their page and the text of the
+    // label, or the caption of the box in front or of the check box; the row holds what the
+    // rule does not.
+    struct SettingControls {
+        const char* rule;
+        ControlSlot control;
+        const char* name;
+        const char* hint = nullptr;
+        ControlPlace place;
+        BoxSlot box = {};
+        const char* box_name = nullptr;
+        std::optional<const char*> label_hint = {}; // of the label or box; none: the control's
+        void (TOutputPageControl::*store)() = nullptr;
+        StoreBy store_by = StoreBy::handler;
+        StoreWhen store_when = StoreWhen::by_kind;
+        bool editable = false;                              // a combo box takes typed text
+        int contents = 12;                                  // a combo box's width, in characters
+        int min_width = 0;                                  // a line edit's
+        QLineEdit* (*make_edit)(QWidget* parent) = nullptr; // a line edit of a kind of its own
+    };
+    using SettingRows = std::vector<SettingControls>;
 
-    void build_general_page();
-    void build_video_page();
-    void build_audio_page();
-    void build_advanced_video_page();
-    void build_codec1_page();
-    void build_codec2_page();
-    void build_codec3_page();
+    // Each page: its groups and grids, the controls that are no setting's, and the rows of
+    // its settings' controls.
+    void build_general_page(SettingRows& rows);
+    void build_video_page(SettingRows& rows);
+    void build_audio_page(SettingRows& rows);
+    void build_advanced_video_page(SettingRows& rows);
+    void build_codec1_page(SettingRows& rows);
+    void build_codec2_page(SettingRows& rows);
+    void build_codec3_page(SettingRows& rows);
+    // Makes, places and connects the controls of every rule of the table, in its order.
+    void build_setting_controls(const SettingRows& rows);
+    void build_setting(const SettingRule& rule, const SettingControls& row);
+    void connect_setting(const SettingControls& row, QWidget* control, QAbstractButton* box);
+    // The ranges, first values and buttons that some controls have beyond their kind's.
+    void finish_setting_controls();
     void connect_handlers();
 
     // Control makers: each names the control, gives it its hint and registers it for
@@ -386,11 +424,6 @@ private:
     void on_exit(QWidget* control, std::function<void()> store);
     void on_spin_exit(QAbstractSpinBox* spin, std::function<void()> store);
     void add_box(QAbstractButton* box, QWidget* partner, std::function<void()> store);
-    void add_boxed_int(QCheckBox* box, TKIVOSpinEdit* spin, std::string_view rule);
-    // Makes the rows' boxes and edits and places them from `row` down, the boxes in `column`.
-    template <typename Edit, std::size_t row_total>
-    void add_boxed_edits(QGridLayout* grid, const BoxedEditRow<Edit> (&rows)[row_total], int row,
-                         int column);
 
     void apply_box_partner_rule();
     void show_general_page(const _JOB_BLOCK& job);
@@ -407,6 +440,9 @@ private:
     // The job the handlers may store into: none while the pages are filled or the job
     // converts (the latter is refused with a message at `control`).
     _JOB_BLOCK* job_for_store(QWidget* control);
+    // Whether a list's line is the job's own already (`same_as_job`), so that picking it
+    // stores nothing: not for a converting job, which is told that it keeps its settings.
+    bool unchanged(bool same_as_job) const;
     // Shows the refusal, then gives the focus back to the control.
     void refuse(QWidget* control, const QString& text);
     void return_focus(QWidget* control);

@@ -62,9 +62,9 @@ private slots:
             add({c.source});
             copy_text(job_at(0)->output_file_name, c.output.toUtf8().constData());
             select_rows({0});
-            form->ConvertBtnClick();
+            driver().press("ConvertBtn");
             wait_for_end();
-            QCOMPARE(form->TotalStatusPanel->text(), c.line);
+            QCOMPARE(driver().status_text(), c.line);
         }
         QVERIFY(QFile::exists(made + QStringLiteral("/out.avi")));
     }
@@ -86,9 +86,9 @@ private slots:
             select_rows({c.row});
             form->VideoPopupMenuPopup();
             QStringList video, audio;
-            for (QAction* entry : form->ChooseVideoStream1->actions())
+            for (QAction* entry : driver().menu("ChooseVideoStream1")->actions())
                 video << entry->text();
-            for (QAction* entry : form->ChooseAudioStream1->actions())
+            for (QAction* entry : driver().menu("ChooseAudioStream1")->actions())
                 audio << entry->text();
             QCOMPARE(video, c.video);
             QCOMPARE(audio, c.audio);
@@ -101,7 +101,7 @@ private slots:
         set_settings_message_function([&](QWidget*, const QString& text) { refusals << text; });
         add({clip_with_audio()});
         select_rows({0});
-        TOutputPageControl* pages = form->OutputPageControl;
+        TOutputPageControl* pages = driver().pages();
         const struct {
             QWidget* control;
             QString refused;

@@ -79,15 +79,15 @@ private slots:
 
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(top)});
-        QWidget* target = form->VideoListView->viewport();
+        QWidget* target = driver().list()->viewport();
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
                               Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &drop);
         QStringList rows;
-        for (int row = 0; row < form->VideoListView->row_count(); ++row)
-            rows << form->VideoListView->row(row)->text(COLUMN_NAME);
+        for (int row = 0; row < driver().list()->row_count(); ++row)
+            rows << driver().row_text(row, COLUMN_NAME);
         QCOMPARE(rows, media);
         QVERIFY(boxes.empty());
     }
@@ -183,7 +183,7 @@ private slots:
 
     // The first filter shows today's containers; the seed's filters stay as they were.
     void all_supported_files_shows_todays_containers() {
-        const QStringList filters = form->OpenVideoDialog->nameFilters();
+        const QStringList filters = driver().open_dialog()->nameFilters();
         QCOMPARE(filters.size(), 26);
         QVERIFY(filters[0].startsWith(QStringLiteral("All Supported Files (")));
         QCOMPARE(filters[25], QStringLiteral("All Files (*)"));

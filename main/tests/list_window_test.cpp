@@ -24,22 +24,22 @@ private:
         if (!converting)
             return;
         for (int row = 1; row < 5; ++row)
-            form->VideoListView->row(row)->setCheckState(COLUMN_NAME, Qt::Unchecked);
-        form->ConvertBtnClick();
+            driver().check_row(row, false);
+        driver().press("ConvertBtn");
         QTRY_VERIFY_WITH_TIMEOUT(job_at(0)->state == JOB_CONVERTING, 20000);
     }
 
     QStringList sources() const {
         QStringList names;
-        for (int row = 0; row < form->VideoListView->row_count(); ++row)
-            names << QFileInfo(form->VideoListView->row(row)->text(COLUMN_NAME)).fileName();
+        for (int row = 0; row < driver().list()->row_count(); ++row)
+            names << QFileInfo(driver().row_text(row, COLUMN_NAME)).fileName();
         return names;
     }
 
     void stop_conversion() {
-        if (!form->converter_thread)
+        if (!driver().converting())
             return;
-        form->ConvertStopBtnClick();
+        driver().press("ConvertStopBtn");
         wait_for_end();
     }
 
@@ -76,23 +76,23 @@ private slots:
         for (const auto& c : cases) {
             start_window();
             five_rows(c.converting);
-            form->VideoListView->clearSelection();
+            driver().list()->clearSelection();
             for (int row : c.selected)
-                form->VideoListView->row(row)->setSelected(true);
-            QCOMPARE(form->DeleteBtn->isEnabled(), c.delete_enabled);
-            QCOMPARE(form->Delete1->isEnabled(), c.delete_enabled);
-            QCOMPARE(form->Delete2->isEnabled(), c.delete_enabled);
+                driver().list()->row(row)->setSelected(true);
+            QCOMPARE(driver().action("DeleteBtn")->isEnabled(), c.delete_enabled);
+            QCOMPARE(driver().action("Delete1")->isEnabled(), c.delete_enabled);
+            QCOMPARE(driver().action("Delete2")->isEnabled(), c.delete_enabled);
             form->DeleteBtnClick();
-            QCOMPARE(form->VideoListView->row_count(), c.remaining);
+            QCOMPARE(driver().list()->row_count(), c.remaining);
             QCOMPARE(int(boxes.size()), c.refused ? 1 : 0);
             if (c.refused)
                 QCOMPARE(boxes[0].text,
                          QStringLiteral("You can't delete this video when it is converting"));
             // The current job is the first selected row left, or none.
-            _JOB_BLOCK* first_left = form->VideoListView->first_selected_job();
-            QCOMPARE(form->current_job, first_left);
+            _JOB_BLOCK* first_left = driver().list()->first_selected_job();
+            QCOMPARE(driver().current_job(), first_left);
             if (!first_left)
-                QVERIFY(form->VideoInfoRichEdit->toPlainText().isEmpty());
+                QVERIFY(driver().summary()->toPlainText().isEmpty());
             stop_conversion();
         }
         // The one row converting was kept: it is the long clip.
@@ -110,42 +110,44 @@ private slots:
         QVERIFY(names_of(action_menu->actions()).join(',').contains(expected.join(',')));
         expected = {QStringLiteral("Delete2"), QStringLiteral("ClearFinished2"),
                     QStringLiteral("ClearList2")};
-        QVERIFY(names_of(form->VideoPopupMenu->actions()).join(',').contains(expected.join(',')));
-        QCOMPARE(form->ClearFinished1->text(), QStringLiteral("Clear Finished"));
-        QCOMPARE(form->ClearList2->text(), QStringLiteral("Clear List"));
+        QVERIFY(names_of(driver().menu("VideoPopupMenu")->actions())
+                    .join(',')
+                    .contains(expected.join(',')));
+        QCOMPARE(driver().action("ClearFinished1")->text(), QStringLiteral("Clear Finished"));
+        QCOMPARE(driver().action("ClearList2")->text(), QStringLiteral("Clear List"));
 
         // Rows 1 and 3 are converted (one fails), then row 0 converts.
         five_rows(false);
         for (int row : {0, 2, 4})
-            form->VideoListView->row(row)->setCheckState(COLUMN_NAME, Qt::Unchecked);
+            driver().check_row(row, false);
         copy_text(job_at(3)->output_file_name, "");
-        form->ConvertBtnClick();
+        driver().press("ConvertBtn");
         wait_for_end();
-        form->UnselectAll1Click();
-        form->VideoListView->row(0)->setCheckState(COLUMN_NAME, Qt::Checked);
-        form->ConvertBtnClick();
+        driver().press("UnselectAll1");
+        driver().check_row(0, true);
+        driver().press("ConvertBtn");
         QTRY_VERIFY_WITH_TIMEOUT(job_at(0)->state == JOB_CONVERTING, 20000);
         select_rows({1});
-        form->ClearFinished2->trigger();
+        driver().press("ClearFinished2");
         QCOMPARE(sources(),
                  QStringList({"window_long_90s.avi", "window_sound.wav", "window_sound.wav"}));
-        QVERIFY(form->current_job == nullptr);
+        QVERIFY(driver().current_job() == nullptr);
 
         // "Clear List" asks; Cancel keeps everything, OK all but the converting job.
         answer = QMessageBox::Cancel;
-        form->ClearList1->trigger();
+        driver().press("ClearList1");
         QCOMPARE(boxes.back().caption, QStringLiteral("Query"));
         QCOMPARE(boxes.back().text,
                  QStringLiteral("Do you want to remove all 2 videos from the list?"));
-        QCOMPARE(form->VideoListView->row_count(), 3);
+        QCOMPARE(driver().list()->row_count(), 3);
         answer = QMessageBox::Ok;
-        form->ClearList2->trigger();
+        driver().press("ClearList2");
         QCOMPARE(sources(), QStringList({"window_long_90s.avi"}));
         stop_conversion();
-        form->ClearList1->trigger();
-        QCOMPARE(form->VideoListView->row_count(), 0);
+        driver().press("ClearList1");
+        QCOMPARE(driver().list()->row_count(), 0);
         const auto asked = boxes.size();
-        form->ClearList1->trigger(); // an empty list asks nothing
+        driver().press("ClearList1"); // an empty list asks nothing
         QCOMPARE(boxes.size(), asked);
     }
 
@@ -155,7 +157,7 @@ private slots:
         form->show();
         QApplication::setActiveWindow(form.get());
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        TVideoListView* list = form->VideoListView;
+        TVideoListView* list = driver().list();
         list->setFocus();
         for (int column = 0; column < COLUMN_COUNT; ++column) {
             list->setCurrentIndex(list->model()->index(1, column));
@@ -174,9 +176,12 @@ private slots:
             QAction* list_entry;
             QKeySequence key;
         } keys[] = {
-            {form->StartConverting1, form->StartEncoding1, QKeySequence(Qt::CTRL | Qt::Key_Return)},
-            {form->PauseConverting1, form->Pause1, QKeySequence(Qt::CTRL | Qt::Key_P)},
-            {form->StopConverting1, form->Stop1, QKeySequence(Qt::CTRL | Qt::Key_Period)},
+            {driver().action("StartConverting1"), driver().action("StartEncoding1"),
+             QKeySequence(Qt::CTRL | Qt::Key_Return)},
+            {driver().action("PauseConverting1"), driver().action("Pause1"),
+             QKeySequence(Qt::CTRL | Qt::Key_P)},
+            {driver().action("StopConverting1"), driver().action("Stop1"),
+             QKeySequence(Qt::CTRL | Qt::Key_Period)},
         };
         for (const auto& key : keys) {
             QCOMPARE(key.entry->shortcut(), key.key);
@@ -194,14 +199,14 @@ private slots:
         title->setFocus();
         QTRY_VERIFY(title->hasFocus());
         QTest::keyClick(title, Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(form->converter_thread);
+        QVERIFY(driver().converting());
         QTRY_VERIFY_WITH_TIMEOUT(job_at(0)->state == JOB_CONVERTING, 20000);
-        QTest::keyClick(form->VideoListView, Qt::Key_P, Qt::ControlModifier);
-        QCOMPARE(int(form->converter_thread->pause_request), 1);
-        QTest::keyClick(form->VideoListView, Qt::Key_Return, Qt::ControlModifier);
-        QCOMPARE(int(form->converter_thread->pause_request), 0);
-        QTest::keyClick(form->VideoListView, Qt::Key_Period, Qt::ControlModifier);
-        QCOMPARE(int(form->converter_thread->stop_request), 1);
+        QTest::keyClick(driver().list(), Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(int(driver().converter()->pause_request), 1);
+        QTest::keyClick(driver().list(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(int(driver().converter()->pause_request), 0);
+        QTest::keyClick(driver().list(), Qt::Key_Period, Qt::ControlModifier);
+        QCOMPARE(int(driver().converter()->stop_request), 1);
         wait_for_end();
         QCOMPARE(int(job_at(0)->error_code), int(RESULT_CANCELLED));
     }

@@ -93,16 +93,16 @@ private:
         bool convert, pause, stop;
     };
     void expect_commands(command_state expected) {
-        QCOMPARE(form->ConvertBtn->isEnabled(), expected.convert);
-        QCOMPARE(form->PauseConvertingBtn->isEnabled(), expected.pause);
-        QCOMPARE(form->ConvertStopBtn->isEnabled(), expected.stop);
+        QCOMPARE(driver().action("ConvertBtn")->isEnabled(), expected.convert);
+        QCOMPARE(driver().action("PauseConvertingBtn")->isEnabled(), expected.pause);
+        QCOMPARE(driver().action("ConvertStopBtn")->isEnabled(), expected.stop);
         // The menu entries follow their buttons.
-        QCOMPARE(form->StartConverting1->isEnabled(), expected.convert);
-        QCOMPARE(form->StartEncoding1->isEnabled(), expected.convert);
-        QCOMPARE(form->PauseConverting1->isEnabled(), expected.pause);
-        QCOMPARE(form->Pause1->isEnabled(), expected.pause);
-        QCOMPARE(form->StopConverting1->isEnabled(), expected.stop);
-        QCOMPARE(form->Stop1->isEnabled(), expected.stop);
+        QCOMPARE(driver().action("StartConverting1")->isEnabled(), expected.convert);
+        QCOMPARE(driver().action("StartEncoding1")->isEnabled(), expected.convert);
+        QCOMPARE(driver().action("PauseConverting1")->isEnabled(), expected.pause);
+        QCOMPARE(driver().action("Pause1")->isEnabled(), expected.pause);
+        QCOMPARE(driver().action("StopConverting1")->isEnabled(), expected.stop);
+        QCOMPARE(driver().action("Stop1")->isEnabled(), expected.stop);
     }
 
     // What a stop during the first of two jobs leaves: that job cancelled, the next not started.
@@ -116,7 +116,7 @@ private:
 
     // The index of the row's icon in the strip; -1 when it shows none of them.
     int row_icon(int row) const {
-        const qint64 shown = form->VideoListView->row(row)->icon(COLUMN_NAME).cacheKey();
+        const qint64 shown = driver().list()->row(row)->icon(COLUMN_NAME).cacheKey();
         const QList<QIcon>& images = video_image_list();
         for (int index = 0; index < images.size(); ++index)
             if (images[index].cacheKey() == shown)
@@ -134,21 +134,20 @@ private slots:
 
     void start_up_state() {
         QCOMPARE(form->windowTitle(), QStringLiteral("KIVO AVI WMV MOV VOB to WMA Converter"));
-        QCOMPARE(form->OutputProfileComboBox->count(), OUTPUT_PROFILE_COUNT);
-        QCOMPARE(form->OutputProfileComboBox->currentIndex(), 0);
-        QCOMPARE(form->OutputProfileComboBox->currentText(),
+        QCOMPARE(driver().profiles()->count(), OUTPUT_PROFILE_COUNT);
+        QCOMPARE(driver().profiles()->currentIndex(), 0);
+        QCOMPARE(driver().profiles()->currentText(),
                  QStringLiteral("WMA - Windows Media Audio (*.wma)"));
-        QCOMPARE(form->OutputProfileComboBox->itemText(27),
-                 QStringLiteral("MOV - QuickTime (*.mov)"));
-        QCOMPARE(form->OutputProfileComboBox->itemText(28),
+        QCOMPARE(driver().profiles()->itemText(27), QStringLiteral("MOV - QuickTime (*.mov)"));
+        QCOMPARE(driver().profiles()->itemText(28),
                  QStringLiteral("MP4 - H.264/AVC Video (*.mp4)"));
-        QCOMPARE(form->current_profile(), &output_profiles[0]);
-        QVERIFY(form->VideoInfoRichEdit->toPlainText().isEmpty());
-        QVERIFY(form->current_job == nullptr);
+        QCOMPARE(driver().current_profile(), &output_profiles[0]);
+        QVERIFY(driver().summary()->toPlainText().isEmpty());
+        QVERIFY(driver().current_job() == nullptr);
         // Every named control of the seven pages starts disabled.
         int controls = 0;
-        for (int page = 0; page < form->OutputPageControl->count(); ++page)
-            for (QWidget* control : form->OutputPageControl->widget(page)->findChildren<QWidget*>())
+        for (int page = 0; page < driver().pages()->count(); ++page)
+            for (QWidget* control : driver().pages()->widget(page)->findChildren<QWidget*>())
                 if (!control->objectName().isEmpty() &&
                     !control->objectName().startsWith(QLatin1String("qt_"))) {
                     ++controls;
@@ -156,14 +155,14 @@ private slots:
                 }
         QVERIFY(controls > 100);
         expect_commands({true, false, false});
-        QVERIFY(!form->DeleteBtn->isEnabled());
-        QVERIFY(!form->Delete1->isEnabled());
-        QVERIFY(!form->Delete2->isEnabled());
-        QVERIFY(!form->CapacityText->isEnabled());
-        QCOMPARE(form->MainGauge->maximum(), 100);
-        QCOMPARE(form->VideoListView->columnCount(), 7);
-        QCOMPARE(form->VideoListView->headerItem()->text(COLUMN_STATUS), QStringLiteral("Status"));
-        QCOMPARE(form->DeleteBtn->toolTip(),
+        QVERIFY(!driver().action("DeleteBtn")->isEnabled());
+        QVERIFY(!driver().action("Delete1")->isEnabled());
+        QVERIFY(!driver().action("Delete2")->isEnabled());
+        QVERIFY(!driver().capacity_text()->isEnabled());
+        QCOMPARE(driver().main_gauge()->maximum(), 100);
+        QCOMPARE(driver().list()->columnCount(), 7);
+        QCOMPARE(driver().list()->headerItem()->text(COLUMN_STATUS), QStringLiteral("Status"));
+        QCOMPARE(driver().action("DeleteBtn")->toolTip(),
                  QStringLiteral("Delete the selected  video conversion"));
     }
 
@@ -175,9 +174,9 @@ private slots:
                                    .toString();
         QVERIFY2(stored == QStringLiteral("Morden") || stored == QStringLiteral("Green Morph"),
                  qPrintable(stored));
-        QCOMPARE(form->row_gauge_skin,
+        QCOMPARE(driver().row_gauge_skin(),
                  QString::fromLatin1(stored == QStringLiteral("Morden") ? "statusgauge" : "gauge"));
-        QCOMPARE(QString::fromUtf8(form->default_output_dir), videos());
+        QCOMPARE(driver().default_output_dir(), videos());
         QVERIFY(QFileInfo(videos()).isDir());
     }
 
@@ -189,20 +188,20 @@ private slots:
             settings.setValue(QStringLiteral("outputing_path"), home + QStringLiteral("/out"));
         }
         form = std::make_unique<TKIVOVideoForm>();
-        QCOMPARE(form->skin_name, QStringLiteral("Progressive Blue"));
-        QCOMPARE(form->row_gauge_skin, QStringLiteral("statusgauge"));
+        QCOMPARE(driver().skin_name(), QStringLiteral("Progressive Blue"));
+        QCOMPARE(driver().row_gauge_skin(), QStringLiteral("statusgauge"));
         QCOMPARE(QSettings(QStringLiteral("KIVOSOFT"), QStringLiteral("KIVOMOVTOWMA"))
                      .value(QStringLiteral("SkinName"))
                      .toString(),
                  QStringLiteral("Progressive Blue"));
-        QCOMPARE(QString::fromUtf8(form->default_output_dir), home + QStringLiteral("/out"));
+        QCOMPARE(driver().default_output_dir(), home + QStringLiteral("/out"));
     }
 
     void choosing_the_default_output_directory() {
         add({sound_only()});
         const QString chosen = home + QStringLiteral("/chosen");
         QDir().mkpath(chosen);
-        QFileDialog* dialog = form->VideoSelectDirectoryDialog;
+        QFileDialog* dialog = driver().folder_dialog();
         QTimer guard;
         guard.setInterval(5000);
         connect(&guard, &QTimer::timeout, dialog, &QDialog::reject);
@@ -213,17 +212,17 @@ private slots:
             name_line->setText(chosen);
             QTest::keyClick(name_line, Qt::Key_Return);
         });
-        form->Chooseoutputfilename1->trigger();
-        QCOMPARE(QString::fromUtf8(form->default_output_dir), chosen);
+        driver().press("Chooseoutputfilename1");
+        QCOMPARE(driver().default_output_dir(), chosen);
         QCOMPARE(QSettings(QStringLiteral("KIVOSOFT"), QStringLiteral("KIVOMOVTOWMA"))
                      .value(QStringLiteral("outputing_path"))
                      .toString(),
                  chosen);
         // The existing job keeps its name; new jobs go to the chosen folder.
-        QCOMPARE(form->VideoListView->row(0)->text(COLUMN_OUTPUT_FILE),
+        QCOMPARE(driver().row_text(0, COLUMN_OUTPUT_FILE),
                  videos() + QStringLiteral("/window_sound.wma"));
         add({clip_with_audio()});
-        QCOMPARE(form->VideoListView->row(1)->text(COLUMN_OUTPUT_FILE),
+        QCOMPARE(driver().row_text(1, COLUMN_OUTPUT_FILE),
                  chosen + QStringLiteral("/window_clip.wma"));
     }
 
@@ -234,13 +233,13 @@ private slots:
         // The rule's text, then which file it was.
         QCOMPARE(boxes[0].text, QStringLiteral("Failed to open video file!\n") +
                                     QString::fromStdString(kivo::test::not_media_file()));
-        QCOMPARE(form->VideoListView->row_count(), 2);
-        TJobItem* video = form->VideoListView->row(0);
-        TJobItem* sound = form->VideoListView->row(1);
+        QCOMPARE(driver().list()->row_count(), 2);
+        TJobItem* video = driver().list()->row(0);
+        TJobItem* sound = driver().list()->row(1);
         QCOMPARE(video->checkState(COLUMN_NAME), Qt::Checked);
         QCOMPARE(sound->checkState(COLUMN_NAME), Qt::Checked);
-        QVERIFY(form->VideoListView->selectedItems().isEmpty());
-        QVERIFY(form->VideoInfoRichEdit->toPlainText().isEmpty());
+        QVERIFY(driver().list()->selectedItems().isEmpty());
+        QVERIFY(driver().summary()->toPlainText().isEmpty());
 
         QCOMPARE(video->text(COLUMN_NAME), QString::fromStdString(clip_with_audio()));
         QCOMPARE(video->text(COLUMN_TYPE), QStringLiteral("avi"));
@@ -256,7 +255,7 @@ private slots:
     }
 
     void files_chosen_in_the_open_dialog_become_jobs() {
-        QFileDialog* dialog = form->OpenVideoDialog;
+        QFileDialog* dialog = driver().open_dialog();
         // Never left waiting: a dialog still open after a while is cancelled.
         QTimer guard;
         guard.setInterval(5000);
@@ -264,8 +263,8 @@ private slots:
         guard.start();
 
         QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
-        form->NewBtn->trigger();
-        QCOMPARE(form->VideoListView->row_count(), 0);
+        driver().press("NewBtn");
+        QCOMPARE(driver().list()->row_count(), 0);
 
         const QFileInfo sound(QString::fromStdString(sound_only()));
         // As a user does: the file's path typed into the name line, then Enter.
@@ -275,9 +274,9 @@ private slots:
             name_line->setText(sound.absoluteFilePath());
             QTest::keyClick(name_line, Qt::Key_Return);
         });
-        form->Open1->trigger();
-        QCOMPARE(form->VideoListView->row_count(), 1);
-        QCOMPARE(form->VideoListView->row(0)->text(COLUMN_NAME), sound.absoluteFilePath());
+        driver().press("Open1");
+        QCOMPARE(driver().list()->row_count(), 1);
+        QCOMPARE(driver().row_text(0, COLUMN_NAME), sound.absoluteFilePath());
         QVERIFY(boxes.empty());
     }
 
@@ -289,7 +288,7 @@ private slots:
                 urls << QUrl::fromLocalFile(QString::fromStdString(path));
             data.setUrls(urls);
             // As a desktop delivers it: the drag enters the list, then drops.
-            QWidget* target = form->VideoListView->viewport();
+            QWidget* target = driver().list()->viewport();
             QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
                                   Qt::NoModifier);
             QApplication::sendEvent(target, &enter);
@@ -298,7 +297,7 @@ private slots:
             QApplication::sendEvent(target, &drop);
         };
         drop({sound_only()});
-        QCOMPARE(form->VideoListView->row_count(), 1);
+        QCOMPARE(driver().list()->row_count(), 1);
 
         // A cancel that comes while the box for the bad file is up ends the adding after it.
         on_box = [this](const shown_box&) {
@@ -310,7 +309,7 @@ private slots:
         many.resize(12, sound_only());
         drop(many);
         QCOMPARE(int(boxes.size()), 1);
-        QCOMPARE(form->VideoListView->row_count(), 2);
+        QCOMPARE(driver().list()->row_count(), 2);
     }
 
     // A file manager proposes a move when the user drags with Shift held: the list takes the
@@ -318,7 +317,7 @@ private slots:
     void a_drop_is_taken_as_a_copy() {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QString::fromStdString(sound_only()))});
-        QWidget* target = form->VideoListView->viewport();
+        QWidget* target = driver().list()->viewport();
         const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
         QDragEnterEvent enter(QPoint(10, 10), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
         QCOMPARE(enter.proposedAction(), Qt::MoveAction);
@@ -333,7 +332,7 @@ private slots:
         QApplication::sendEvent(target, &drop);
         QVERIFY(drop.isAccepted());
         QCOMPARE(drop.dropAction(), Qt::CopyAction);
-        QCOMPARE(form->VideoListView->row_count(), 1);
+        QCOMPARE(driver().list()->row_count(), 1);
 
         // A drag that can only be moved is not taken.
         QDragEnterEvent move_only(QPoint(10, 10), Qt::MoveAction, &data, Qt::LeftButton,
@@ -384,7 +383,7 @@ private slots:
         add(many);
         QCOMPARE(acknowledged, QStringLiteral("Failed to open video file!\n") +
                                    QString::fromStdString(kivo::test::not_media_file()));
-        QCOMPARE(form->VideoListView->row_count(), 5);
+        QCOMPARE(driver().list()->row_count(), 5);
     }
 
     // A job holds its source open only while it converts: a list far longer than the limit
@@ -400,37 +399,37 @@ private slots:
         }
         std::filesystem::remove_all(folder);
         QVERIFY2(boxes.empty(), boxes.empty() ? "" : qPrintable(boxes[0].text));
-        QCOMPARE(form->VideoListView->row_count(), files);
+        QCOMPARE(driver().list()->row_count(), files);
     }
 
     void selecting_a_row_shows_its_summary() {
         add({clip_with_audio(), sound_only()});
         select_rows({0});
-        QCOMPARE(form->current_job, job_at(0));
-        QCOMPARE(form->OutputPageControl->current_job(), job_at(0));
-        QVERIFY(form->OutputPageControl->OutputVideoFileEdit->isEnabled());
-        QCOMPARE(form->OutputPageControl->OutputVideoFileEdit->text(),
+        QCOMPARE(driver().current_job(), job_at(0));
+        QCOMPARE(driver().pages()->current_job(), job_at(0));
+        QVERIFY(driver().pages()->OutputVideoFileEdit->isEnabled());
+        QCOMPARE(driver().pages()->OutputVideoFileEdit->text(),
                  videos() + QStringLiteral("/window_clip.wma"));
-        QVERIFY(form->DeleteBtn->isEnabled());
-        QTextDocument* summary = form->VideoInfoRichEdit->document();
+        QVERIFY(driver().action("DeleteBtn")->isEnabled());
+        QTextDocument* summary = driver().summary()->document();
         QCOMPARE(summary->firstBlock().text(), QStringLiteral("Summary:"));
         QVERIFY(summary->toPlainText().contains(QStringLiteral("  Size:       160x120")));
         const QTextCharFormat heading = summary->firstBlock().begin().fragment().charFormat();
         QVERIFY(heading.font().bold());
         QVERIFY(heading.font().underline());
-        QVERIFY(QFontInfo(form->VideoInfoRichEdit->font()).fixedPitch());
-        QCOMPARE(form->VideoInfoRichEdit->lineWrapMode(), QTextEdit::NoWrap);
-        QVERIFY(form->TotalStatusPanel->text().isEmpty());
+        QVERIFY(QFontInfo(driver().summary()->font()).fixedPitch());
+        QCOMPARE(driver().summary()->lineWrapMode(), QTextEdit::NoWrap);
+        QVERIFY(driver().status_text().isEmpty());
 
         // The first selected row in list order is the current one.
         select_rows({1, 0});
-        QCOMPARE(form->current_job, job_at(0));
-        form->VideoListView->clearSelection();
-        QVERIFY(form->current_job == nullptr);
-        QVERIFY(form->OutputPageControl->current_job() == nullptr);
-        QVERIFY(!form->OutputPageControl->OutputVideoFileEdit->isEnabled());
-        QVERIFY(form->VideoInfoRichEdit->toPlainText().isEmpty());
-        QVERIFY(!form->DeleteBtn->isEnabled());
+        QCOMPARE(driver().current_job(), job_at(0));
+        driver().list()->clearSelection();
+        QVERIFY(driver().current_job() == nullptr);
+        QVERIFY(driver().pages()->current_job() == nullptr);
+        QVERIFY(!driver().pages()->OutputVideoFileEdit->isEnabled());
+        QVERIFY(driver().summary()->toPlainText().isEmpty());
+        QVERIFY(!driver().action("DeleteBtn")->isEnabled());
     }
 
     // Profile changes through the combo box.
@@ -446,8 +445,7 @@ private slots:
 
         // DVD to AVI on the selected job: rate control reset, DVD muxing and size kept.
         select_rows({1});
-        QCOMPARE(form->OutputProfileComboBox->currentText(),
-                 QStringLiteral("DVD Video Format (*.vob)"));
+        QCOMPARE(driver().profiles()->currentText(), QStringLiteral("DVD Video Format (*.vob)"));
         choose_profile("AVI - Audio-Video Interleaved");
         _JOB_BLOCK* job = job_at(1);
         QCOMPARE(QString::fromUtf8(job->profile_name),
@@ -457,10 +455,10 @@ private slots:
         QCOMPARE(job->mux_rate, 10080000);
         QCOMPARE(job->frame_width, 720);
         QCOMPARE(job->gop_size, 18);
-        TJobItem* row = form->VideoListView->row(1);
+        TJobItem* row = driver().list()->row(1);
         QCOMPARE(row->text(COLUMN_TARGET), QStringLiteral("AVI - Audio-Video Interleaved"));
         QCOMPARE(row->text(COLUMN_OUTPUT_FILE), videos() + QStringLiteral("/window_clip.avi"));
-        QCOMPARE(form->OutputProfileComboBox->currentText(),
+        QCOMPARE(driver().profiles()->currentText(),
                  QStringLiteral("AVI - Audio-Video Interleaved (*.avi)"));
 
         // PSP then MPEG-4: the thumbnail flag goes and the pixel format is back to 0.
@@ -495,27 +493,27 @@ private slots:
 
     void select_all_and_unselect_all() {
         add({clip_with_audio(), sound_only()});
-        form->UnselectAll1Click();
+        driver().press("UnselectAll1");
         for (int row = 0; row < 2; ++row)
-            QCOMPARE(form->VideoListView->row(row)->checkState(COLUMN_NAME), Qt::Unchecked);
-        form->SelectAll2->trigger();
+            QCOMPARE(driver().list()->row(row)->checkState(COLUMN_NAME), Qt::Unchecked);
+        driver().press("SelectAll2");
         for (int row = 0; row < 2; ++row)
-            QCOMPARE(form->VideoListView->row(row)->checkState(COLUMN_NAME), Qt::Checked);
-        QVERIFY(form->VideoListView->selectedItems().isEmpty());
+            QCOMPARE(driver().list()->row(row)->checkState(COLUMN_NAME), Qt::Checked);
+        QVERIFY(driver().list()->selectedItems().isEmpty());
     }
 
     void stream_menus() {
         form->VideoPopupMenuPopup();
-        QVERIFY(!form->ChooseVideoStream1->isEnabled());
-        QVERIFY(!form->ChooseAudioStream1->isEnabled());
+        QVERIFY(!driver().menu("ChooseVideoStream1")->isEnabled());
+        QVERIFY(!driver().menu("ChooseAudioStream1")->isEnabled());
 
         add({two_audio_streams()});
         select_rows({0});
         form->VideoPopupMenuPopup();
-        QVERIFY(form->ChooseVideoStream1->isEnabled());
-        QVERIFY(form->ChooseAudioStream1->isEnabled());
-        const QList<QAction*> video = form->ChooseVideoStream1->actions();
-        const QList<QAction*> audio = form->ChooseAudioStream1->actions();
+        QVERIFY(driver().menu("ChooseVideoStream1")->isEnabled());
+        QVERIFY(driver().menu("ChooseAudioStream1")->isEnabled());
+        const QList<QAction*> video = driver().menu("ChooseVideoStream1")->actions();
+        const QList<QAction*> audio = driver().menu("ChooseAudioStream1")->actions();
         QCOMPARE(video.size(), 1);
         QCOMPARE(video[0]->text(), QStringLiteral("Video #0: mpeg4"));
         QVERIFY(video[0]->isChecked());
@@ -528,22 +526,23 @@ private slots:
         audio[1]->trigger();
         QCOMPARE(job_at(0)->audio_stream_choice, 3);
         form->VideoPopupMenuPopup();
-        QVERIFY(form->ChooseAudioStream1->actions()[1]->isChecked());
-        QVERIFY(!form->ChooseAudioStream1->actions()[0]->isChecked());
+        QVERIFY(driver().menu("ChooseAudioStream1")->actions()[1]->isChecked());
+        QVERIFY(!driver().menu("ChooseAudioStream1")->actions()[0]->isChecked());
 
         // A container that shows stream ids puts them in the captions.
         add({program_stream()});
         select_rows({1});
         form->VideoPopupMenuPopup();
-        QCOMPARE(form->ChooseVideoStream1->actions().value(0)->text(),
+        QCOMPARE(driver().menu("ChooseVideoStream1")->actions().value(0)->text(),
                  QStringLiteral("Video #0[0x1e0]: mpeg1video"));
-        QCOMPARE(form->ChooseAudioStream1->actions().value(0)->text(),
+        QCOMPARE(driver().menu("ChooseAudioStream1")->actions().value(0)->text(),
                  QStringLiteral("Audio #0[0x1c0]: mp2 (mono)"));
         select_rows({0});
         form->VideoPopupMenuPopup();
 
         // An entry whose stream no longer exists changes nothing.
-        auto* stale = qobject_cast<TKIVOMenuItem*>(form->ChooseAudioStream1->actions()[0]);
+        auto* stale =
+            qobject_cast<TKIVOMenuItem*>(driver().menu("ChooseAudioStream1")->actions()[0]);
         QVERIFY(stale);
         stale->stream_index = 99;
         stale->trigger();
@@ -558,7 +557,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         // Text is drawn smoothed: look for pixels close to the wanted colour.
         auto cell_has = [this](const QColor& wanted) {
-            TVideoListView* list = form->VideoListView;
+            TVideoListView* list = driver().list();
             const QRect cell = list->visualRect(list->model()->index(0, COLUMN_STATUS));
             const QImage image = list->viewport()->grab().toImage();
             const QRect inside = cell.intersected(image.rect());
@@ -574,7 +573,7 @@ private slots:
         // The pen that reads on the cell's background: blue or a deep red on the light rows,
         // light variants on a dark selection.
         auto result_pen = [this](bool success) {
-            TVideoListView* list = form->VideoListView;
+            TVideoListView* list = driver().list();
             const QRect cell = list->visualRect(list->model()->index(0, COLUMN_STATUS));
             const QImage image = list->viewport()->grab().toImage();
             return result_text_colour(success, image.pixelColor(cell.topLeft() + QPoint(1, 1)));
@@ -611,8 +610,9 @@ private slots:
         for (const QString& skin : skin_names()) {
             QVERIFY(apply_skin(skin));
             for (QAction* command :
-                 {form->ConvertStopBtn, form->PauseConvertingBtn, form->ConvertBtn}) {
-                QWidget* button = form->ToolBar->widgetForAction(command);
+                 {driver().action("ConvertStopBtn"), driver().action("PauseConvertingBtn"),
+                  driver().action("ConvertBtn")}) {
+                QWidget* button = driver().tool_bar()->widgetForAction(command);
                 const QColor pen = button->palette().color(button->isEnabled() ? QPalette::Active
                                                                                : QPalette::Disabled,
                                                            button->foregroundRole());
@@ -643,15 +643,15 @@ private slots:
         for (const int width : {form->width(), 1024}) {
             form->resize(width, 720);
             QTRY_COMPARE(form->width(), width);
-            for (int index = 0; index < form->OutputPageControl->count(); ++index) {
-                form->OutputPageControl->setCurrentIndex(index);
+            for (int index = 0; index < driver().pages()->count(); ++index) {
+                driver().pages()->setCurrentIndex(index);
                 QApplication::processEvents();
                 QCOMPARE(form->width(), width);
-                auto* page = qobject_cast<QScrollArea*>(form->OutputPageControl->widget(index));
+                auto* page = qobject_cast<QScrollArea*>(driver().pages()->widget(index));
                 QVERIFY(page && page->widget());
                 QWidget* content = page->widget();
                 QVERIFY2(content->width() >= content->minimumSizeHint().width(),
-                         qPrintable(form->OutputPageControl->tabText(index)));
+                         qPrintable(driver().pages()->tabText(index)));
             }
         }
     }
@@ -663,7 +663,7 @@ private slots:
         for (const QString& skin : skin_names()) {
             QVERIFY(apply_skin(skin));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            for (QPushButton* button : form->ControlPanel->findChildren<QPushButton*>())
+            for (QPushButton* button : driver().console()->findChildren<QPushButton*>())
                 QVERIFY2(button->width() >= button->sizeHint().width(),
                          qPrintable(QStringLiteral("%1 in %2: %3 < %4")
                                         .arg(button->text(), skin)
@@ -675,20 +675,20 @@ private slots:
     // Two checked rows from Start to "Success", with the commands' states at every step.
     void conversion_of_two_checked_rows() {
         add({clip_with_audio(), sound_only(), clip_with_audio()});
-        form->VideoListView->row(1)->setCheckState(COLUMN_NAME, Qt::Unchecked);
+        driver().check_row(1, false);
         // The same source twice: the second gets a name of its own, or it would be refused
         // for replacing the first one's file.
         copy_text(job_at(2)->output_file_name,
                   (videos() + QStringLiteral("/window_clip_again.wma")).toLocal8Bit().constData());
         const QString first = QString::fromUtf8(job_at(0)->output_file_name);
         QFile::remove(first);
-        form->ConvertBtn->trigger();
-        QVERIFY(form->converter_thread);
+        driver().press("ConvertBtn");
+        QVERIFY(driver().converting());
         expect_commands({false, true, true});
-        QCOMPARE(form->VideoListView->header()->visualIndex(COLUMN_STATUS), 3);
+        QCOMPARE(driver().list()->header()->visualIndex(COLUMN_STATUS), 3);
         wait_for_end();
         expect_commands({true, false, false});
-        QCOMPARE(form->VideoListView->header()->visualIndex(COLUMN_STATUS), 6);
+        QCOMPARE(driver().list()->header()->visualIndex(COLUMN_STATUS), 6);
         QCOMPARE(int(job_at(0)->state), int(JOB_FINISHED));
         QCOMPARE(int(job_at(0)->error_code), int(RESULT_SUCCESS));
         QCOMPARE(int(job_at(1)->state), int(JOB_WAITING));
@@ -698,17 +698,17 @@ private slots:
         QCOMPARE(row_icon(2), ROW_ICON_IDLE);
         QCOMPARE(kivo::test::probe_stream_count(first.toStdString(), "a"), 1);
         QCOMPARE(kivo::test::probe_stream_count(first.toStdString(), "v"), 0);
-        QVERIFY(form->TotalStatusPanel->text().isEmpty());
-        QCOMPARE(form->MainGauge->value(), 0);
+        QVERIFY(driver().status_text().isEmpty());
+        QCOMPARE(driver().main_gauge()->value(), 0);
 
         // The result line of a finished job, in blue.
         select_rows({2});
-        QCOMPARE(form->TotalStatusPanel->text(),
+        QCOMPARE(driver().status_text(),
                  QStringLiteral("The Video converting has been successufully done!"));
-        QVERIFY(form->TotalStatusPanel->styleSheet().contains(QColor(Qt::blue).name()));
+        QVERIFY(driver().status_style().contains(QColor(Qt::blue).name()));
         // A waiting job empties the panel.
         select_rows({1});
-        QVERIFY(form->TotalStatusPanel->text().isEmpty());
+        QVERIFY(driver().status_text().isEmpty());
     }
 
     // The window finishes a converted job: a job of a PSP profile gets its thumbnail beside
@@ -737,11 +737,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         add({clip_with_audio()});
         select_rows({0});
-        QLineEdit* title = form->OutputPageControl->TitileEdit;
+        QLineEdit* title = driver().pages()->TitileEdit;
         title->setFocus();
         QTRY_VERIFY(title->hasFocus());
         QTest::keyClicks(title, QStringLiteral("typed before the start"));
-        form->ConvertBtn->trigger();
+        driver().press("ConvertBtn");
         wait_for_end();
         QCOMPARE(QString::fromStdString(job_at(0)->title),
                  QStringLiteral("typed before the start"));
@@ -755,7 +755,7 @@ private slots:
         // A video profile keeps the long clip converting for a while.
         choose_profile("MPEG-4 Video Format");
         add({long_clip(), clip_with_audio()});
-        form->ConvertBtnClick();
+        driver().press("ConvertBtn");
         // Wait until the first job converts, so that it is the one that is stopped.
         QTRY_COMPARE_WITH_TIMEOUT(int(job_at(0)->state), int(JOB_CONVERTING), 10000);
         select_rows({0});
@@ -763,36 +763,36 @@ private slots:
         QVERIFY(row_icon(0) >= ROW_ICON_BUSY_FIRST);
         QVERIFY(row_icon(0) < ROW_ICON_BUSY_FIRST + ROW_ICON_BUSY_COUNT);
         // A converting job can be neither deleted nor changed.
-        QVERIFY(!form->DeleteBtn->isEnabled());
+        QVERIFY(!driver().action("DeleteBtn")->isEnabled());
         form->DeleteBtnClick();
         QCOMPARE(int(boxes.size()), 1);
         QCOMPARE(boxes[0].text,
                  QStringLiteral("You can't delete this video when it is converting"));
-        QCOMPARE(form->VideoListView->row_count(), 2);
-        QVERIFY(!form->OutputProfileComboBox->isEnabled());
-        QVERIFY(!form->OutputPageControl->OutputVideoFileEdit->isEnabled());
+        QCOMPARE(driver().list()->row_count(), 2);
+        QVERIFY(!driver().profiles()->isEnabled());
+        QVERIFY(!driver().pages()->OutputVideoFileEdit->isEnabled());
         form->OutputProfileComboBoxChange();
         QCOMPARE(QString::fromUtf8(job_at(0)->profile_name), QStringLiteral("MPEG-4 Video Format"));
         form->VideoPopupMenuPopup();
-        QVERIFY(!form->ChooseAudioStream1->isEnabled());
+        QVERIFY(!driver().menu("ChooseAudioStream1")->isEnabled());
 
-        form->PauseConvertingBtn->trigger();
+        driver().press("PauseConvertingBtn");
         expect_commands({true, false, true});
-        TVideoConverterThread* thread = form->converter_thread.get();
-        form->ConvertBtn->trigger(); // resumes the same thread
-        QCOMPARE(form->converter_thread.get(), thread);
+        const TVideoConverterThread* thread = driver().converter();
+        driver().press("ConvertBtn"); // resumes the same thread
+        QCOMPARE(driver().converter(), thread);
         expect_commands({false, true, true});
-        form->PauseConvertingBtn->trigger();
-        form->ConvertStopBtn->trigger();
+        driver().press("PauseConvertingBtn");
+        driver().press("ConvertStopBtn");
         expect_commands({true, false, false});
         expect_stopped_in_the_first_job();
-        QVERIFY(form->OutputProfileComboBox->isEnabled());
-        QVERIFY(form->OutputPageControl->OutputVideoFileEdit->isEnabled());
-        QVERIFY(form->DeleteBtn->isEnabled());
+        QVERIFY(driver().profiles()->isEnabled());
+        QVERIFY(driver().pages()->OutputVideoFileEdit->isEnabled());
+        QVERIFY(driver().action("DeleteBtn")->isEnabled());
         select_rows({1});
         select_rows({0});
-        QVERIFY(form->TotalStatusPanel->text().startsWith(QStringLiteral("ERROR: ")));
-        QVERIFY(form->TotalStatusPanel->styleSheet().contains(QColor(Qt::red).name()));
+        QVERIFY(driver().status_text().startsWith(QStringLiteral("ERROR: ")));
+        QVERIFY(driver().status_style().contains(QColor(Qt::red).name()));
     }
 
     void folder_help_and_links_go_to_the_desktop() {
@@ -824,14 +824,14 @@ private slots:
         }
 
         opened.urls.clear();
-        form->HelpBtn->trigger();
+        driver().press("HelpBtn");
         const QString help = opened.urls.value(0).toLocalFile();
         QCOMPARE(help, QCoreApplication::applicationDirPath() +
                            QStringLiteral("/kivovideoconverter.html"));
 
         opened.urls.clear();
-        form->Home1Click();
-        form->Support1Click();
+        driver().press("Home1");
+        driver().press("Support1");
         QCOMPARE(opened.urls.size(), 2);
         QCOMPARE(opened.urls[0].scheme(), QStringLiteral("https"));
         QCOMPARE(opened.urls[1].scheme(), QStringLiteral("mailto"));
@@ -845,9 +845,9 @@ private slots:
         add({clip_with_audio()});
         select_rows({0});
         form->GotoFolderBtnClick();
-        form->HelpBtn->trigger();
-        form->Home1Click();
-        form->Support1Click();
+        driver().press("HelpBtn");
+        driver().press("Home1");
+        driver().press("Support1");
         QCOMPARE(int(boxes.size()), 4);
         for (const shown_box& box : boxes) {
             QCOMPARE(box.caption, QStringLiteral("ERROR"));
@@ -861,28 +861,50 @@ private slots:
     void hints_show_in_the_status_panel() {
         QStatusTipEvent tip(QStringLiteral("Add Video Files ..."));
         QApplication::sendEvent(form.get(), &tip);
-        QCOMPARE(form->TotalStatusPanel->text(), QStringLiteral("Add Video Files ..."));
+        QCOMPARE(driver().status_text(), QStringLiteral("Add Video Files ..."));
         QStatusTipEvent two_part(QStringLiteral("Short|The long part"));
         QApplication::sendEvent(form.get(), &two_part);
-        QCOMPARE(form->TotalStatusPanel->text(), QStringLiteral("The long part"));
+        QCOMPARE(driver().status_text(), QStringLiteral("The long part"));
     }
 
+    // The log shows the lines of the jobs of the last start only.
     void start_clears_the_codec_log() {
-        add({sound_only()});
-        append_codec_log_line(form->codec_log, 0, "old line\n");
-        form->ConvertBtnClick();
+        const QString sources = home + QStringLiteral("/sources");
+        QDir().mkpath(sources);
+        std::vector<std::string> files;
+        for (const char* name : {"earlier.avi", "later.avi"}) {
+            const QString file = sources + QLatin1Char('/') + QLatin1String(name);
+            QFile::remove(file);
+            QVERIFY(QFile::copy(QString::fromStdString(clip_with_audio()), file));
+            files.push_back(file.toStdString());
+        }
+        choose_profile("MPEG-4 Video Format");
+        add(files);
+        const auto tags = [this] {
+            QSet<QString> seen;
+            for (const QString& line : driver().codec_log_lines())
+                if (line.contains(QStringLiteral(": ")))
+                    seen << line.section(QStringLiteral(": "), 0, 0);
+            return seen;
+        };
+        driver().check_row(1, false);
+        driver().press("ConvertBtn");
         wait_for_end();
-        for (const std::string& line : codec_log_lines(form->codec_log))
-            QVERIFY(line != "old line\n");
+        QCOMPARE(tags(), QSet<QString>{QStringLiteral("earlier.avi")});
+        driver().check_row(0, false);
+        driver().check_row(1, true);
+        driver().press("ConvertBtn");
+        wait_for_end();
+        QCOMPARE(tags(), QSet<QString>{QStringLiteral("later.avi")});
     }
 
     void stop_while_running() {
         one_job_at_a_time();
         choose_profile("MPEG-4 Video Format");
         add({long_clip(), clip_with_audio()});
-        form->StartEncoding1->trigger();
+        driver().press("StartEncoding1");
         QTRY_COMPARE_WITH_TIMEOUT(int(job_at(0)->state), int(JOB_CONVERTING), 10000);
-        form->Stop1->trigger();
+        driver().press("Stop1");
         expect_commands({false, true, false});
         // No further job is started after a stop.
         expect_stopped_in_the_first_job();
@@ -891,11 +913,11 @@ private slots:
     }
 
     void start_with_an_empty_list_or_nothing_checked() {
-        form->ConvertBtnClick();
-        QVERIFY(!form->converter_thread);
+        driver().press("ConvertBtn");
+        QVERIFY(!driver().converting());
         add({sound_only()});
-        form->UnselectAll1Click();
-        form->ConvertBtnClick();
+        driver().press("UnselectAll1");
+        driver().press("ConvertBtn");
         wait_for_end();
         expect_commands({true, false, false});
         QCOMPARE(int(job_at(0)->state), int(JOB_WAITING));
@@ -904,7 +926,7 @@ private slots:
     // The Option menu's "Jobs at once": Automatic first and by default, then 1 to the number
     // of cores; kept with the other settings.
     void jobs_at_once_setting() {
-        const QList<QAction*> entries = form->JobsAtOnce1->actions();
+        const QList<QAction*> entries = driver().menu("JobsAtOnce1")->actions();
         QStringList captions;
         for (QAction* entry : entries)
             if (!entry->isSeparator())
@@ -913,11 +935,11 @@ private slots:
         for (int jobs = 1; jobs <= usable_cores(); ++jobs)
             expected << QString::number(jobs);
         QCOMPARE(captions, expected);
-        QCOMPARE(form->jobs_at_once, 0);
+        QCOMPARE(driver().jobs_at_once(), 0);
         QVERIFY(entries.first()->isChecked());
 
         entries.last()->trigger();
-        QCOMPARE(form->jobs_at_once, usable_cores());
+        QCOMPARE(driver().jobs_at_once(), usable_cores());
         QCOMPARE(QSettings(QStringLiteral("KIVOSOFT"), QStringLiteral("KIVOMOVTOWMA"))
                      .value(QStringLiteral("JobsAtOnce"))
                      .toInt(),
@@ -928,8 +950,8 @@ private slots:
             QSettings(QStringLiteral("KIVOSOFT"), QStringLiteral("KIVOMOVTOWMA"))
                 .setValue(QStringLiteral("JobsAtOnce"), stored);
             form = std::make_unique<TKIVOVideoForm>();
-            QCOMPARE(form->jobs_at_once, shown);
-            for (QAction* entry : form->JobsAtOnce1->actions())
+            QCOMPARE(driver().jobs_at_once(), shown);
+            for (QAction* entry : driver().menu("JobsAtOnce1")->actions())
                 QCOMPARE(entry->isChecked(),
                          !entry->isSeparator() && entry->data().toInt() == shown);
         }
@@ -952,11 +974,11 @@ private slots:
             files.push_back(file.toStdString());
         }
         // "Automatic", a separator, then 1, 2, 3...
-        form->JobsAtOnce1->actions().at(at_once + 1)->trigger();
-        QCOMPARE(form->jobs_at_once, at_once);
+        driver().menu("JobsAtOnce1")->actions().at(at_once + 1)->trigger();
+        QCOMPARE(driver().jobs_at_once(), at_once);
         choose_profile("AVI - Audio-Video Interleaved");
         add(files);
-        form->ConvertBtnClick();
+        driver().press("ConvertBtn");
         const auto all_running = [&] {
             for (int row = 0; row < at_once; ++row)
                 if (job_at(row)->state != JOB_CONVERTING || job_at(row)->progress_seconds == 0)
@@ -966,18 +988,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(all_running(), 20000);
         const QString queue =
             QStringLiteral("0 done, %1 running, %2 waiting (").arg(at_once).arg(4 - at_once);
-        QTRY_VERIFY_WITH_TIMEOUT(form->TotalStatusPanel->text().startsWith(queue), 5000);
-        QCOMPARE(form->MainGauge->format(), QStringLiteral("%p%"));
+        QTRY_VERIFY_WITH_TIMEOUT(driver().status_text().startsWith(queue), 5000);
+        QCOMPARE(driver().main_gauge()->format(), QStringLiteral("%p%"));
 
-        form->PauseConvertingBtnClick();
+        driver().press("PauseConvertingBtn");
         expect_commands({true, false, true});
-        QTest::qWait(300);
+        driver().wait_until_paused(at_once);
         // Each file is still under the name it is written to until its job ends.
         std::vector<long long> sizes;
         for (int row = 0; row < at_once; ++row) {
             sizes.push_back(kivo::test::size_being_written(job_at(row)->output_file_name));
             QVERIFY(sizes.back() > 0);
         }
+        // The pause has been seen by every job: a stretch of it, however long, writes nothing.
         QTest::qWait(400);
         for (int row = 0; row < at_once; ++row) {
             QCOMPARE(kivo::test::size_being_written(job_at(row)->output_file_name), sizes[row]);
@@ -986,7 +1009,7 @@ private slots:
         for (int row = at_once; row < 4; ++row)
             QCOMPARE(int(job_at(row)->state), int(JOB_WAITING));
 
-        form->ConvertStopBtnClick();
+        driver().press("ConvertStopBtn");
         wait_for_end();
         for (int row = 0; row < at_once; ++row) {
             QCOMPARE(int(job_at(row)->error_code), int(RESULT_CANCELLED));
@@ -997,8 +1020,7 @@ private slots:
             QVERIFY(!QFileInfo::exists(QString::fromUtf8(job_at(row)->output_file_name)));
         }
 
-        form->ViewCodecLogs1Click();
-        const QStringList lines = form->log_window->VideoCodecMemo->toPlainText().split('\n');
+        const QStringList lines = driver().codec_log_lines();
         QStringList tags;
         for (const QString& line : lines) {
             const QString tag = line.section(QStringLiteral(": "), 0, 0);
@@ -1006,16 +1028,15 @@ private slots:
                 tags << tag;
         }
         QCOMPARE(tags, QStringList({"first.avi", "second.avi", "third.avi"}).mid(0, at_once));
-        form->log_window->close();
     }
 
     void closing_while_converting_stops_the_conversion() {
         choose_profile("MPEG-4 Video Format");
         add({long_clip()});
-        form->ConvertBtnClick();
+        driver().press("ConvertBtn");
         QTRY_COMPARE_WITH_TIMEOUT(int(job_at(0)->state), int(JOB_CONVERTING), 10000);
         form->close();
-        QVERIFY(!form->converter_thread);
+        QVERIFY(!driver().converting());
         QCOMPARE(int(job_at(0)->error_code), int(RESULT_CANCELLED));
     }
 };

@@ -8,12 +8,15 @@
 #include "window_test_support.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStatusTipEvent>
 #include <QTextEdit>
 #include <QTimer>
@@ -35,6 +38,7 @@ public:
     QList<note> received;
 
 public slots:
+    QStringList GetCapabilities() { return {QStringLiteral("body")}; }
     uint Notify(const QString& application, uint, const QString&, const QString& summary,
                 const QString& body, const QStringList&, const QVariantMap&, int) {
         received.push_back({application, summary, body});
@@ -70,22 +74,36 @@ private:
     QProcess bus;
     TFakeNotifications notifications;
 
+    // A call to the notification service and its answer, on the bus connection the window
+    // uses: what the window sent before has been delivered, and answered, once it is back.
+    void bus_round_trip() {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Notifications"),
+            QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetCapabilities"));
+        QDBusPendingCallWatcher answer(QDBusConnection::sessionBus().asyncCall(call));
+        QSignalSpy answered(&answer, &QDBusPendingCallWatcher::finished);
+        QVERIFY(answered.wait(30000));
+        // The window hears the answer to its own call first: let it act on it.
+        QCoreApplication::processEvents();
+    }
+
     // One job that converts, one that fails and one the user stops.
     void run_three_kinds_of_results() {
         one_job_at_a_time();
         choose_profile("WAV Format");
         add({sound_only(), sound_only(), long_clip()});
         copy_text(job_at(1)->output_file_name, unopenable_output(home).c_str());
-        form->ConvertBtnClick();
+        driver().press("ConvertBtn");
         QTRY_VERIFY_WITH_TIMEOUT(job_at(2)->state == JOB_CONVERTING, 20000);
-        form->ConvertStopBtnClick();
+        driver().press("ConvertStopBtn");
         wait_for_end();
     }
 
     // The width of the text drawn into the status cell of the row: the columns with pixels
     // far from the cell's background.
     int status_ink_width(int row) {
-        TVideoListView* list = form->VideoListView;
+        TVideoListView* list = driver().list();
         const QRect cell =
             list->visualRect(list->model()->index(row, COLUMN_STATUS)).adjusted(2, 2, -2, -2);
         const QImage image = list->viewport()->grab().toImage();
@@ -141,19 +159,19 @@ private slots:
         run_three_kinds_of_results();
         static const QRegularExpression end_line(
             QStringLiteral("^1 converted, 1 failed, 1 stopped in 00:00:\\d\\d$"));
-        const QString line = form->QueueStatusPanel->text();
+        const QString line = driver().queue_text();
         QVERIFY2(end_line.match(line).hasMatch(), qPrintable(line));
 
         QStatusTipEvent hint(QStringLiteral("Add Video Files ..."));
         QApplication::sendEvent(form.get(), &hint);
         select_rows({1});
         select_rows({});
-        QCOMPARE(form->QueueStatusPanel->text(), line);
+        QCOMPARE(driver().queue_text(), line);
 
         form->resize(1400, 800);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QFont bold = form->VideoListView->font();
+        QFont bold = driver().list()->font();
         bold.setBold(true);
         const QFontMetrics metrics(bold);
         const struct {
@@ -167,14 +185,14 @@ private slots:
         }
 
         // The next start begins afresh.
-        form->UnselectAll1Click();
-        form->VideoListView->row(2)->setCheckState(COLUMN_NAME, Qt::Checked);
-        form->ConvertBtnClick();
-        QVERIFY(form->QueueStatusPanel->text().isEmpty());
+        driver().press("UnselectAll1");
+        driver().check_row(2, true);
+        driver().press("ConvertBtn");
+        QVERIFY(driver().queue_text().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(job_at(2)->state == JOB_CONVERTING, 20000);
-        form->ConvertStopBtnClick();
+        driver().press("ConvertStopBtn");
         wait_for_end();
-        QCOMPARE(form->QueueStatusPanel->text().left(34),
+        QCOMPARE(driver().queue_text().left(34),
                  QStringLiteral("0 converted, 0 failed, 1 stopped i"));
     }
 
@@ -185,9 +203,9 @@ private slots:
         QApplication::setActiveWindow(form.get());
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         add({sound_only()});
-        form->ConvertBtnClick();
+        driver().press("ConvertBtn");
         wait_for_end();
-        QTest::qWait(300);
+        bus_round_trip();
         QVERIFY(notifications.received.isEmpty());
 
         QWidget elsewhere;
@@ -195,18 +213,18 @@ private slots:
         QApplication::setActiveWindow(&elsewhere);
         QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
         QVERIFY(!form->isActiveWindow());
-        form->ConvertBtnClick();
+        driver().press("ConvertBtn");
         wait_for_end();
         QTRY_COMPARE(notifications.received.size(), 1);
         QCOMPARE(notifications.received[0].summary, QStringLiteral("Conversion finished"));
-        QCOMPARE(notifications.received[0].body, form->QueueStatusPanel->text());
+        QCOMPARE(notifications.received[0].body, driver().queue_text());
         QVERIFY(notifications.received[0].body.startsWith(QStringLiteral("1 converted")));
 
         QDBusConnection service(QStringLiteral("notification-service"));
         QVERIFY(service.unregisterService(QStringLiteral("org.freedesktop.Notifications")));
-        form->ConvertBtnClick();
+        driver().press("ConvertBtn");
         wait_for_end();
-        QTest::qWait(300);
+        bus_round_trip();
         QCOMPARE(notifications.received.size(), 1);
         QVERIFY(boxes.empty());
         QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
@@ -224,33 +242,33 @@ private slots:
         } cases[] = {
             {0, {0}, QStringLiteral("The Video converting has been successufully done!"), Qt::blue},
             {1, {1}, QStringLiteral("ERROR: Could not open output file. Not a directory"), Qt::red},
-            {2,
-             {2},
-             QStringLiteral("ERROR: The video converting was cancelled by the user"),
-             Qt::red},
             {0,
              {0, 1},
              QStringLiteral("The Video converting has been successufully done!"),
              Qt::blue},
+            {2,
+             {2},
+             QStringLiteral("ERROR: The video converting was cancelled by the user"),
+             Qt::red},
         };
         for (const auto& c : cases) {
             for (int row = 0; row < 3; ++row)
-                form->VideoListView->row(row)->setCheckState(
+                driver().list()->row(row)->setCheckState(
                     COLUMN_NAME, std::count(c.checked.begin(), c.checked.end(), row)
                                      ? Qt::Checked
                                      : Qt::Unchecked);
             select_rows({c.selected});
-            form->set_status_colour(QColor());
-            form->show_status_text(QString());
-            form->ConvertBtnClick();
+            // Each case's colour differs from the one before: the end has to set it again.
+            driver().clear_status();
+            driver().press("ConvertBtn");
             if (c.selected == 2) {
                 QTRY_VERIFY_WITH_TIMEOUT(job_at(2)->state == JOB_CONVERTING, 20000);
-                form->ConvertStopBtnClick();
+                driver().press("ConvertStopBtn");
             }
             wait_for_end();
-            QCOMPARE(form->TotalStatusPanel->text(), c.line);
-            QVERIFY(form->TotalStatusPanel->styleSheet().contains(c.colour.name()));
-            QVERIFY(form->VideoInfoRichEdit->toPlainText().startsWith(QStringLiteral("Summary:")));
+            QCOMPARE(driver().status_text(), c.line);
+            QVERIFY(driver().status_style().contains(c.colour.name()));
+            QVERIFY(driver().summary()->toPlainText().startsWith(QStringLiteral("Summary:")));
         }
     }
 
@@ -260,23 +278,23 @@ private slots:
         one_job_at_a_time();
         choose_profile("MP4 - H.265/HEVC Video");
         add({long_clip(), long_clip()});
-        form->ConvertBtnClick();
-        QTRY_VERIFY_WITH_TIMEOUT(time_left_match(form->QueueStatusPanel->text()).hasMatch(), 60000);
-        const QString shown = form->QueueStatusPanel->text();
+        driver().press("ConvertBtn");
+        QTRY_VERIFY_WITH_TIMEOUT(time_left_match(driver().queue_text()).hasMatch(), 60000);
+        const QString shown = driver().queue_text();
         const QRegularExpressionMatch left = time_left_match(shown);
         QVERIFY2(left.hasMatch(), qPrintable(shown));
-        QCOMPARE(form->MainGauge->maximum(), 1000);
-        QCOMPARE(form->MainGauge->format(), QStringLiteral("%p%"));
+        QCOMPARE(driver().main_gauge()->maximum(), 1000);
+        QCOMPARE(driver().main_gauge()->format(), QStringLiteral("%p%"));
         // Of two equal jobs, the first one under way has done less than half the queue, the
         // second more.
         const int running = job_at(0)->state == JOB_CONVERTING ? 0 : 1;
         QCOMPARE(int(job_at(running)->state), int(JOB_CONVERTING));
-        QVERIFY(form->MainGauge->value() > running * 500);
-        QVERIFY(form->MainGauge->value() <= (running + 1) * 500);
+        QVERIFY(driver().main_gauge()->value() > running * 500);
+        QVERIFY(driver().main_gauge()->value() <= (running + 1) * 500);
         // During the first job the queue has all of the second still to do.
         if (running == 0)
             QVERIFY(seconds_of(left, 1) < seconds_of(left, 4));
-        form->ConvertStopBtnClick();
+        driver().press("ConvertStopBtn");
         wait_for_end();
     }
 
@@ -288,34 +306,34 @@ private slots:
         add({long_clip(), long_clip()});
         copy_text(job_at(0)->output_file_name, unopenable_output(home).c_str());
         job_at(1)->video_speed = "veryslow"; // still converting after the first seconds
-        form->ConvertBtnClick();
-        QTRY_VERIFY_WITH_TIMEOUT(time_left_match(form->QueueStatusPanel->text()).hasMatch(), 60000);
-        const QString shown = form->QueueStatusPanel->text();
+        driver().press("ConvertBtn");
+        QTRY_VERIFY_WITH_TIMEOUT(time_left_match(driver().queue_text()).hasMatch(), 60000);
+        const QString shown = driver().queue_text();
         const QRegularExpressionMatch left = time_left_match(shown);
         QCOMPARE(job_at(0)->error_code, int(RESULT_OUTPUT_OPEN));
         QVERIFY2(seconds_of(left, 4) >= seconds_of(left, 1), qPrintable(shown));
-        form->ConvertStopBtnClick();
+        driver().press("ConvertStopBtn");
         wait_for_end();
     }
 
     // Two jobs at once, one quick (sound to WAV) and one slow: the queue cannot end before
     // the slow job does, however fast the other went.
     void the_queue_takes_as_long_as_its_slowest_running_job() {
-        form->JobsAtOnce1->actions().at(3)->trigger();
-        QCOMPARE(form->jobs_at_once, 2);
+        driver().menu("JobsAtOnce1")->actions().at(3)->trigger();
+        QCOMPARE(driver().jobs_at_once(), 2);
         choose_profile("MP4 - H.265/HEVC Video");
         add({long_clip()});
         job_at(0)->video_speed = "veryslow"; // still converting after the first seconds
         choose_profile("WAV Format");
         add({long_clip()});
         select_rows({0});
-        form->ConvertBtnClick();
-        QTRY_VERIFY_WITH_TIMEOUT(time_left_match(form->QueueStatusPanel->text()).hasMatch(), 60000);
-        const QString shown = form->QueueStatusPanel->text();
+        driver().press("ConvertBtn");
+        QTRY_VERIFY_WITH_TIMEOUT(time_left_match(driver().queue_text()).hasMatch(), 60000);
+        const QString shown = driver().queue_text();
         const QRegularExpressionMatch left = time_left_match(shown);
         QCOMPARE(int(job_at(0)->state), int(JOB_CONVERTING));
         QVERIFY2(seconds_of(left, 4) >= seconds_of(left, 1), qPrintable(shown));
-        form->ConvertStopBtnClick();
+        driver().press("ConvertStopBtn");
         wait_for_end();
     }
 
@@ -327,10 +345,10 @@ private slots:
         form->resize(900, 500);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        TVideoListView* list = form->VideoListView;
+        TVideoListView* list = driver().list();
         QScrollBar* scroll = list->verticalScrollBar();
         QVERIFY(scroll->maximum() > 0);
-        form->ConvertBtnClick();
+        driver().press("ConvertBtn");
         wait_for_end();
         const QRect last = list->visualItemRect(list->row(29));
         QVERIFY(list->viewport()->rect().intersects(last));
@@ -345,7 +363,7 @@ private slots:
                 QTimer::singleShot(0, scroll, [scroll] { scroll->setValue(0); });
             }
         });
-        form->ConvertBtnClick();
+        driver().press("ConvertBtn");
         wait_for_end();
         QVERIFY(scrolled_away);
         QCOMPARE(scroll->value(), 0);

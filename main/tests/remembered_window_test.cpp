@@ -46,10 +46,10 @@ private slots:
     void the_layout_and_the_last_profile_come_back() {
         form->setGeometry(40, 50, 1100, 700);
         QTRY_COMPARE(form->size(), QSize(1100, 700));
-        form->bsSkinSplitter2->setSizes({700, 300});
-        const QList<int> divided = form->bsSkinSplitter2->sizes();
-        form->VideoListView->setColumnWidth(COLUMN_NAME, 301);
-        form->VideoListView->setColumnWidth(COLUMN_OUTPUT_FILE, 222);
+        driver().list_splitter()->setSizes({700, 300});
+        const QList<int> divided = driver().list_splitter()->sizes();
+        driver().list()->setColumnWidth(COLUMN_NAME, 301);
+        driver().list()->setColumnWidth(COLUMN_OUTPUT_FILE, 222);
         choose_profile("DVD Video Format");
         QCOMPARE(program_settings().value(QStringLiteral("ProfileName")).toString(),
                  QStringLiteral("DVD Video Format"));
@@ -57,11 +57,10 @@ private slots:
 
         next_start();
         QCOMPARE(form->geometry(), place);
-        QCOMPARE(form->bsSkinSplitter2->sizes(), divided);
-        QCOMPARE(form->VideoListView->columnWidth(COLUMN_NAME), 301);
-        QCOMPARE(form->VideoListView->columnWidth(COLUMN_OUTPUT_FILE), 222);
-        QCOMPARE(form->OutputProfileComboBox->currentText(),
-                 QStringLiteral("DVD Video Format (*.vob)"));
+        QCOMPARE(driver().list_splitter()->sizes(), divided);
+        QCOMPARE(driver().list()->columnWidth(COLUMN_NAME), 301);
+        QCOMPARE(driver().list()->columnWidth(COLUMN_OUTPUT_FILE), 222);
+        QCOMPARE(driver().profiles()->currentText(), QStringLiteral("DVD Video Format (*.vob)"));
         add({sound_only()});
         QCOMPARE(QString::fromUtf8(job_at(0)->profile_name), QStringLiteral("DVD Video Format"));
         // The skin and the folder are kept beside them, as before.
@@ -70,8 +69,8 @@ private slots:
 
     // Values that are not of the window's keep what the window had.
     void stored_values_it_cannot_use_are_left_out() {
-        const int designed_width = form->VideoListView->columnWidth(COLUMN_TARGET);
-        const QString designed_profile = form->OutputProfileComboBox->currentText();
+        const int designed_width = driver().list()->columnWidth(COLUMN_TARGET);
+        const QString designed_profile = driver().profiles()->currentText();
         form.reset();
         program_settings().setValue(QStringLiteral("ProfileName"), QStringLiteral("No such"));
         program_settings().setValue(
@@ -81,16 +80,16 @@ private slots:
         program_settings().setValue(QStringLiteral("WindowGeometry"), QByteArray("garbage"));
         program_settings().setValue(QStringLiteral("PreviewVolume"), 400);
         form = std::make_unique<TKIVOVideoForm>();
-        QCOMPARE(form->OutputProfileComboBox->currentText(), designed_profile);
-        QCOMPARE(form->VideoListView->columnWidth(COLUMN_TARGET), designed_width);
-        QVERIFY(form->VideoListView->columnWidth(COLUMN_NAME) > 0);
-        QCOMPARE(form->ControlPanel->VolumeSlider->value(), 100);
-        QVERIFY(form->width() > 0 && form->bsSkinSplitter2->sizes().value(0) > 0);
+        QCOMPARE(driver().profiles()->currentText(), designed_profile);
+        QCOMPARE(driver().list()->columnWidth(COLUMN_TARGET), designed_width);
+        QVERIFY(driver().list()->columnWidth(COLUMN_NAME) > 0);
+        QCOMPARE(driver().console()->VolumeSlider->value(), 100);
+        QVERIFY(form->width() > 0 && driver().list_splitter()->sizes().value(0) > 0);
     }
 
     // The console's volume and mute are kept, and what the player plays at.
     void the_preview_volume_is_kept() {
-        TPlayerConsole* console = form->ControlPanel;
+        TPlayerConsole* console = driver().console();
         QVERIFY(console->VolumeSlider->isEnabled());
         QVERIFY(console->MuteBtn->isEnabled());
         QCOMPARE(console->VolumeSlider->value(), 100);
@@ -103,7 +102,7 @@ private slots:
 
         player_set_volume(100);
         next_start();
-        console = form->ControlPanel;
+        console = driver().console();
         QCOMPARE(console->VolumeSlider->value(), 35);
         QVERIFY(console->MuteBtn->isChecked());
         QCOMPARE(player_volume(), 0);

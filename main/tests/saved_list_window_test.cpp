@@ -10,7 +10,6 @@
 #include "window_test_support.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -74,20 +73,18 @@ private:
         form.reset();
         boxes.clear();
         form = std::make_unique<TKIVOVideoForm>();
-        QTRY_VERIFY_WITH_TIMEOUT(!form->restoring_job_list(), 120000);
-        QTest::qWait(0); // the restore's first step runs from the event loop
-        QTRY_VERIFY_WITH_TIMEOUT(!form->restoring_job_list(), 120000);
+        driver().wait_for_restore();
     }
 
     void type_title(const QString& title) {
-        QLineEdit* edit = form->OutputPageControl->TitileEdit;
+        QLineEdit* edit = driver().pages()->TitileEdit;
         enter(edit, title);
     }
 
     QStringList row_texts(int column) const {
         QStringList texts;
-        for (int row = 0; row < form->VideoListView->row_count(); ++row)
-            texts << form->VideoListView->row(row)->text(column);
+        for (int row = 0; row < driver().list()->row_count(); ++row)
+            texts << driver().list()->row(row)->text(column);
         return texts;
     }
 
@@ -119,12 +116,12 @@ private slots:
             choose_profile("MPEG-4 Video Format");
             add({long_clip(), clip_with_audio()});
             if (situation == "converting") {
-                form->ConvertBtnClick();
+                driver().press("ConvertBtn");
                 QTRY_VERIFY_WITH_TIMEOUT(job_at(0)->state == JOB_CONVERTING, 20000);
             } else if (situation == "one waiting") {
-                form->VideoListView->row(0)->setCheckState(COLUMN_NAME, Qt::Unchecked);
+                driver().check_row(0, false);
             } else if (situation == "nothing left") {
-                form->UnselectAll1Click();
+                driver().press("UnselectAll1");
             }
             form->show();
             answer = QMessageBox::Cancel;
@@ -137,10 +134,10 @@ private slots:
             QCOMPARE(boxes[0].caption, QStringLiteral("Query"));
             QCOMPARE(boxes[0].text, c.question);
             QVERIFY(form->isVisible());
-            QCOMPARE(bool(form->converter_thread), situation == "converting");
+            QCOMPARE(driver().converting(), situation == "converting");
             answer = QMessageBox::Ok;
             QVERIFY(form->close());
-            QVERIFY(!form->converter_thread);
+            QVERIFY(!driver().converting());
         }
     }
 
@@ -152,11 +149,10 @@ private slots:
         select_rows({0});
         type_title(QStringLiteral("Der erste Titel"));
         choose_profile("AVI - Audio-Video Interleaved");
-        form->VideoListView->row(1)->setCheckState(COLUMN_NAME, Qt::Unchecked);
-        copy_text(job_at(2)->output_file_name,
-                  (videos() + QStringLiteral("/my own name.mp4")).toUtf8().constData());
-        form->fill_row(job_at(2));
-        form->ConvertBtnClick();
+        driver().check_row(1, false);
+        select_rows({2});
+        enter(driver().pages()->OutputVideoFileEdit, videos() + QStringLiteral("/my own name.mp4"));
+        driver().press("ConvertBtn");
         wait_for_end();
         std::vector<_JOB_RECORD> before;
         for (int row = 0; row < 3; ++row)
@@ -165,7 +161,7 @@ private slots:
         QVERIFY(form->close());
 
         restart_window();
-        QCOMPARE(form->VideoListView->row_count(), 3);
+        QCOMPARE(driver().list()->row_count(), 3);
         for (int row = 0; row < 3; ++row) {
             const _JOB_RECORD after = job_record(*job_at(row));
             QCOMPARE(after.source, before[row].source);
@@ -175,13 +171,13 @@ private slots:
         QCOMPARE(job_at(0)->title, std::string("Der erste Titel"));
         QCOMPARE(QString::fromUtf8(job_at(0)->profile_name),
                  QStringLiteral("AVI - Audio-Video Interleaved"));
-        QCOMPARE(form->VideoListView->row(1)->checkState(COLUMN_NAME), Qt::Unchecked);
+        QCOMPARE(driver().list()->row(1)->checkState(COLUMN_NAME), Qt::Unchecked);
         QCOMPARE(int(job_at(0)->state), int(JOB_FINISHED));
         QCOMPARE(int(job_at(1)->state), int(JOB_WAITING));
-        QCOMPARE(form->VideoListView->row(2)->text(COLUMN_OUTPUT_FILE),
+        QCOMPARE(driver().row_text(2, COLUMN_OUTPUT_FILE),
                  videos() + QStringLiteral("/my own name.mp4"));
         select_rows({0});
-        QCOMPARE(form->TotalStatusPanel->text(),
+        QCOMPARE(driver().status_text(),
                  QStringLiteral("The Video converting has been successufully done!"));
         QVERIFY(boxes.empty());
     }
@@ -192,14 +188,14 @@ private slots:
         const std::string kept = copy_of(clip_with_audio(), sources(), QStringLiteral("kept.avi"));
         const std::string gone = copy_of(clip_with_audio(), sources(), QStringLiteral("gone.avi"));
         add({kept, gone});
-        form->ConvertBtnClick();
+        driver().press("ConvertBtn");
         wait_for_end();
         QVERIFY(form->close());
         QFile::rename(QString::fromStdString(gone), sources() + QStringLiteral("/away.avi"));
 
         restart_window();
-        QCOMPARE(form->VideoListView->row_count(), 2);
-        TJobItem* missing = form->VideoListView->row(1);
+        QCOMPARE(driver().list()->row_count(), 2);
+        TJobItem* missing = driver().list()->row(1);
         QVERIFY(missing->source_missing());
         QCOMPARE(missing->text(COLUMN_NAME), QString::fromStdString(gone));
         QCOMPARE(missing->text(COLUMN_STATUS), QStringLiteral("Missing"));
@@ -208,7 +204,7 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         const auto status_has_blue = [this](int row) {
-            TVideoListView* list = form->VideoListView;
+            TVideoListView* list = driver().list();
             const QRect cell = list->visualRect(list->model()->index(row, COLUMN_STATUS));
             const QImage image = list->viewport()->grab().toImage();
             for (int y = cell.top(); y <= cell.bottom(); ++y)
@@ -224,15 +220,15 @@ private slots:
         QVERIFY(missing->toolTip(COLUMN_NAME)
                     .startsWith(QStringLiteral("The source file is no longer there!")));
         select_rows({1});
-        QVERIFY(form->current_job == nullptr);
-        QVERIFY(form->VideoInfoRichEdit->toPlainText().contains(QString::fromStdString(gone)));
-        QCOMPARE(form->TotalStatusPanel->text(),
+        QVERIFY(driver().current_job() == nullptr);
+        QVERIFY(driver().summary()->toPlainText().contains(QString::fromStdString(gone)));
+        QCOMPARE(driver().status_text(),
                  QStringLiteral("ERROR: The source file is no longer there!"));
         // Start converts the other row and leaves this one alone.
         const QString gone_output = QString::fromUtf8(job_at(1)->output_file_name);
         QVERIFY(QFile::remove(gone_output));
         job_at(0)->state = JOB_WAITING;
-        form->ConvertBtnClick();
+        driver().press("ConvertBtn");
         wait_for_end();
         QCOMPARE(int(job_at(0)->state), int(JOB_FINISHED));
         QVERIFY(!QFile::exists(gone_output));
@@ -240,10 +236,10 @@ private slots:
 
         QFile::rename(sources() + QStringLiteral("/away.avi"), QString::fromStdString(gone));
         restart_window();
-        QCOMPARE(form->VideoListView->row_count(), 2);
-        QVERIFY(!form->VideoListView->row(1)->source_missing());
+        QCOMPARE(driver().list()->row_count(), 2);
+        QVERIFY(!driver().list()->row(1)->source_missing());
         QCOMPARE(job_at(1)->input_file_count, 1);
-        QCOMPARE(form->VideoListView->row(1)->checkState(COLUMN_NAME), Qt::Checked);
+        QCOMPARE(driver().list()->row(1)->checkState(COLUMN_NAME), Qt::Checked);
     }
 
     // A file that cannot be read as a list, or a newer one, is set aside whole with a message;
@@ -286,7 +282,7 @@ private slots:
             QCOMPARE(
                 contents_of(QFileInfo(saved_file()).absolutePath() + QLatin1Char('/') + aside[0]),
                 c.contents);
-            QCOMPARE(form->VideoListView->row_count(), c.rows);
+            QCOMPARE(driver().list()->row_count(), c.rows);
             if (c.rows == 1)
                 QCOMPARE(job_at(0)->title, std::string("good"));
             // The list is saved again as it goes on.
@@ -294,7 +290,7 @@ private slots:
             QVERIFY(form->close());
             QVERIFY(QFile::exists(saved_file()));
             restart_window();
-            QCOMPARE(form->VideoListView->row_count(), c.rows + 1);
+            QCOMPARE(driver().list()->row_count(), c.rows + 1);
             QVERIFY(boxes.empty());
         }
     }
@@ -312,9 +308,9 @@ private slots:
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
         restart_window();
-        QCOMPARE(form->VideoListView->row_count(), 2);
+        QCOMPARE(driver().list()->row_count(), 2);
         QCOMPARE(job_at(0)->title, std::string("changed before the crash"));
-        QCOMPARE(form->VideoListView->row(1)->checkState(COLUMN_NAME), Qt::Unchecked);
+        QCOMPARE(driver().list()->row(1)->checkState(COLUMN_NAME), Qt::Unchecked);
         QCOMPARE(QString::fromUtf8(job_at(1)->profile_name), QStringLiteral("WAV Format"));
     }
 
@@ -338,19 +334,19 @@ private slots:
         form = std::make_unique<TKIVOVideoForm>();
         QTimer tick;
         connect(&tick, &QTimer::timeout, this, [&] {
-            if (!form->restoring_job_list())
+            if (!driver().restoring())
                 return;
             ++ticks;
-            if (rows_at_first_tick < 0 && form->VideoListView->row_count() > 0)
-                rows_at_first_tick = form->VideoListView->row_count();
+            if (rows_at_first_tick < 0 && driver().list()->row_count() > 0)
+                rows_at_first_tick = driver().list()->row_count();
         });
         tick.start(20);
-        QTRY_VERIFY_WITH_TIMEOUT(form->VideoListView->row_count() == JOBS, 600000);
+        QTRY_VERIFY_WITH_TIMEOUT(driver().list()->row_count() == JOBS, 600000);
         tick.stop();
         QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
         QVERIFY(rows_at_first_tick > 0 && rows_at_first_tick < JOBS);
         QCOMPARE(job_at(JOBS - 1)->title, std::to_string(JOBS - 1));
-        QCOMPARE(form->VideoListView->row(JOBS - 1)->checkState(COLUMN_NAME), Qt::Unchecked);
+        QCOMPARE(driver().list()->row(JOBS - 1)->checkState(COLUMN_NAME), Qt::Unchecked);
         QVERIFY(boxes.empty());
     }
 };
@@ -362,24 +358,24 @@ namespace {
 int change_the_list_and_crash(int argc, char* argv[]) {
     QApplication application(argc, argv);
     TKIVOVideoForm form;
-    QStringList files;
+    TWindowDriver user(form);
+    std::vector<std::string> files;
     for (int index = 2; index < argc; ++index)
-        files << QString::fromLocal8Bit(argv[index]);
-    form.add_files(files);
-    form.VideoListView->row(0)->setSelected(true);
-    enter(form.OutputPageControl->TitileEdit, QStringLiteral("changed before the crash"));
-    form.VideoListView->clearSelection();
-    form.VideoListView->row(1)->setSelected(true);
-    pick(form.OutputProfileComboBox, QStringLiteral("WAV Format (*.wav)"));
-    form.VideoListView->row(1)->setCheckState(COLUMN_NAME, Qt::Unchecked);
-    QElapsedTimer waited;
-    waited.start();
-    while (!contents_of(saved_file()).contains("changed before the crash") ||
-           !contents_of(saved_file()).contains("WAV Format")) {
-        if (waited.elapsed() > 60000)
-            return 1;
-        QTest::qWait(50);
-    }
+        files.push_back(argv[index]);
+    user.add(files);
+    user.select_rows({0});
+    enter(user.pages()->TitileEdit, QStringLiteral("changed before the crash"));
+    user.select_rows({1});
+    pick(user.profiles(), QStringLiteral("WAV Format (*.wav)"));
+    user.check_row(1, false);
+    const bool saved = QTest::qWaitFor(
+        [] {
+            const QByteArray contents = contents_of(saved_file());
+            return contents.contains("changed before the crash") && contents.contains("WAV Format");
+        },
+        60000);
+    if (!saved)
+        return 1;
     std::raise(SIGKILL);
     return 1;
 }

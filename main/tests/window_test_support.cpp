@@ -2,11 +2,8 @@
 
 #include "media_fixtures.h"
 #include "message_box.h"
-#include "video_list_view.h"
 
-#include <QComboBox>
 #include <QDir>
-#include <QMenu>
 #include <QSettings>
 #include <QStandardPaths>
 #include <cstdlib>
@@ -46,39 +43,6 @@ void TWindowTestCase::start_window() {
     answer = QMessageBox::Ok;
     record_boxes();
     form = std::make_unique<TKIVOVideoForm>();
-}
-
-void TWindowTestCase::add(const std::vector<std::string>& paths) {
-    QStringList list;
-    for (const std::string& path : paths)
-        list << QString::fromStdString(path);
-    form->add_files(list);
-}
-
-_JOB_BLOCK* TWindowTestCase::job_at(int row) const {
-    return form->VideoListView->row(row)->job();
-}
-
-void TWindowTestCase::select_rows(std::initializer_list<int> rows) {
-    form->VideoListView->clearSelection();
-    for (int row : rows)
-        form->VideoListView->row(row)->setSelected(true);
-}
-
-void TWindowTestCase::choose_profile(const char* name) {
-    QComboBox* combo = form->OutputProfileComboBox;
-    const int wanted = combo->findText(QString::fromLatin1(name), Qt::MatchStartsWith);
-    QVERIFY(wanted >= 0);
-    combo->setCurrentIndex(wanted);
-}
-
-void TWindowTestCase::one_job_at_a_time() {
-    form->JobsAtOnce1->actions().at(2)->trigger(); // after "Automatic" and a separator
-    QCOMPARE(form->jobs_at_once, 1);
-}
-
-void TWindowTestCase::wait_for_end() {
-    QTRY_VERIFY_WITH_TIMEOUT(!form->converter_thread, 60000);
 }
 
 std::string make_test_home() {

@@ -1,10 +1,11 @@
 #pragma once
 
 // What the window tests share: sources made with the ffmpeg tool, a fresh window over fresh
-// settings for each test, message boxes recorded instead of shown, and the usual moves of a
-// user (adding files, selecting rows, choosing a profile, waiting for the end of a run).
+// settings for each test, message boxes recorded instead of shown, and the window's driver
+// (window_driver.h) for the usual moves of a user.
 
 #include "KivoVideoMain.h"
+#include "window_driver.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -46,14 +47,15 @@ protected:
     // Empty settings, no saved job list, no videos folder; then a new window.
     void start_window();
 
-    void add(const std::vector<std::string>& paths);
-    _JOB_BLOCK* job_at(int row) const;
-    void select_rows(std::initializer_list<int> rows);
-    // Picks a profile line as the combo box does when the user clicks it.
-    void choose_profile(const char* name);
+    // The window as its user meets it.
+    TWindowDriver driver() const { return TWindowDriver(*form); }
+    void add(const std::vector<std::string>& paths) { driver().add(paths); }
+    _JOB_BLOCK* job_at(int row) const { return driver().job_at(row); }
+    void select_rows(std::initializer_list<int> rows) { driver().select_rows(rows); }
+    void choose_profile(const char* name) { driver().choose_profile(name); }
     // "Jobs at once": 1.
-    void one_job_at_a_time();
-    void wait_for_end();
+    void one_job_at_a_time() { driver().choose_jobs_at_once(1); }
+    void wait_for_end() { driver().wait_for_end(); }
     QString videos() const { return home + QStringLiteral("/Videos"); }
 
     std::unique_ptr<TKIVOVideoForm> form;

@@ -134,6 +134,32 @@ private slots:
 
     void cleanup() { pages.reset(); }
 
+    // Each setting of the rule table shows on its page under its label, as the label of its
+    // control or the caption of its box, beside the control that stores it.
+    void every_setting_sits_on_its_page_under_its_label() {
+        QStringList misplaced;
+        for (const SettingRule& rule : setting_rules()) {
+            int page = 0;
+            while (page < pages->count() && pages->tabText(page) != QLatin1String(rule.page))
+                ++page;
+            if (page == pages->count()) {
+                misplaced << QString("%1: no page %2").arg(rule.name, rule.page);
+                continue;
+            }
+            const QString label = QString::fromLatin1(rule.label);
+            bool found = false;
+            for (QWidget* widget : pages->widget(page)->findChildren<QWidget*>()) {
+                const auto* text = qobject_cast<QLabel*>(widget);
+                const auto* button = qobject_cast<QAbstractButton*>(widget);
+                if ((text && text->text() == label) || (button && button->text() == label))
+                    found = true;
+            }
+            if (!found)
+                misplaced << QString("%1: no \"%2\" on %3").arg(rule.name, label, rule.page);
+        }
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join('\n')));
+    }
+
     void start_up_state() {
         QCOMPARE(pages->objectName(), QString("OutputPageControl"));
         QCOMPARE(pages->tabPosition(), QTabWidget::South);

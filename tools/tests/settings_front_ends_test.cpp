@@ -73,6 +73,26 @@ std::function<void(Pages&, const QString&)> typed(Field* Pages::*field,
     };
 }
 
+// Picks the list's line that is the text, or that starts with the text and " - " (the
+// formats' lines carry their long names), as a click in the drop-down list does.
+template <typename Combo> std::function<void(Pages&, const QString&)> picked(Combo* Pages::*combo) {
+    return [combo](Pages& pages, const QString& text) {
+        QComboBox* list = pages.*combo;
+        int line = list->findText(text);
+        if (line < 0)
+            line = list->findText(text + QStringLiteral(" - "), Qt::MatchStartsWith);
+        QVERIFY2(line >= 0, qPrintable(text));
+        list->setCurrentIndex(line);
+    };
+}
+
+// Which encoder the job uses and what it takes: what a codec change has to get right.
+std::string encoder_of(const _JOB_BLOCK& job) {
+    return std::to_string(job.video_codec_id) + " " + job.video_encoder_name +
+           " quality=" + std::to_string(job.video_quality) + " speed=" + job.video_speed +
+           " profile=" + job.video_profile + " pix=" + std::to_string(job.pixel_format);
+}
+
 } // namespace
 
 class SettingsFrontEndsTest : public QObject {
@@ -199,6 +219,65 @@ private slots:
             {"--vbitrate", "900", typed(&Pages::BitrateComboBox), quality, ""},
         };
         compare_front_ends("MP4 - H.264/AVC Video", cases);
+    }
+
+    // The lists: a line picked on the page is the same change as its name after the option.
+    // The profiles' jobs come with one of today's encoders named.
+    void picked_lines_same_as_the_command_line() {
+        const Case cases[] = {
+            {"--vcodec", "libvpx-vp9", picked(&Pages::VideoCodecComboBox), encoder_of, ""},
+            {"--vcodec", "libx265", picked(&Pages::VideoCodecComboBox), encoder_of, ""},
+            {"--acodec", "flac", picked(&Pages::AudioComboBox),
+             [](const _JOB_BLOCK& job) { return std::to_string(job.audio_codec_id); }, ""},
+            {"--format", "webm", picked(&Pages::VideoFormatComboBox),
+             [](const _JOB_BLOCK& job) { return std::string(job.output_format->name); }, ""},
+            {"--pad-color", "Teal", picked(&Pages::PadColorComboBox),
+             [](const _JOB_BLOCK& job) { return std::to_string(job.pad_color); }, ""},
+        };
+        compare_front_ends("MKV - Matroska H.264 Video", cases);
+        const Case av1_cases[] = {
+            {"--vcodec", "libvpx-vp9", picked(&Pages::VideoCodecComboBox), encoder_of, ""},
+        };
+        compare_front_ends("WebM - AV1 Video", av1_cases);
+    }
+
+    // A codec picked after one of today's encoders had been: the job names the encoder of
+    // the codec now picked, as after the same two codecs on the command line.
+    void a_codec_picked_after_todays_encoder() {
+        const struct {
+            const char* profile;
+            const char* today;
+            const char* then;
+        } cases[] = {
+            {"MPEG-4 Video Format", "libx264", "mpeg4"},
+            {"MPEG-4 Video Format", "libx264", "mpeg2video"},
+            {"AVI - Audio-Video Interleaved", "libx264", "mpeg4"},
+            {"MKV - Matroska H.264 Video", "libx265", "libvpx-vp9"},
+        };
+        for (const auto& c : cases) {
+            const QString name = QString("%1: %2, then %3").arg(c.profile, c.today, c.then);
+            auto window_job = make_job(c.profile);
+            Pages pages;
+            pages.fill_initial_lists();
+            pages.set_pages_enabled(true);
+            pages.show_job_settings(window_job.get());
+            messages.clear();
+            for (const char* codec : {c.today, c.then}) {
+                picked (&Pages::VideoCodecComboBox)(pages, QString::fromLatin1(codec));
+                QVERIFY2(pages.VideoCodecComboBox->currentText() == QString::fromLatin1(codec),
+                         qPrintable(name));
+            }
+            QVERIFY2(messages.isEmpty(), qPrintable(name + ": " + messages.join('|')));
+
+            auto line_job = make_job(c.profile);
+            std::string message;
+            QVERIFY2(apply_convert_settings(line_job.get(),
+                                            {{"--vcodec", c.today}, {"--vcodec", c.then}}, message),
+                     message.c_str());
+            QVERIFY2(encoder_of(*window_job) == encoder_of(*line_job),
+                     qPrintable(name + ": the window stores " + encoder_of(*window_job).c_str() +
+                                ", the command line " + encoder_of(*line_job).c_str()));
+        }
     }
 
 private:
