@@ -183,7 +183,7 @@ void start_sound(TranscodeRun& run, OutputStreamState& ost) {
         return;
     ost.next_audio_pts = 0;
     AVFrame* silence = ost.converted.get();
-    for (int64_t left = ost.sync_opts; left > 0 && !stop_requested(run);) {
+    for (int64_t left = ost.sync_opts; left > 0 && !run.signals.wait_while_paused();) {
         const int samples = static_cast<int>(std::min<int64_t>(left, silence->nb_samples));
         av_samples_set_silence(silence->extended_data, 0, samples, encoder->ch_layout.nb_channels,
                                encoder->sample_fmt);

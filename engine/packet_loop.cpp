@@ -3,22 +3,16 @@
 #include "audio_path.h"
 #include "packet_writer.h"
 #include "progress.h"
+#include "scheduler.h"
 #include "source_metadata.h"
-#include "source_reader.h"
 #include "still_picture.h"
 #include "transcode_state.h"
 #include "video_path.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 namespace {
-
-bool requested(const std::atomic<uint8_t>* flag) {
-    return flag && flag->load(std::memory_order_relaxed) == 1;
-}
 
 double output_time(const OutputStreamState& ost) {
     const AVCodecContext* encoder = ost.encoder();
@@ -123,15 +117,12 @@ int take_source_event(TranscodeRun& run, const SourceEvent& event) {
 
 // The flush: what each decoder still held after the last packet the loop took.
 void pass_on_held_frames(TranscodeRun& run) {
-    std::vector<std::vector<DecodedFrame>> held(run.input_streams.size());
-    if (run.source_reader)
-        run.source_reader->finish(held);
+    std::vector<std::vector<DecodedFrame>> held;
+    run.scheduler->take_held_frames(held);
     for (size_t i = 0; i < run.input_streams.size(); ++i) {
         InputStreamState& ist = run.input_streams[i];
         if (!ist.decoding_needed)
             continue;
-        if (!run.source_reader)
-            drain_at_end(run, static_cast<int>(i), held[i]);
         if (ist.next_pts != UNKNOWN_TIME)
             ist.pts = ist.next_pts;
         for (const DecodedFrame& decoded : held[i])
@@ -167,13 +158,6 @@ double sync_time(const TranscodeRun& run, const InputStreamState& ist) {
     return static_cast<double>(ist.pts + offset - run.job->start_cut_time) / AV_TIME_BASE;
 }
 
-bool stop_requested(const TranscodeRun& run) {
-    const _RUN_CONTROL& control = *run.control;
-    while (requested(control.pause_request) && !requested(control.stop_request))
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return requested(control.stop_request);
-}
-
 void move_input_clock(TranscodeRun& run, const InputStreamState& ist, int64_t delta) {
     run.job->input_ts_offsets[ist.file_index] -= delta;
     const InputFileState& file = run.input_files[ist.file_index];
@@ -182,10 +166,9 @@ void move_input_clock(TranscodeRun& run, const InputStreamState& ist, int64_t de
         other.is_start = true;
         if (&other == &ist)
             continue;
-        // The decoder thread waits for the loop after such a picture (it reads no further
-        // packet meanwhile), so this is the time its next packet of `other` is compared with.
-        if (other.reading.next_dts != UNKNOWN_TIME)
-            other.reading.next_dts += delta;
+        // The decoder stage reads no further packet before the loop is done with such a
+        // picture, so its next packet of `other` is compared with the moved time.
+        run.scheduler->clock().move(file.first_stream + s, delta);
         if (other.next_pts != UNKNOWN_TIME)
             other.next_pts += delta;
     }
@@ -195,15 +178,13 @@ void run_packet_loop(TranscodeRun& run) {
     _JOB_BLOCK* job = run.job;
     SourceEvent event;
     for (;;) {
-        if (stop_requested(run)) {
+        if (run.signals.wait_while_paused()) {
             job->error_code = RESULT_CANCELLED;
             break;
         }
         // The choice of an input and the size limit look at what was written; otherwise
-        // the encoders' threads go on while the loop reads.
-        if (run.encoder_threads)
-            run.encoder_threads->write_returned(job->file_size_limit != 0 ||
-                                                run.input_files.size() > 1);
+        // the encoders go on while the loop reads.
+        run.scheduler->write_returned(job->file_size_limit != 0 || run.input_files.size() > 1);
         if (run.write_failed)
             break;
         // The input whose output lags most is read, so that the output streams advance
@@ -231,15 +212,10 @@ void run_packet_loop(TranscodeRun& run) {
         if (job->file_size_limit != 0 && !pipeline_fits_size_limit(run))
             break;
 
-        event = SourceEvent{};
-        if (run.source_reader) {
-            // Without an event the decoder thread stopped for the stop request.
-            if (!run.source_reader->next(event)) {
-                job->error_code = RESULT_CANCELLED;
-                break;
-            }
-        } else {
-            read_source_event(run, chosen_file, event, nullptr);
+        // Without an event the decoder stage stopped for the stop request.
+        if (!run.scheduler->next_event(chosen_file, event)) {
+            job->error_code = RESULT_CANCELLED;
+            break;
         }
         if (take_source_event(run, event) < 0 || event.end_of_input)
             continue;

@@ -1,5 +1,6 @@
 #include "packet_writer.h"
 
+#include "scheduler.h"
 #include "transcode_state.h"
 
 extern "C" {
@@ -116,26 +117,10 @@ int64_t size_limit(const TranscodeRun& run) {
     return static_cast<int64_t>(run.job->file_size_limit) * 1024;
 }
 
-EncodedPackets encode_frame(OutputStreamState& ost, const AVFrame* frame) {
-    EncodedPackets result;
-    AVCodecContext* encoder = ost.encoder();
-    if (avcodec_send_frame(encoder, frame) < 0)
-        return result;
-    result.sent = true;
-    for (;;) {
-        PacketPtr packet(av_packet_alloc());
-        if (!packet || avcodec_receive_packet(encoder, packet.get()) < 0)
-            break;
-        if (ost.pass_log && encoder->stats_out)
-            std::fputs(encoder->stats_out, ost.pass_log.get());
-        result.packets.push_back(std::move(packet));
-    }
-    return result;
-}
-
-void write_encoded(TranscodeRun& run, OutputStreamState& ost, bool flush, EncodedPackets& result) {
+void write_encoded(TranscodeRun& run, OutputStreamState& ost, EncodedPackets& result) {
     if (!result.sent)
         return;
+    const bool flush = result.flush;
     if (!flush)
         ++ost.frames_sent;
     AVCodecContext* encoder = ost.encoder();
@@ -202,12 +187,7 @@ void encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* 
         return;
     if (!frame)
         ost.flushed = true;
-    if (run.encoder_threads) {
-        run.encoder_threads->hand_over(ost, frame);
-        return;
-    }
-    EncodedPackets result = encode_frame(ost, frame);
-    write_encoded(run, ost, !frame, result);
+    run.scheduler->hand_over(ost, frame);
 }
 
 void note_write_failure(TranscodeRun& run, int error) {
@@ -218,8 +198,7 @@ void note_write_failure(TranscodeRun& run, int error) {
     if (job->error_code != RESULT_SUCCESS && job->error_code != RESULT_CANCELLED)
         return;
     // A write the stop broke off (one blocked on a pipe nobody reads) is part of the stop.
-    const std::atomic<uint8_t>* stop = run.control->stop_request;
-    if (error == AVERROR_EXIT && stop && *stop == 1) {
+    if (error == AVERROR_EXIT && run.signals.stop_requested()) {
         job->error_code = RESULT_CANCELLED;
         return;
     }

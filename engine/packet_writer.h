@@ -3,20 +3,18 @@
 // Encoding and writing: frames go to their stream's encoder, and the packets that come out
 // go to the muxer in order, within the file size limit.
 
-#include "encoder_threads.h"
+#include "encoder_stage.h"
 
 #include <cstdint>
 
 struct TranscodeRun;
 struct OutputStreamState;
 
-// Hands a frame (null: flush) to the encoder and writes what comes out, at once or, with the
-// encoders on their own threads, in hand-over order.
+// Hands a frame (null: flush) to the stream's encoder stage; what comes back is written in
+// hand-over order (see scheduler.h).
 void encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* frame);
-// The two halves: the encoder's work, which may run on the stream's own thread, and the
-// writing, on the run's thread in hand-over order.
-EncodedPackets encode_frame(OutputStreamState& ost, const AVFrame* frame);
-void write_encoded(TranscodeRun& run, OutputStreamState& ost, bool flush, EncodedPackets& result);
+// Writes what the encoder returned for one frame, or for the flush, on the run's thread.
+void write_encoded(TranscodeRun& run, OutputStreamState& ost, EncodedPackets& result);
 // At the end of the run: hands the muxer the packets still held back for the size limit,
 // those before the time it cut the streams at.
 void write_held_packets(TranscodeRun& run);

@@ -3,8 +3,8 @@
 // The tables of one conversion run, which every stage of the run works on: made when
 // `run_transcode` starts, gone when it ends. Types only; the stages are in their own files.
 
-#include "encoder_threads.h"
-#include "source_reader.h"
+#include "encoder_stage.h"
+#include "run_signals.h"
 #include "transcoder.h"
 
 #include <array>
@@ -24,11 +24,8 @@ constexpr int64_t TIMESTAMP_JUMP_LIMIT = 10 * AV_TIME_BASE;
 
 struct InputFileState {
     bool eof_reached = false;
-    int first_stream = 0;            // in the input stream table
-    int stream_count = 0;            // streams appearing later are ignored
-    int64_t jump_correction = 0;     // us added to its packets' times by the timestamp-jump rule
-    int64_t last_jump = 0;           // us, of the last jump mended
-    int64_t last_dts = UNKNOWN_TIME; // us, of the last packet read, as corrected
+    int first_stream = 0; // in the input stream table
+    int stream_count = 0; // streams appearing later are ignored
 };
 
 struct InputStreamState {
@@ -41,28 +38,16 @@ struct InputStreamState {
     int64_t pts = 0;                 // us, of the data being processed
     int64_t next_pts = UNKNOWN_TIME; // us
     bool is_start = true;
-    int64_t packets_sent = 0; // to the decoder: with the pictures received, what it holds
-    int64_t frames_received = 0;
-    // The reading side's own figures (the run's thread, or the decoder thread): the loop's
-    // copies above are those of the packets it has taken.
-    struct {
-        int64_t next_dts = UNKNOWN_TIME; // us, where the packets' decoding times are going
-        int64_t packets_sent = 0;
-        int64_t frames_received = 0;
-        int64_t last_picture = UNKNOWN_TIME; // us, of the last picture passed on
-    } reading;
-    int quality = 0;       // of the last decoded picture
-    FramePtr deinterlaced; // made once, when the job deinterlaces
-    FramePtr from_start;   // the part of decoded sound at and after the start offset
+    int64_t packets_sent = 0;    // to the decoder: with the pictures received, what it holds
+    int64_t frames_received = 0; // as of the last event the loop took
+    int quality = 0;             // of the last decoded picture
+    FramePtr deinterlaced;       // made once, when the job deinterlaces
+    FramePtr from_start;         // the part of decoded sound at and after the start offset
 };
 
 struct HeldPacket {
     PacketPtr packet; // in the encoder time base
     double time = 0;  // s, of its decoding
-};
-
-struct FileClose {
-    void operator()(FILE* file) const { std::fclose(file); }
 };
 
 struct OutputStreamState {
@@ -120,7 +105,7 @@ struct OutputStreamState {
     FramePtr audio_frame; // one encoder frame
     int64_t next_audio_pts = UNKNOWN_TIME;
 
-    // Two-pass statistics.
+    // Two-pass statistics; the first pass's log goes to the stream's encoder stage.
     std::unique_ptr<FILE, FileClose> pass_log;
     std::string stats_in;
 
@@ -132,13 +117,18 @@ struct OutputStreamState {
     AVCodecContext* encoder() const { return output->encoder_context.get(); }
 };
 
+class Scheduler;
+
 struct TranscodeRun {
+    TranscodeRun(_JOB_BLOCK* run_job, const _RUN_CONTROL& run_control)
+        : job(run_job), control(&run_control), signals(run_control) {}
+
     _JOB_BLOCK* job = nullptr;
     const _RUN_CONTROL* control = nullptr;
+    RunSignals signals;
     std::vector<InputFileState> input_files;
     std::vector<InputStreamState> input_streams;
     std::vector<OutputStreamState> output_streams;
-    PacketPtr packet{av_packet_alloc()}; // read from an input
     // Size limit: the first output's header, the packets handed to its muxer (written or
     // held for interleaving), and whether a packet that would have passed the limit ended
     // the writing.
@@ -150,12 +140,7 @@ struct TranscodeRun {
     int64_t last_report_time = -1;   // us, of the last progress report; -1 before the first try
     bool write_failed = false;       // an output could not be written: the run ends
     int64_t packets_written = 0;
-    // With a thread count other than 1 the encoders work on threads of their own; null:
-    // everything on the run's thread.
-    std::unique_ptr<EncoderThreads> encoder_threads;
-    // With a thread count other than 1 and one source file, the source is read and decoded
-    // on a thread of its own, ahead of the loop; null: on the run's thread.
-    std::unique_ptr<SourceReader> source_reader;
+    Scheduler* scheduler = nullptr; // the run's stages, while the loop and the flush run
 
     AVFormatContext* output_container(const OutputStreamState& ost) const {
         return job->output_files[ost.file_index]->container.get();

@@ -1,16 +1,11 @@
 #include "transcoder.h"
 
-#include "encoder_threads.h"
-#include "job_source.h"
 #include "packet_loop.h"
 #include "packet_writer.h"
 #include "progress.h"
-#include "source_reader.h"
+#include "scheduler.h"
 #include "transcode_setup.h"
 #include "transcode_state.h"
-
-#include <filesystem>
-#include <memory>
 
 namespace {
 
@@ -35,24 +30,7 @@ void put_outputs_in_place(TranscodeRun& run) {
         note_write_failure(run, put_output_in_place(*job->output_files[f], job->output_file_name));
 }
 
-// The decoder thread reads one source, and only a regular file: a pipe or a device may block
-// a read until the stop's signal, which reaches the run's own thread.
-bool reads_one_regular_file(const TranscodeRun& run) {
-    const std::vector<std::string> sources = job_sources(run.job);
-    std::error_code error;
-    return run.input_files.size() == 1 && sources.size() == 1 &&
-           std::filesystem::is_regular_file(sources[0], error);
-}
-
-// Writes what the encoders' threads still have and ends the threads.
-void finish_encoder_threads(TranscodeRun& run) {
-    if (run.encoder_threads)
-        run.encoder_threads->write_returned(true);
-    run.encoder_threads.reset();
-}
-
 void close_encoders(TranscodeRun& run) {
-    run.encoder_threads.reset();
     for (OutputStreamState& ost : run.output_streams) {
         if (ost.output->encoder_context)
             ost.output->encoder_context->stats_in = nullptr;
@@ -63,22 +41,13 @@ void close_encoders(TranscodeRun& run) {
 } // namespace
 
 void run_transcode(_JOB_BLOCK* job, const _RUN_CONTROL& control) {
-    TranscodeRun run;
-    run.job = job;
-    run.control = &control;
-    if (!run.packet)
-        return;
+    TranscodeRun run(job, control);
     const bool ready = set_up_run(run);
-    const bool overlap = ready && control.overlap_stages && job->thread_count != 1;
-    if (overlap)
-        run.encoder_threads = std::make_unique<EncoderThreads>(run);
-    if (overlap && reads_one_regular_file(run))
-        run.source_reader = std::make_unique<SourceReader>(run);
     if (ready) {
+        Scheduler scheduler(run);
         run_packet_loop(run);
-        run.source_reader.reset();
         flush_encoders(run);
-        finish_encoder_threads(run);
+        scheduler.finish_encoders();
         write_held_packets(run);
         write_trailers(run);
         report_progress(run, true);

@@ -180,7 +180,7 @@ AVFrame* encoder_picture(TranscodeRun& run, OutputStreamState& ost, AVFrame* pic
 void write_copies(TranscodeRun& run, OutputStreamState& ost, AVFrame* frame, int64_t count) {
     for (int64_t i = 0; i < count; ++i) {
         // Many copies take a while: a pause holds them and a stop ends them.
-        if (i > 0 && stop_requested(run))
+        if (i > 0 && run.signals.wait_while_paused())
             break;
         frame->pts = ost.sync_opts;
         encode_and_write(run, ost, frame);
