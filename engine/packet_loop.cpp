@@ -18,7 +18,7 @@ double output_time(const OutputStreamState& ost) {
     const AVCodecContext* encoder = ost.encoder();
     if (encoder->codec_type == AVMEDIA_TYPE_VIDEO)
         return static_cast<double>(ost.sync_opts) * av_q2d(encoder->time_base);
-    return static_cast<double>(ost.written_end) * av_q2d(ost.output->stream->time_base);
+    return static_cast<double>(ost.written.end) * av_q2d(ost.output->stream->time_base);
 }
 
 // How far the stream has taken its input: sound cut at the duration limit waits in the FIFO
@@ -135,20 +135,21 @@ void pass_on_held_frames(TranscodeRun& run) {
 // counted at its stream's mean packet size. The rest of the pipeline is still written at
 // the end, so the streams end together.
 bool pipeline_fits_size_limit(TranscodeRun& run) {
-    if (run.size_limit_reached)
+    if (run.writer.size_limit_reached())
         return false;
     int64_t bytes = 0;
     int64_t packets = 0;
     for (const OutputStreamState& ost : run.output_streams) {
-        if (ost.file_index != 0 || ost.packets_received == 0)
+        if (ost.file_index != 0 || ost.written.packets_received == 0)
             continue;
         const InputStreamState& ist = run.input_streams[ost.source];
-        const int64_t held = std::max<int64_t>(0, ist.packets_sent - ist.frames_received) +
-                             std::max<int64_t>(0, ost.frames_sent - ost.packets_received);
-        bytes += held * (ost.bytes_handed / ost.packets_received);
+        const int64_t held =
+            std::max<int64_t>(0, ist.packets_sent - ist.frames_received) +
+            std::max<int64_t>(0, ost.written.frames_sent - ost.written.packets_received);
+        bytes += held * (ost.written.bytes_handed / ost.written.packets_received);
         packets += held;
     }
-    return output_size_estimate(run, bytes, packets) <= size_limit(run);
+    return run.writer.output_size_estimate(bytes, packets) <= run.writer.size_limit();
 }
 
 } // namespace
@@ -185,7 +186,7 @@ void run_packet_loop(TranscodeRun& run) {
         // The choice of an input and the size limit look at what was written; otherwise
         // the encoders go on while the loop reads.
         run.scheduler->write_returned(job->file_size_limit != 0 || run.input_files.size() > 1);
-        if (run.write_failed)
+        if (run.writer.failed())
             break;
         // The input whose output lags most is read, so that the output streams advance
         // together: the muxer interleaves from short queues, and the limits cut every stream

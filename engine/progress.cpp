@@ -51,12 +51,12 @@ _PROGRESS_FIGURES collect_figures(const TranscodeRun& run, bool is_last) {
             video.frame_number = ost.frame_number;
             video.psnr = encoder->flags & AV_CODEC_FLAG_PSNR;
             for (int i = 0; i < 3; ++i)
-                video.error[i] = is_last ? encoder->error[i] : ost.picture_error[i];
+                video.error[i] = is_last ? encoder->error[i] : ost.written.picture_error[i];
             video.width = encoder->width;
             video.height = encoder->height;
             figures.video = video;
         }
-        figures.stream_times.push_back(static_cast<double>(ost.written_end) *
+        figures.stream_times.push_back(static_cast<double>(ost.written.end) *
                                        av_q2d(ost.output->stream->time_base));
     }
     return figures;

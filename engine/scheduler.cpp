@@ -115,7 +115,7 @@ bool Scheduler::write_oldest(bool wait) {
     order_.pop_front();
     --in_hand_[stream];
     if (result)
-        write_encoded(run_, run_.output_streams[stream], *result);
+        run_.writer.write_encoded(run_.output_streams[stream], *result);
     return true;
 }
 

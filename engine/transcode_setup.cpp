@@ -455,7 +455,7 @@ bool write_headers(TranscodeRun& run) {
         AVFormatContext* container = output.container.get();
         if (avformat_write_header(container, nullptr) < 0) {
             if (container->pb && container->pb->error < 0)
-                note_write_failure(run, container->pb->error);
+                run.writer.note_failure(container->pb->error);
             else
                 run.job->error_code = RESULT_WRITE_HEADER;
             return false;

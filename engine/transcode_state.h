@@ -4,6 +4,7 @@
 // `run_transcode` starts, gone when it ends. Types only; the stages are in their own files.
 
 #include "encoder_stage.h"
+#include "packet_writer.h"
 #include "run_signals.h"
 #include "transcoder.h"
 
@@ -50,17 +51,9 @@ struct HeldPacket {
     double time = 0;  // s, of its decoding
 };
 
-struct OutputStreamState {
-    int file_index = 0;
-    int stream_index = 0;
-    _OUTPUT_STREAM* output = nullptr; // the container's stream and its encoder
-    int source = -1;
-    int sync_source = -1;
-    bool encoding_needed = false;
-    int frame_number = 0;
-    int64_t sync_opts = 0;   // encoder time-base units: frames or samples
-    int64_t written_end = 0; // end of the last written packet, stream time base
-    bool flushed = false;
+// An output stream as the packet writer has written it; only the writer changes it.
+struct WrittenStream {
+    int64_t end = 0;         // of the last written packet, stream time base
     int64_t frames_sent = 0; // to the encoder: with the packets received, what it holds
     int64_t packets_received = 0;
     int64_t bytes_handed = 0; // of its packets, to the muxer
@@ -69,7 +62,21 @@ struct OutputStreamState {
     // packet taken under the limit.
     std::deque<HeldPacket> held_back;
     double taken_end = -INFINITY;
-    bool drained = false; // the encoder has returned its last packet
+    bool drained = false;                       // the encoder has returned its last packet
+    std::array<uint64_t, 3> picture_error = {}; // squared error of the last coded picture
+};
+
+struct OutputStreamState {
+    int file_index = 0;
+    int stream_index = 0;
+    _OUTPUT_STREAM* output = nullptr; // the container's stream and its encoder
+    int source = -1;
+    int sync_source = -1;
+    bool encoding_needed = false;
+    int frame_number = 0;
+    int64_t sync_opts = 0; // encoder time-base units: frames or samples
+    bool flushed = false;  // the flush has been handed to the encoder
+    WrittenStream written;
     // Added to the times of every packet, in encoder time-base units.
     int64_t timestamp_shift = 0;
 
@@ -83,16 +90,15 @@ struct OutputStreamState {
     int pad_bottom = 0;
     int pad_left = 0;
     int pad_right = 0;
-    SwsContextPtr scaler;                       // crop + scale (+ format) into temp_picture
-    SwsContextPtr format_converter;             // into the encoder's pixel format
-    FramePtr temp_picture;                      // planar 4:2:0 at the output size
-    FramePtr encoder_picture;                   // in the encoder's pixel format when it differs
-    FramePtr inner_view;                        // temp_picture inside its pad bands
-    FramePtr cropped_view;                      // a reference moved to the crop origin
-    FramePtr still_picture;                     // a cover picture, shown while the sound lasts
-    std::array<uint64_t, 3> picture_error = {}; // squared error of the last coded picture
-    FramePtr last_picture;                      // as last given to the encoder, for repeats
-    double last_picture_end = -1;               // output clock s, -1 unknown
+    SwsContextPtr scaler;           // crop + scale (+ format) into temp_picture
+    SwsContextPtr format_converter; // into the encoder's pixel format
+    FramePtr temp_picture;          // planar 4:2:0 at the output size
+    FramePtr encoder_picture;       // in the encoder's pixel format when it differs
+    FramePtr inner_view;            // temp_picture inside its pad bands
+    FramePtr cropped_view;          // a reference moved to the crop origin
+    FramePtr still_picture;         // a cover picture, shown while the sound lasts
+    FramePtr last_picture;          // as last given to the encoder, for repeats
+    double last_picture_end = -1;   // output clock s, -1 unknown
 
     // Sound path.
     bool audio_resample = false; // rate or channels change in the resampler
@@ -129,17 +135,8 @@ struct TranscodeRun {
     std::vector<InputFileState> input_files;
     std::vector<InputStreamState> input_streams;
     std::vector<OutputStreamState> output_streams;
-    // Size limit: the first output's header, the packets handed to its muxer (written or
-    // held for interleaving), and whether a packet that would have passed the limit ended
-    // the writing.
-    int64_t header_size = -1;
-    int64_t payload_handed = 0;
-    int64_t packets_handed = 0;
-    bool size_limit_reached = false;
-    double size_cut_time = INFINITY; // s, of the first packet the limit refused
-    int64_t last_report_time = -1;   // us, of the last progress report; -1 before the first try
-    bool write_failed = false;       // an output could not be written: the run ends
-    int64_t packets_written = 0;
+    PacketWriter writer{job, signals, output_streams};
+    int64_t last_report_time = -1;  // us, of the last progress report; -1 before the first try
     Scheduler* scheduler = nullptr; // the run's stages, while the loop and the flush run
 
     AVFormatContext* output_container(const OutputStreamState& ost) const {

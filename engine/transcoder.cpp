@@ -10,8 +10,8 @@
 namespace {
 
 void write_trailers(TranscodeRun& run) {
-    for (int f = 0; f < run.job->output_file_count && !run.write_failed; ++f)
-        note_write_failure(run, av_write_trailer(run.job->output_files[f]->container.get()));
+    for (int f = 0; f < run.job->output_file_count && !run.writer.failed(); ++f)
+        run.writer.note_failure(av_write_trailer(run.job->output_files[f]->container.get()));
 }
 
 // Closes the files; each complete one takes its final name. One that could not be written,
@@ -20,14 +20,14 @@ void write_trailers(TranscodeRun& run) {
 void put_outputs_in_place(TranscodeRun& run) {
     _JOB_BLOCK* job = run.job;
     for (int f = 0; f < job->output_file_count; ++f)
-        note_write_failure(run, close_output_file(*job->output_files[f]));
-    if (job->error_code == RESULT_SUCCESS && run.packets_written == 0)
+        run.writer.note_failure(close_output_file(*job->output_files[f]));
+    if (job->error_code == RESULT_SUCCESS && run.writer.packets_written() == 0)
         job->error_code = RESULT_NOTHING_CONVERTED;
-    if (run.write_failed || run.packets_written == 0 ||
+    if (run.writer.failed() || run.writer.packets_written() == 0 ||
         (job->error_code != RESULT_SUCCESS && job->error_code != RESULT_CANCELLED))
         return;
     for (int f = 0; f < job->output_file_count; ++f)
-        note_write_failure(run, put_output_in_place(*job->output_files[f], job->output_file_name));
+        run.writer.note_failure(put_output_in_place(*job->output_files[f], job->output_file_name));
 }
 
 void close_encoders(TranscodeRun& run) {
@@ -48,7 +48,7 @@ void run_transcode(_JOB_BLOCK* job, const _RUN_CONTROL& control) {
         run_packet_loop(run);
         flush_encoders(run);
         scheduler.finish_encoders();
-        write_held_packets(run);
+        run.writer.write_held_packets();
         write_trailers(run);
         report_progress(run, true);
     }
