@@ -25,11 +25,11 @@ double output_time(const OutputStreamState& ost) {
 // and the encoder until the flush, so what was written stays short of the limit.
 double taken_time(const OutputStreamState& ost) {
     const AVCodecContext* encoder = ost.encoder();
-    if (encoder->codec_type != AVMEDIA_TYPE_AUDIO || ost.next_audio_pts == UNKNOWN_TIME ||
+    if (encoder->codec_type != AVMEDIA_TYPE_AUDIO || ost.sound.next_audio_pts == UNKNOWN_TIME ||
         encoder->sample_rate <= 0)
         return output_time(ost);
-    const int64_t queued = ost.fifo ? av_audio_fifo_size(ost.fifo.get()) : 0;
-    return static_cast<double>(ost.next_audio_pts + queued) / encoder->sample_rate;
+    const int64_t queued = ost.sound.fifo ? av_audio_fifo_size(ost.sound.fifo.get()) : 0;
+    return static_cast<double>(ost.sound.next_audio_pts + queued) / encoder->sample_rate;
 }
 
 int64_t frame_duration(const InputStreamState& ist, const AVFrame* frame, AVRational rate) {

@@ -116,20 +116,20 @@ void decide_picture_path(const _JOB_BLOCK* job, OutputStreamState& ost,
     // Cropping or padding alone only when the other is not asked for as well.
     if (no_pad && w - job->crop_left - job->crop_right == W &&
         h - job->crop_top - job->crop_bottom == H) {
-        ost.video_crop = true;
-        ost.crop_top = job->crop_top;
-        ost.crop_left = job->crop_left;
+        ost.picture.video_crop = true;
+        ost.picture.crop_top = job->crop_top;
+        ost.picture.crop_left = job->crop_left;
         return;
     }
-    ost.pad_top = job->pad_top;
-    ost.pad_bottom = job->pad_bottom;
-    ost.pad_left = job->pad_left;
-    ost.pad_right = job->pad_right;
+    ost.picture.pad_top = job->pad_top;
+    ost.picture.pad_bottom = job->pad_bottom;
+    ost.picture.pad_left = job->pad_left;
+    ost.picture.pad_right = job->pad_right;
     if (no_crop && w + job->pad_left + job->pad_right == W &&
         h + job->pad_top + job->pad_bottom == H)
-        ost.video_pad = true;
+        ost.picture.video_pad = true;
     else
-        ost.video_resample = true;
+        ost.picture.video_resample = true;
 }
 
 bool is_downmixing_decoder(AVCodecID id) {
@@ -146,12 +146,12 @@ void decide_sound_path(OutputStreamState& ost, InputStreamState& ist, const char
     const bool same_channels = source->ch_layout.nb_channels == out_channels;
     *downmix = nullptr;
     if (same_channels) {
-        ost.audio_resample = !same_rate;
+        ost.sound.audio_resample = !same_rate;
     } else if (is_downmixing_decoder(source->codec_id) && out_channels <= 2) {
         *downmix = out_channels == 1 ? "mono" : "stereo";
-        ost.audio_resample = !same_rate;
+        ost.sound.audio_resample = !same_rate;
     } else {
-        ost.audio_resample = true;
+        ost.sound.audio_resample = true;
     }
 }
 

@@ -66,21 +66,8 @@ struct WrittenStream {
     std::array<uint64_t, 3> picture_error = {}; // squared error of the last coded picture
 };
 
-struct OutputStreamState {
-    int file_index = 0;
-    int stream_index = 0;
-    _OUTPUT_STREAM* output = nullptr; // the container's stream and its encoder
-    int source = -1;
-    int sync_source = -1;
-    bool encoding_needed = false;
-    int frame_number = 0;
-    int64_t sync_opts = 0; // encoder time-base units: frames or samples
-    bool flushed = false;  // the flush has been handed to the encoder
-    WrittenStream written;
-    // Added to the times of every packet, in encoder time-base units.
-    int64_t timestamp_shift = 0;
-
-    // Picture path.
+// The picture path's own state of a video stream: what set-up decided, and its pictures.
+struct PicturePath {
     bool video_resample = false;
     bool video_crop = false;
     int crop_top = 0;
@@ -99,8 +86,11 @@ struct OutputStreamState {
     FramePtr still_picture;         // a cover picture, shown while the sound lasts
     FramePtr last_picture;          // as last given to the encoder, for repeats
     double last_picture_end = -1;   // output clock s, -1 unknown
+    int frame_number = 0;           // frames given to the encoder
+};
 
-    // Sound path.
+// The sound path's own state of an audio stream.
+struct SoundPath {
     bool audio_resample = false; // rate or channels change in the resampler
     SwrContextPtr resampler;
     AVChannelLayout resampler_layout = {}; // input side the resampler was made for
@@ -111,14 +101,30 @@ struct OutputStreamState {
     FramePtr audio_frame; // one encoder frame
     int64_t next_audio_pts = UNKNOWN_TIME;
 
+    SoundPath() = default;
+    SoundPath(SoundPath&&) = default;
+    SoundPath& operator=(SoundPath&&) = default;
+    ~SoundPath() { av_channel_layout_uninit(&resampler_layout); }
+};
+
+struct OutputStreamState {
+    int file_index = 0;
+    int stream_index = 0;
+    _OUTPUT_STREAM* output = nullptr; // the container's stream and its encoder
+    int source = -1;
+    int sync_source = -1;
+    bool encoding_needed = false;
+    int64_t sync_opts = 0; // the path's next frame or sample, in encoder time-base units
+    bool flushed = false;  // the flush has been handed to the encoder
+    WrittenStream written;
+    // Added to the times of every packet, in encoder time-base units.
+    int64_t timestamp_shift = 0;
+
+    PicturePath picture; // a video stream's
+    SoundPath sound;     // an audio stream's
     // Two-pass statistics; the first pass's log goes to the stream's encoder stage.
     std::unique_ptr<FILE, FileClose> pass_log;
     std::string stats_in;
-
-    OutputStreamState() = default;
-    OutputStreamState(OutputStreamState&&) = default;
-    OutputStreamState& operator=(OutputStreamState&&) = default;
-    ~OutputStreamState() { av_channel_layout_uninit(&resampler_layout); }
 
     AVCodecContext* encoder() const { return output->encoder_context.get(); }
 };
