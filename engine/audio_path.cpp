@@ -66,8 +66,9 @@ void layout_or_default(const AVChannelLayout& layout, AVChannelLayout* result) {
 
 bool same_input(const OutputStreamState& ost, AVSampleFormat format, const AVChannelLayout& layout,
                 int rate) {
-    return ost.resampler && ost.resampler_format == format && ost.resampler_rate == rate &&
-           !av_channel_layout_compare(&ost.resampler_layout, &layout);
+    return ost.sound.resampler && ost.sound.resampler_format == format &&
+           ost.sound.resampler_rate == rate &&
+           !av_channel_layout_compare(&ost.sound.resampler_layout, &layout);
 }
 
 // Made at set-up from the decoder's parameters, made again only when the decoded sound
@@ -81,7 +82,7 @@ bool configure_resampler(OutputStreamState& ost, AVSampleFormat format,
         return true;
     }
     const AVCodecContext* encoder = ost.encoder();
-    SwrContext* context = ost.resampler.release();
+    SwrContext* context = ost.sound.resampler.release();
     // A downmix is scaled so that it cannot pass full scale. The library does so only for
     // integer output by itself: float encoders would get it 7.7 dB louder, and clipped.
     const bool made =
@@ -89,13 +90,13 @@ bool configure_resampler(OutputStreamState& ost, AVSampleFormat format,
                             encoder->sample_fmt, encoder->sample_rate, &layout, format, rate, 0,
                             nullptr) >= 0 &&
         av_opt_set_double(context, "rematrix_maxval", 1.0, 0) >= 0 && swr_init(context) >= 0;
-    ost.resampler.reset(context);
-    av_channel_layout_uninit(&ost.resampler_layout);
-    ost.resampler_layout = layout;
-    ost.resampler_format = format;
-    ost.resampler_rate = rate;
+    ost.sound.resampler.reset(context);
+    av_channel_layout_uninit(&ost.sound.resampler_layout);
+    ost.sound.resampler_layout = layout;
+    ost.sound.resampler_format = format;
+    ost.sound.resampler_rate = rate;
     if (!made)
-        ost.resampler.reset();
+        ost.sound.resampler.reset();
     return made;
 }
 
@@ -120,18 +121,18 @@ int chunk_samples(const AVCodecContext* encoder) {
 }
 
 void send_from_fifo(TranscodeRun& run, OutputStreamState& ost, int samples) {
-    AVFrame* frame = ost.audio_frame.get();
+    AVFrame* frame = ost.sound.audio_frame.get();
     frame->nb_samples = chunk_samples(ost.encoder());
     if (av_frame_make_writable(frame) < 0)
         return;
     frame->nb_samples =
-        av_audio_fifo_read(ost.fifo.get(), reinterpret_cast<void**>(frame->data), samples);
+        av_audio_fifo_read(ost.sound.fifo.get(), reinterpret_cast<void**>(frame->data), samples);
     if (frame->nb_samples <= 0)
         return;
     limit_float_sound(frame);
     // Sound stays continuous: every frame starts where the one before ended.
-    frame->pts = ost.next_audio_pts;
-    ost.next_audio_pts += frame->nb_samples;
+    frame->pts = ost.sound.next_audio_pts;
+    ost.sound.next_audio_pts += frame->nb_samples;
     ost.sync_opts += frame->nb_samples;
     encode_and_write(run, ost, frame);
 }
@@ -143,7 +144,7 @@ int within_duration_limit(const TranscodeRun& run, const OutputStreamState& ost,
         return samples;
     const AVCodecContext* encoder = ost.encoder();
     const int64_t last_sample = av_rescale(limit, encoder->sample_rate, AV_TIME_BASE);
-    const int64_t queued_end = ost.next_audio_pts + av_audio_fifo_size(ost.fifo.get());
+    const int64_t queued_end = ost.sound.next_audio_pts + av_audio_fifo_size(ost.sound.fifo.get());
     return static_cast<int>(std::clamp<int64_t>(last_sample - queued_end, 0, samples));
 }
 
@@ -151,17 +152,19 @@ void queue_samples(TranscodeRun& run, OutputStreamState& ost, uint8_t* const* da
     samples = within_duration_limit(run, ost, samples);
     if (samples <= 0)
         return;
-    if (av_audio_fifo_write(ost.fifo.get(), reinterpret_cast<void**>(const_cast<uint8_t**>(data)),
+    if (av_audio_fifo_write(ost.sound.fifo.get(),
+                            reinterpret_cast<void**>(const_cast<uint8_t**>(data)),
                             samples) < samples)
         return;
     const AVCodecContext* encoder = ost.encoder();
     if (encoder->frame_size > 1) {
-        while (av_audio_fifo_size(ost.fifo.get()) >= encoder->frame_size)
+        while (av_audio_fifo_size(ost.sound.fifo.get()) >= encoder->frame_size)
             send_from_fifo(run, ost, encoder->frame_size);
         return;
     }
-    while (av_audio_fifo_size(ost.fifo.get()) > 0)
-        send_from_fifo(run, ost, std::min(av_audio_fifo_size(ost.fifo.get()), PCM_CHUNK_SAMPLES));
+    while (av_audio_fifo_size(ost.sound.fifo.get()) > 0)
+        send_from_fifo(run, ost,
+                       std::min(av_audio_fifo_size(ost.sound.fifo.get()), PCM_CHUNK_SAMPLES));
 }
 
 bool has_pictures(const TranscodeRun& run, const OutputStreamState& sound) {
@@ -174,16 +177,16 @@ bool has_pictures(const TranscodeRun& run, const OutputStreamState& sound) {
 // Sound that starts after the pictures keeps its delay as silence from the start: AVI and
 // RealMedia time their sound by its length alone and would play it early.
 void start_sound(TranscodeRun& run, OutputStreamState& ost) {
-    ost.next_audio_pts = ost.sync_opts;
+    ost.sound.next_audio_pts = ost.sync_opts;
     const AVCodecContext* encoder = ost.encoder();
     // A delay beyond the jump limit is a damaged or jumped time, not silence to write.
     const int64_t longest_delay =
         av_rescale(TIMESTAMP_JUMP_LIMIT, encoder->sample_rate, AV_TIME_BASE);
     if (ost.sync_opts <= 0 || ost.sync_opts > longest_delay || !has_pictures(run, ost))
         return;
-    ost.next_audio_pts = 0;
-    AVFrame* silence = ost.converted.get();
-    for (int64_t left = ost.sync_opts; left > 0 && !stop_requested(run);) {
+    ost.sound.next_audio_pts = 0;
+    AVFrame* silence = ost.sound.converted.get();
+    for (int64_t left = ost.sync_opts; left > 0 && !run.signals.wait_while_paused();) {
         const int samples = static_cast<int>(std::min<int64_t>(left, silence->nb_samples));
         av_samples_set_silence(silence->extended_data, 0, samples, encoder->ch_layout.nb_channels,
                                encoder->sample_fmt);
@@ -241,10 +244,11 @@ void apply_volume(uint8_t* const* data, int samples, int channels, AVSampleForma
 bool prepare_audio_stream(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist) {
     const AVCodecContext* encoder = ost.encoder();
     const AVCodecContext* decoder = ist.decoder.get();
-    ost.fifo.reset(
+    ost.sound.fifo.reset(
         av_audio_fifo_alloc(encoder->sample_fmt, encoder->ch_layout.nb_channels, FIFO_SAMPLES));
-    if (!ost.fifo || !ensure_capacity(ost.audio_frame, encoder, chunk_samples(encoder)) ||
-        !ensure_capacity(ost.converted, encoder, CONVERTED_SAMPLES)) {
+    if (!ost.sound.fifo ||
+        !ensure_capacity(ost.sound.audio_frame, encoder, chunk_samples(encoder)) ||
+        !ensure_capacity(ost.sound.converted, encoder, CONVERTED_SAMPLES)) {
         run.job->error_code = RESULT_NO_RESAMPLER;
         return false;
     }
@@ -260,14 +264,14 @@ bool prepare_audio_stream(TranscodeRun& run, OutputStreamState& ost, InputStream
 void encode_audio_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
                         const AVFrame* samples) {
     const AVCodecContext* encoder = ost.encoder();
-    const int waiting = av_audio_fifo_size(ost.fifo.get());
+    const int waiting = av_audio_fifo_size(ost.sound.fifo.get());
     ost.sync_opts = std::llround(sync_time(run, ist) * encoder->sample_rate) - waiting;
     // The first sound after the start or a time jump sets where the sound goes on; it only
     // moves forward, so that the written times keep increasing.
-    if (ost.next_audio_pts == UNKNOWN_TIME)
+    if (ost.sound.next_audio_pts == UNKNOWN_TIME)
         start_sound(run, ost);
     else if (ist.is_start)
-        ost.next_audio_pts = std::max(ost.next_audio_pts, ost.sync_opts);
+        ost.sound.next_audio_pts = std::max(ost.sound.next_audio_pts, ost.sync_opts);
     const int volume = run.job->audio_volume;
     if (passes_unchanged(ost, samples, volume)) {
         queue_samples(run, ost, samples->extended_data, samples->nb_samples);
@@ -276,12 +280,12 @@ void encode_audio_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSt
     const auto format = static_cast<AVSampleFormat>(samples->format);
     if (!configure_resampler(ost, format, samples->ch_layout, samples->sample_rate))
         return;
-    const int room = swr_get_out_samples(ost.resampler.get(), samples->nb_samples);
-    if (room < 0 || !ensure_capacity(ost.converted, encoder, room))
+    const int room = swr_get_out_samples(ost.sound.resampler.get(), samples->nb_samples);
+    if (room < 0 || !ensure_capacity(ost.sound.converted, encoder, room))
         return;
-    AVFrame* converted = ost.converted.get();
+    AVFrame* converted = ost.sound.converted.get();
     const int count =
-        swr_convert(ost.resampler.get(), converted->data, converted->nb_samples,
+        swr_convert(ost.sound.resampler.get(), converted->data, converted->nb_samples,
                     const_cast<const uint8_t**>(samples->extended_data), samples->nb_samples);
     if (count <= 0)
         return;
@@ -317,18 +321,18 @@ AVFrame* sound_after(InputStreamState& ist, AVFrame* samples, int64_t skip_us) {
 
 void flush_audio_stream(TranscodeRun& run, OutputStreamState& ost) {
     const AVCodecContext* encoder = ost.encoder();
-    if (ost.resampler && ost.next_audio_pts != UNKNOWN_TIME) {
-        AVFrame* converted = ost.converted.get();
+    if (ost.sound.resampler && ost.sound.next_audio_pts != UNKNOWN_TIME) {
+        AVFrame* converted = ost.sound.converted.get();
         int count = 0;
-        while ((count = swr_convert(ost.resampler.get(), converted->data, converted->nb_samples,
-                                    nullptr, 0)) > 0) {
+        while ((count = swr_convert(ost.sound.resampler.get(), converted->data,
+                                    converted->nb_samples, nullptr, 0)) > 0) {
             apply_volume(converted->extended_data, count, encoder->ch_layout.nb_channels,
                          encoder->sample_fmt, run.job->audio_volume);
             queue_samples(run, ost, converted->extended_data, count);
         }
     }
     // The encoder pads a last short frame itself, so the end of the sound is kept.
-    const int left = av_audio_fifo_size(ost.fifo.get());
+    const int left = av_audio_fifo_size(ost.sound.fifo.get());
     if (left > 0)
         send_from_fifo(run, ost, left);
 }

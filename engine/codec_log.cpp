@@ -17,6 +17,7 @@ struct thread_capture {
     std::size_t block = 0;
     std::string pending_line;
     bool at_line_start = true;
+    std::vector<std::pair<const void*, std::string>> names; // the latest naming counts
 };
 thread_local thread_capture capture;
 
@@ -26,6 +27,13 @@ int capturing_threads = 0;
 std::atomic<log_handler> forward_handler{av_log_default_callback};
 
 constexpr size_t SCRATCH_SIZE = 8192;
+
+const std::string* object_name(const void* object) {
+    for (auto named = capture.names.rbegin(); named != capture.names.rend(); ++named)
+        if (named->first == object)
+            return &named->second;
+    return nullptr;
+}
 
 } // namespace
 
@@ -66,9 +74,10 @@ void capture_codec_log(void* object, int level, const char* format, va_list args
     if (capture.at_line_start) {
         capture.pending_line.clear();
         const AVClass* description = object ? *static_cast<AVClass**>(object) : nullptr;
-        if (description && description->item_name) {
-            std::snprintf(scratch, sizeof scratch, "[%s @ %p]", description->item_name(object),
-                          static_cast<const void*>(description));
+        if (const std::string* name = object_name(object)) {
+            capture.pending_line += "[" + *name + "] ";
+        } else if (description && description->item_name) {
+            std::snprintf(scratch, sizeof scratch, "[%s] ", description->item_name(object));
             capture.pending_line += scratch;
         }
     }
@@ -85,6 +94,7 @@ void start_codec_log_capture(_CODEC_LOG* log, std::size_t block, log_handler sav
     capture.block = block;
     capture.pending_line.clear();
     capture.at_line_start = true;
+    capture.names.clear();
     if (was_capturing || !log)
         return;
     std::lock_guard guard(install_lock);
@@ -94,10 +104,16 @@ void start_codec_log_capture(_CODEC_LOG* log, std::size_t block, log_handler sav
     }
 }
 
+void name_codec_log_object(const void* object, std::string name) {
+    if (capture.log)
+        capture.names.emplace_back(object, std::move(name));
+}
+
 void stop_codec_log_capture() {
     if (!capture.log)
         return;
     capture.log = nullptr;
+    capture.names.clear();
     std::lock_guard guard(install_lock);
     if (--capturing_threads == 0)
         av_log_set_callback(forward_handler.load());

@@ -37,8 +37,15 @@ std::vector<std::string> codec_log_lines(_CODEC_LOG& log);
 using log_handler = void (*)(void*, int, const char*, va_list);
 
 // The library's log handler signature. On a thread that captures, appends whole lines to
-// its block; messages of any other thread go on to the handler saved at the first start.
+// its block, each tagged with the name given to the object that logs it (its class's name
+// when it has none); messages of any other thread go on to the handler saved at the first
+// start.
 void capture_codec_log(void* object, int level, const char* format, va_list args);
+
+// Until it stops capturing, the calling thread's lines logged by `object` (a codec's
+// context, say) are tagged with `name`, so that two objects of one kind are told apart
+// ("video encoder libx264 #0").
+void name_codec_log_object(const void* object, std::string name);
 
 // The calling thread's messages go to `block` of `log` until it stops capturing. The first
 // capture of the process makes `capture_codec_log` the library's handler; when the last one

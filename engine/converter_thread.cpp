@@ -146,7 +146,7 @@ void TVideoConverterThread::Execute() {
             running_job& slot = *last_started;
             std::thread started([this, &slot] {
                 run_job(slot);
-                synchronise([this, &slot] { finish_job(slot); });
+                synchronise([this, &slot] { finish_ended_job(slot); });
                 std::lock_guard guard(queue_lock);
                 slot.finished = true;
                 job_finished.notify_all();
@@ -379,12 +379,12 @@ void TVideoConverterThread::prepare_job() {
     show_progress(*last_started);
 }
 
-void TVideoConverterThread::finish_job() {
+void TVideoConverterThread::finish_last_started_job() {
     if (last_started && !last_started->finished && last_started->job->state == JOB_CONVERTING)
-        finish_job(*last_started);
+        finish_ended_job(*last_started);
 }
 
-void TVideoConverterThread::finish_job(running_job& slot) {
+void TVideoConverterThread::finish_ended_job(running_job& slot) {
     _JOB_BLOCK* job = slot.job;
     job->start_cut_time = 0;
     job->thread_count = slot.block_thread_count;

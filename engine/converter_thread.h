@@ -48,11 +48,12 @@ public:
     std::atomic<int> held_runs{0};
 
     // The synchronised steps; they run on the user-interface thread. `pick_next_job` and
-    // `prepare_job` work on `active_job`, the job about to start; `finish_job` and
-    // `show_progress` on the job prepared last.
+    // `prepare_job` work on `active_job`, the job about to start; `finish_last_started_job`
+    // and `show_progress` on the job prepared last (the former only while it converts and
+    // has not been finished yet).
     void pick_next_job();
     void prepare_job();
-    void finish_job();
+    void finish_last_started_job();
     void show_progress();
 
     // The text of the job's result code, copied into a buffer of TEXT_SIZE.
@@ -76,7 +77,7 @@ private:
         double media_seconds = 0;    // what the job converts, for the queue's share
         std::chrono::steady_clock::time_point started;
         std::chrono::steady_clock::duration paused_before; // the queue's pauses before it started
-        bool finished = false; // `finish_job` has run; guarded by `queue_lock`
+        bool finished = false; // `finish_ended_job` has run; guarded by `queue_lock`
         std::thread thread;
     };
 
@@ -90,7 +91,8 @@ private:
     // Sends the owner's wake signal to the thread of every running job; `queue_lock` held.
     void wake_running_jobs();
     void run_job(running_job& slot);
-    void finish_job(running_job& slot);
+    // The job's run has ended: its files closed, its result counted and shown.
+    void finish_ended_job(running_job& slot);
     void show_progress(running_job& slot);
     void show_queue();
     _QUEUE_FIGURES queue_figures();

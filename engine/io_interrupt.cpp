@@ -10,7 +10,8 @@ namespace {
 
 extern "C" void on_wake_signal(int) {}
 
-int interrupted(void* opaque) {
+// The library's interrupt callbacks: non-zero tells it to abandon the blocked I/O now.
+int abort_output_now(void* opaque) {
     const auto* job = static_cast<const _JOB_BLOCK*>(opaque);
     if (!io_stop_requested(job))
         return 0;
@@ -23,7 +24,7 @@ int interrupted(void* opaque) {
     return now - seen >= STOP_GRACE;
 }
 
-int source_interrupted(void* opaque) {
+int abort_source_now(void* opaque) {
     return io_stop_requested(static_cast<const _JOB_BLOCK*>(opaque));
 }
 
@@ -40,11 +41,11 @@ io_stop_scope::~io_stop_scope() {
 }
 
 AVIOInterruptCB job_io_interrupt(const _JOB_BLOCK* job) {
-    return {interrupted, const_cast<_JOB_BLOCK*>(job)};
+    return {abort_output_now, const_cast<_JOB_BLOCK*>(job)};
 }
 
 AVIOInterruptCB job_source_interrupt(const _JOB_BLOCK* job) {
-    return {source_interrupted, const_cast<_JOB_BLOCK*>(job)};
+    return {abort_source_now, const_cast<_JOB_BLOCK*>(job)};
 }
 
 bool io_stop_requested(const _JOB_BLOCK* job) {

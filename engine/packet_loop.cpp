@@ -3,57 +3,33 @@
 #include "audio_path.h"
 #include "packet_writer.h"
 #include "progress.h"
+#include "scheduler.h"
 #include "source_metadata.h"
-#include "source_reader.h"
 #include "still_picture.h"
 #include "transcode_state.h"
 #include "video_path.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 namespace {
-
-bool requested(const std::atomic<uint8_t>* flag) {
-    return flag && flag->load(std::memory_order_relaxed) == 1;
-}
-
-// Counted among the held runs for as long as it lives.
-class held_run {
-public:
-    explicit held_run(std::atomic<int>* count) : count_(count) {
-        if (count_)
-            ++*count_;
-    }
-    ~held_run() {
-        if (count_)
-            --*count_;
-    }
-    held_run(const held_run&) = delete;
-    held_run& operator=(const held_run&) = delete;
-
-private:
-    std::atomic<int>* count_;
-};
 
 double output_time(const OutputStreamState& ost) {
     const AVCodecContext* encoder = ost.encoder();
     if (encoder->codec_type == AVMEDIA_TYPE_VIDEO)
         return static_cast<double>(ost.sync_opts) * av_q2d(encoder->time_base);
-    return static_cast<double>(ost.written_end) * av_q2d(ost.output->stream->time_base);
+    return static_cast<double>(ost.written.end) * av_q2d(ost.output->stream->time_base);
 }
 
 // How far the stream has taken its input: sound cut at the duration limit waits in the FIFO
 // and the encoder until the flush, so what was written stays short of the limit.
 double taken_time(const OutputStreamState& ost) {
     const AVCodecContext* encoder = ost.encoder();
-    if (encoder->codec_type != AVMEDIA_TYPE_AUDIO || ost.next_audio_pts == UNKNOWN_TIME ||
+    if (encoder->codec_type != AVMEDIA_TYPE_AUDIO || ost.sound.next_audio_pts == UNKNOWN_TIME ||
         encoder->sample_rate <= 0)
         return output_time(ost);
-    const int64_t queued = ost.fifo ? av_audio_fifo_size(ost.fifo.get()) : 0;
-    return static_cast<double>(ost.next_audio_pts + queued) / encoder->sample_rate;
+    const int64_t queued = ost.sound.fifo ? av_audio_fifo_size(ost.sound.fifo.get()) : 0;
+    return static_cast<double>(ost.sound.next_audio_pts + queued) / encoder->sample_rate;
 }
 
 int64_t frame_duration(const InputStreamState& ist, const AVFrame* frame, AVRational rate) {
@@ -141,15 +117,12 @@ int take_source_event(TranscodeRun& run, const SourceEvent& event) {
 
 // The flush: what each decoder still held after the last packet the loop took.
 void pass_on_held_frames(TranscodeRun& run) {
-    std::vector<std::vector<DecodedFrame>> held(run.input_streams.size());
-    if (run.source_reader)
-        run.source_reader->finish(held);
+    std::vector<std::vector<DecodedFrame>> held;
+    run.scheduler->take_held_frames(held);
     for (size_t i = 0; i < run.input_streams.size(); ++i) {
         InputStreamState& ist = run.input_streams[i];
         if (!ist.decoding_needed)
             continue;
-        if (!run.source_reader)
-            drain_at_end(run, static_cast<int>(i), held[i]);
         if (ist.next_pts != UNKNOWN_TIME)
             ist.pts = ist.next_pts;
         for (const DecodedFrame& decoded : held[i])
@@ -162,20 +135,21 @@ void pass_on_held_frames(TranscodeRun& run) {
 // counted at its stream's mean packet size. The rest of the pipeline is still written at
 // the end, so the streams end together.
 bool pipeline_fits_size_limit(TranscodeRun& run) {
-    if (run.size_limit_reached)
+    if (run.writer.size_limit_reached())
         return false;
     int64_t bytes = 0;
     int64_t packets = 0;
     for (const OutputStreamState& ost : run.output_streams) {
-        if (ost.file_index != 0 || ost.packets_received == 0)
+        if (ost.file_index != 0 || ost.written.packets_received == 0)
             continue;
         const InputStreamState& ist = run.input_streams[ost.source];
-        const int64_t held = std::max<int64_t>(0, ist.packets_sent - ist.frames_received) +
-                             std::max<int64_t>(0, ost.frames_sent - ost.packets_received);
-        bytes += held * (ost.bytes_handed / ost.packets_received);
+        const int64_t held =
+            std::max<int64_t>(0, ist.packets_sent - ist.frames_received) +
+            std::max<int64_t>(0, ost.written.frames_sent - ost.written.packets_received);
+        bytes += held * (ost.written.bytes_handed / ost.written.packets_received);
         packets += held;
     }
-    return output_size_estimate(run, bytes, packets) <= size_limit(run);
+    return run.writer.output_size_estimate(bytes, packets) <= run.writer.size_limit();
 }
 
 } // namespace
@@ -183,16 +157,6 @@ bool pipeline_fits_size_limit(TranscodeRun& run) {
 double sync_time(const TranscodeRun& run, const InputStreamState& ist) {
     const int64_t offset = run.job->input_ts_offsets[ist.file_index];
     return static_cast<double>(ist.pts + offset - run.job->start_cut_time) / AV_TIME_BASE;
-}
-
-bool stop_requested(const TranscodeRun& run) {
-    const _RUN_CONTROL& control = *run.control;
-    if (requested(control.pause_request) && !requested(control.stop_request)) {
-        const held_run held(control.held_runs);
-        while (requested(control.pause_request) && !requested(control.stop_request))
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return requested(control.stop_request);
 }
 
 void move_input_clock(TranscodeRun& run, const InputStreamState& ist, int64_t delta) {
@@ -203,10 +167,9 @@ void move_input_clock(TranscodeRun& run, const InputStreamState& ist, int64_t de
         other.is_start = true;
         if (&other == &ist)
             continue;
-        // The decoder thread waits for the loop after such a picture (it reads no further
-        // packet meanwhile), so this is the time its next packet of `other` is compared with.
-        if (other.reading.next_dts != UNKNOWN_TIME)
-            other.reading.next_dts += delta;
+        // The decoder stage reads no further packet before the loop is done with such a
+        // picture, so its next packet of `other` is compared with the moved time.
+        run.scheduler->clock().move(file.first_stream + s, delta);
         if (other.next_pts != UNKNOWN_TIME)
             other.next_pts += delta;
     }
@@ -216,16 +179,14 @@ void run_packet_loop(TranscodeRun& run) {
     _JOB_BLOCK* job = run.job;
     SourceEvent event;
     for (;;) {
-        if (stop_requested(run)) {
+        if (run.signals.wait_while_paused()) {
             job->error_code = RESULT_CANCELLED;
             break;
         }
         // The choice of an input and the size limit look at what was written; otherwise
-        // the encoders' threads go on while the loop reads.
-        if (run.encoder_threads)
-            run.encoder_threads->write_returned(job->file_size_limit != 0 ||
-                                                run.input_files.size() > 1);
-        if (run.write_failed)
+        // the encoders go on while the loop reads.
+        run.scheduler->write_returned(job->file_size_limit != 0 || run.input_files.size() > 1);
+        if (run.writer.failed())
             break;
         // The input whose output lags most is read, so that the output streams advance
         // together: the muxer interleaves from short queues, and the limits cut every stream
@@ -252,15 +213,10 @@ void run_packet_loop(TranscodeRun& run) {
         if (job->file_size_limit != 0 && !pipeline_fits_size_limit(run))
             break;
 
-        event = SourceEvent{};
-        if (run.source_reader) {
-            // Without an event the decoder thread stopped for the stop request.
-            if (!run.source_reader->next(event)) {
-                job->error_code = RESULT_CANCELLED;
-                break;
-            }
-        } else {
-            read_source_event(run, chosen_file, event, nullptr);
+        // Without an event the decoder stage stopped for the stop request.
+        if (!run.scheduler->next_event(chosen_file, event)) {
+            job->error_code = RESULT_CANCELLED;
+            break;
         }
         if (take_source_event(run, event) < 0 || event.end_of_input)
             continue;

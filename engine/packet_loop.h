@@ -12,9 +12,6 @@ struct InputStreamState;
 void run_packet_loop(TranscodeRun& run);
 void flush_encoders(TranscodeRun& run);
 
-// Holds the run while it is paused; true when it must stop.
-bool stop_requested(const TranscodeRun& run);
-
 // Seconds of the input clock an output stream follows.
 double sync_time(const TranscodeRun& run, const InputStreamState& ist);
 

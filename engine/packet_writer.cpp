@@ -1,5 +1,7 @@
 #include "packet_writer.h"
 
+#include "run_signals.h"
+#include "scheduler.h"
 #include "transcode_state.h"
 
 extern "C" {
@@ -19,30 +21,14 @@ constexpr int64_t CONTAINER_BYTES_PER_PACKET = 32;
 
 // Quality statistics: u32 quality, u8 picture type, u8 error count, u16 reserved, then
 // u64 squared errors of Y, U, V (and one unused).
-void keep_picture_error(OutputStreamState& ost, const AVPacket* packet) {
+void keep_picture_error(WrittenStream& written, const AVPacket* packet) {
     size_t size = 0;
     const uint8_t* stats = av_packet_get_side_data(packet, AV_PKT_DATA_QUALITY_STATS, &size);
     if (!stats || size < 8)
         return;
     const int errors = stats[5];
     for (int i = 0; i < 3 && i < errors && 8 + 8 * (i + 1) <= static_cast<int>(size); ++i)
-        ost.picture_error[i] = AV_RL64(stats + 8 + 8 * i);
-}
-
-// Whether the packet still fits under the size limit of the first output file. Once one
-// does not, nothing more is written, so all streams end together.
-bool fits_size_limit(TranscodeRun& run, const OutputStreamState& ost, const AVPacket* packet) {
-    if (run.size_limit_reached)
-        return false;
-    if (run.job->file_size_limit == 0 || ost.file_index != 0)
-        return true;
-    if (output_size_estimate(run, packet->size, 1) <= size_limit(run)) {
-        run.payload_handed += packet->size;
-        ++run.packets_handed;
-        return true;
-    }
-    run.size_limit_reached = true;
-    return false;
+        written.picture_error[i] = AV_RL64(stats + 8 + 8 * i);
 }
 
 // Seconds of a packet's decoding time (its presentation time when it has none).
@@ -52,20 +38,42 @@ double decoding_time(const AVStream* stream, const AVPacket* packet) {
                                   : static_cast<double>(time) * av_q2d(stream->time_base);
 }
 
-void write_packet(TranscodeRun& run, const OutputStreamState& ost, AVPacket* packet) {
-    if (run.write_failed)
+} // namespace
+
+PacketWriter::PacketWriter(_JOB_BLOCK* job, const RunSignals& signals,
+                           std::vector<OutputStreamState>& streams)
+    : job_(job), signals_(signals), streams_(streams) {}
+
+// Whether the packet still fits under the size limit of the first output file. Once one
+// does not, nothing more is written, so all streams end together.
+bool PacketWriter::fits_size_limit(const OutputStreamState& ost, const AVPacket* packet) {
+    if (size_limit_reached_)
+        return false;
+    if (job_->file_size_limit == 0 || ost.file_index != 0)
+        return true;
+    if (output_size_estimate(packet->size, 1) <= size_limit()) {
+        payload_handed_ += packet->size;
+        ++packets_handed_;
+        return true;
+    }
+    size_limit_reached_ = true;
+    return false;
+}
+
+void PacketWriter::write_packet(const OutputStreamState& ost, AVPacket* packet) {
+    if (write_failed_)
         return;
-    AVFormatContext* container = run.output_container(ost);
+    AVFormatContext* container = job_->output_files[ost.file_index]->container.get();
     // A packet the muxer refuses (a time out of order) only goes missing; a failed write of
     // the file ends the job, and so does a packet the format cannot hold at all (RealMedia
     // over 64 KiB): every later one of its size would go missing too.
     const int written = av_interleaved_write_frame(container, packet);
     if (written >= 0)
-        ++run.packets_written;
+        ++packets_written_;
     if (container->pb && container->pb->error < 0)
-        note_write_failure(run, container->pb->error);
+        note_failure(container->pb->error);
     else if (written == AVERROR_PATCHWELCOME)
-        note_write_failure(run, written);
+        note_failure(written);
 }
 
 // Under a size limit the streams must end together, but an encoder may hold a second or
@@ -74,81 +82,65 @@ void write_packet(TranscodeRun& run, const OutputStreamState& ost, AVPacket* pac
 // of the file has taken packets up to its time too (or has returned its last one): at the
 // end, what still waits after the time the limit cut a stream at is dropped. The wait is
 // bounded by TIMESTAMP_JUMP_LIMIT of packets, as long as a stream's times may pause.
-bool may_write(const TranscodeRun& run, const OutputStreamState& ost) {
-    const double time = ost.held_back.front().time;
-    if (time >= run.size_cut_time)
+bool PacketWriter::may_write(const OutputStreamState& ost) const {
+    const double time = ost.written.held_back.front().time;
+    if (time >= size_cut_time_)
         return false;
-    if (ost.held_back.back().time - time > static_cast<double>(TIMESTAMP_JUMP_LIMIT) / AV_TIME_BASE)
+    if (ost.written.held_back.back().time - time >
+        static_cast<double>(TIMESTAMP_JUMP_LIMIT) / AV_TIME_BASE)
         return true;
-    for (const OutputStreamState& other : run.output_streams)
-        if (&other != &ost && other.file_index == 0 && other.encoding_needed && !other.drained &&
-            other.taken_end < time)
+    for (const OutputStreamState& other : streams_)
+        if (&other != &ost && other.file_index == 0 && other.encoding_needed &&
+            !other.written.drained && other.written.taken_end < time)
             return false;
     return true;
 }
 
-void write_safe_packets(TranscodeRun& run) {
+void PacketWriter::write_safe_packets() {
     for (bool wrote = true; wrote;) {
         wrote = false;
-        for (OutputStreamState& ost : run.output_streams)
-            for (; !ost.held_back.empty() && may_write(run, ost); ost.held_back.pop_front()) {
-                write_packet(run, ost, ost.held_back.front().packet.get());
+        for (OutputStreamState& ost : streams_)
+            for (; !ost.written.held_back.empty() && may_write(ost);
+                 ost.written.held_back.pop_front()) {
+                write_packet(ost, ost.written.held_back.front().packet.get());
                 wrote = true;
             }
     }
 }
 
-} // namespace
-
-int64_t output_size_estimate(TranscodeRun& run, int64_t more_bytes, int64_t more_packets) {
-    const AVFormatContext* container = run.job->output_files[0]->container.get();
+int64_t PacketWriter::output_size_estimate(int64_t more_bytes, int64_t more_packets) {
+    const AVFormatContext* container = job_->output_files[0]->container.get();
     const int64_t position = container->pb ? avio_tell(container->pb) : 0;
-    if (run.header_size < 0)
-        run.header_size = position; // nothing is handed to the muxer before the first check
-    const int64_t bytes = run.payload_handed + more_bytes;
-    const int64_t packets = run.packets_handed + more_packets;
+    if (header_size_ < 0)
+        header_size_ = position; // nothing is handed to the muxer before the first check
+    const int64_t bytes = payload_handed_ + more_bytes;
+    const int64_t packets = packets_handed_ + more_packets;
     const int64_t estimate =
-        run.header_size + bytes + bytes / CONTAINER_SHARE + packets * CONTAINER_BYTES_PER_PACKET;
+        header_size_ + bytes + bytes / CONTAINER_SHARE + packets * CONTAINER_BYTES_PER_PACKET;
     return std::max(position + more_bytes, estimate);
 }
 
-int64_t size_limit(const TranscodeRun& run) {
-    return static_cast<int64_t>(run.job->file_size_limit) * 1024;
+int64_t PacketWriter::size_limit() const {
+    return static_cast<int64_t>(job_->file_size_limit) * 1024;
 }
 
-EncodedPackets encode_frame(OutputStreamState& ost, const AVFrame* frame) {
-    EncodedPackets result;
-    AVCodecContext* encoder = ost.encoder();
-    if (avcodec_send_frame(encoder, frame) < 0)
-        return result;
-    result.sent = true;
-    for (;;) {
-        PacketPtr packet(av_packet_alloc());
-        if (!packet || avcodec_receive_packet(encoder, packet.get()) < 0)
-            break;
-        if (ost.pass_log && encoder->stats_out)
-            std::fputs(encoder->stats_out, ost.pass_log.get());
-        result.packets.push_back(std::move(packet));
-    }
-    return result;
-}
-
-void write_encoded(TranscodeRun& run, OutputStreamState& ost, bool flush, EncodedPackets& result) {
+void PacketWriter::write_encoded(OutputStreamState& ost, EncodedPackets& result) {
     if (!result.sent)
         return;
+    const bool flush = result.flush;
     if (!flush)
-        ++ost.frames_sent;
+        ++ost.written.frames_sent;
     AVCodecContext* encoder = ost.encoder();
     AVStream* stream = ost.output->stream;
     const bool video = encoder->codec_type == AVMEDIA_TYPE_VIDEO;
-    const bool limited = run.job->file_size_limit != 0 && ost.file_index == 0;
+    const bool limited = job_->file_size_limit != 0 && ost.file_index == 0;
     for (PacketPtr& received : result.packets) {
-        if (run.write_failed)
+        if (write_failed_)
             break;
         AVPacket* packet = received.get();
-        ++ost.packets_received;
+        ++ost.written.packets_received;
         if (video) {
-            keep_picture_error(ost, packet);
+            keep_picture_error(ost.written, packet);
             if (packet->duration == 0)
                 packet->duration = 1; // one frame: the encoder time base is the frame period
         }
@@ -159,67 +151,61 @@ void write_encoded(TranscodeRun& run, OutputStreamState& ost, bool flush, Encode
             packet->dts += ost.timestamp_shift;
         av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
         const double time = decoding_time(stream, packet);
-        if (!fits_size_limit(run, ost, packet)) {
+        if (!fits_size_limit(ost, packet)) {
             // Without even its first packet the stream is not in the file at all: the
             // little the others have before it is no conversion either.
-            run.size_cut_time =
-                std::min(run.size_cut_time, ost.taken_end == -INFINITY ? -INFINITY : time);
+            size_cut_time_ =
+                std::min(size_cut_time_, ost.written.taken_end == -INFINITY ? -INFINITY : time);
             continue;
         }
         if (packet->pts != AV_NOPTS_VALUE)
-            ost.written_end = std::max(ost.written_end, packet->pts + packet->duration);
-        ost.bytes_handed += packet->size;
-        (video ? run.job->video_size : run.job->audio_size) += packet->size;
+            ost.written.end = std::max(ost.written.end, packet->pts + packet->duration);
+        ost.written.bytes_handed += packet->size;
+        (video ? job_->video_size : job_->audio_size) += packet->size;
         if (!limited) {
-            write_packet(run, ost, packet);
+            write_packet(ost, packet);
             continue;
         }
-        ost.taken_end =
-            std::max(ost.taken_end, time + packet->duration * av_q2d(stream->time_base));
-        ost.held_back.push_back({std::move(received), time});
+        ost.written.taken_end =
+            std::max(ost.written.taken_end, time + packet->duration * av_q2d(stream->time_base));
+        ost.written.held_back.push_back({std::move(received), time});
     }
     if (flush)
-        ost.drained = true;
+        ost.written.drained = true;
     if (limited)
-        write_safe_packets(run);
+        write_safe_packets();
 }
 
-void write_held_packets(TranscodeRun& run) {
-    for (OutputStreamState& ost : run.output_streams)
-        for (; !ost.held_back.empty(); ost.held_back.pop_front()) {
-            AVPacket* packet = ost.held_back.front().packet.get();
-            if (ost.held_back.front().time < run.size_cut_time)
-                write_packet(run, ost, packet);
+void PacketWriter::write_held_packets() {
+    for (OutputStreamState& ost : streams_)
+        for (; !ost.written.held_back.empty(); ost.written.held_back.pop_front()) {
+            AVPacket* packet = ost.written.held_back.front().packet.get();
+            if (ost.written.held_back.front().time < size_cut_time_)
+                write_packet(ost, packet);
             else
-                (ost.encoder()->codec_type == AVMEDIA_TYPE_VIDEO ? run.job->video_size
-                                                                 : run.job->audio_size) -=
+                (ost.encoder()->codec_type == AVMEDIA_TYPE_VIDEO ? job_->video_size
+                                                                 : job_->audio_size) -=
                     packet->size;
         }
 }
 
 void encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* frame) {
-    if (ost.flushed || run.write_failed)
+    if (ost.flushed || run.writer.failed())
         return;
     if (!frame)
         ost.flushed = true;
-    if (run.encoder_threads) {
-        run.encoder_threads->hand_over(ost, frame);
-        return;
-    }
-    EncodedPackets result = encode_frame(ost, frame);
-    write_encoded(run, ost, !frame, result);
+    run.scheduler->hand_over(ost, frame);
 }
 
-void note_write_failure(TranscodeRun& run, int error) {
-    if (error >= 0 || run.write_failed)
+void PacketWriter::note_failure(int error) {
+    if (error >= 0 || write_failed_)
         return;
-    run.write_failed = true;
-    _JOB_BLOCK* job = run.job;
+    write_failed_ = true;
+    _JOB_BLOCK* job = job_;
     if (job->error_code != RESULT_SUCCESS && job->error_code != RESULT_CANCELLED)
         return;
     // A write the stop broke off (one blocked on a pipe nobody reads) is part of the stop.
-    const std::atomic<uint8_t>* stop = run.control->stop_request;
-    if (error == AVERROR_EXIT && stop && *stop == 1) {
+    if (error == AVERROR_EXIT && signals_.stop_requested()) {
         job->error_code = RESULT_CANCELLED;
         return;
     }

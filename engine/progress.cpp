@@ -48,15 +48,15 @@ _PROGRESS_FIGURES collect_figures(const TranscodeRun& run, bool is_last) {
         const AVCodecContext* encoder = ost.encoder();
         if (encoder && encoder->codec_type == AVMEDIA_TYPE_VIDEO && !figures.video) {
             _PROGRESS_VIDEO video;
-            video.frame_number = ost.frame_number;
+            video.frame_number = ost.picture.frame_number;
             video.psnr = encoder->flags & AV_CODEC_FLAG_PSNR;
             for (int i = 0; i < 3; ++i)
-                video.error[i] = is_last ? encoder->error[i] : ost.picture_error[i];
+                video.error[i] = is_last ? encoder->error[i] : ost.written.picture_error[i];
             video.width = encoder->width;
             video.height = encoder->height;
             figures.video = video;
         }
-        figures.stream_times.push_back(static_cast<double>(ost.written_end) *
+        figures.stream_times.push_back(static_cast<double>(ost.written.end) *
                                        av_q2d(ost.output->stream->time_base));
     }
     return figures;

@@ -1,21 +1,21 @@
 #pragma once
 
-// Reading and decoding the source: the packet loop takes what each packet of the source gave
-// as one event. On the run's thread the loop reads each event when it wants it; with the
-// decoder thread the source is read and decoded ahead of the loop (a picture and the sound
-// that goes with it), and the loop takes the same events in the same order, so every rule of
-// the loop sees what it saw on one thread.
+// The decoder stage: reads the source, mends its timestamp jumps and decodes each packet an
+// output uses into one event for the packet loop. Run on the loop's thread it reads an event
+// each time the loop asks; on a thread of its own it reads one picture (and the sound that
+// goes with it) ahead of the loop. Either way the loop takes the same events in the same
+// order, so every rule of the loop sees what it sees on one thread.
 
 #include "ffmpeg_ptr.h"
+#include "stage_queue.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
-#include <thread>
+#include <optional>
 #include <vector>
 
 struct TranscodeRun;
+class InputClock;
+class RunSignals;
 
 // A decoded frame, with what the loop needs of the moment it came out of the decoder.
 struct DecodedFrame {
@@ -36,55 +36,70 @@ struct SourceEvent {
     int64_t packets_sent = 0;     // the stream's counts after this packet
     int64_t frames_received = 0;
     std::vector<DecodedFrame> frames;
-    bool abandoned = false; // the loop ended while the packet was being read
 };
 
-class SourceReader;
+// Room for events read ahead: one picture (each held picture is memory, and the decoder's
+// own threads hold a few more), and the sound that goes with it.
+class EventRoom {
+public:
+    bool has_room() const;
+    void added(const SourceEvent& event);
+    void removed(const SourceEvent& event);
 
-// Reads the next packet of `input_file` that an output uses, mends a timestamp jump and
-// decodes it into `event`. `reader` is the decoder thread when it is the one reading.
-void read_source_event(TranscodeRun& run, int input_file, SourceEvent& event, SourceReader* reader);
-// Everything the stream's decoder still holds, drained with the flush.
-void drain_at_end(TranscodeRun& run, int input_index, std::vector<DecodedFrame>& frames);
+private:
+    int pictures_ = 0;
+    int frames_ = 0;
+    int events_ = 0;
+};
+
+using EventQueue = StageQueue<SourceEvent, EventRoom>;
 
 class SourceReader {
 public:
-    // Starts the decoder thread on the run's one input.
-    explicit SourceReader(TranscodeRun& run);
-    // Ends reading (finish() first when the loop has ended) and joins the thread.
-    ~SourceReader();
-    SourceReader(const SourceReader&) = delete;
-    SourceReader& operator=(const SourceReader&) = delete;
+    SourceReader(const TranscodeRun& run, InputClock& clock, const RunSignals& signals);
 
-    // The next event, once the loop is done with the one before; false when the thread
-    // stopped reading for the user's stop request.
-    bool next(SourceEvent& event);
-    // The loop has ended: stops reading and flushes the decoders. `held` gets, per input
-    // stream, what the decoders held after the last event the loop took, in their order:
-    // the pictures and sound the loop's flush passes on.
-    void finish(std::vector<std::vector<DecodedFrame>>& held);
-    // Called by the decoder thread: waits until the loop has taken every event read so far,
-    // when the next step reads what the loop may still change. False when the loop ended.
-    bool wait_for_loop();
+    struct Outcome {
+        bool queued = false; // false: the loop has ended, the event was not read or not queued
+        bool end_of_input = false;
+        bool may_move_clock = false; // the loop may move the input's clock on its picture
+    };
+    // Reads the next packet of `input_file` that an output uses, mends a timestamp jump and
+    // decodes it into an event on `events`.
+    Outcome read_one(int input_file, EventQueue& events);
+    // Reads the run's one input into `events` until its end, the stop or the loop's end, each
+    // next packet once the queue has room, and closes the queue.
+    void read_ahead(EventQueue& events);
+    // Once reading has ended: the event read but not queued, if any, and then what each
+    // decoder still holds, per input stream; what the loop's flush may pass on.
+    void drain_decoders(std::vector<std::vector<DecodedFrame>>& held);
 
 private:
-    void read();
-    bool has_room() const;
+    struct Reading { // per input stream
+        int64_t packets_sent = 0;
+        int64_t frames_received = 0;
+        int64_t last_picture = AV_NOPTS_VALUE; // us, of the last picture passed on
+    };
+    struct Jumps {              // per input file
+        int64_t correction = 0; // us added to its packets' times by the timestamp-jump rule
+        int64_t last = 0;       // us, of the last jump mended
+        int64_t last_dts = AV_NOPTS_VALUE; // us, of the last packet read, as corrected
+    };
+
+    void read_event(int input_file, SourceEvent& event);
+    bool mend_timestamp_jump(int input_index, AVPacket* packet, SourceEvent& event);
+    void decode_packet(int input_index, const AVPacket* packet, SourceEvent& event);
+    bool drain_decoder(int input_index, std::vector<DecodedFrame>& frames);
+    bool reads_on_after(const AVFormatContext* input, int error) const;
     bool picture_may_move_clock(const SourceEvent& event);
 
-    TranscodeRun& run_;
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::deque<SourceEvent> queue_;
-    int pictures_queued_ = 0;
-    int frames_queued_ = 0;
-    int64_t read_events_ = 0;  // put in the queue
-    int64_t taken_events_ = 0; // given to the loop
-    int64_t done_events_ = 0;  // the loop is done with them
-    bool reading_ended_ = false;
-    bool loop_ended_ = false;
-    bool flushed_ = false;
-    std::vector<std::vector<DecodedFrame>> flushed_frames_; // per input stream
+    const TranscodeRun& run_;
+    InputClock& clock_;
+    const RunSignals& signals_;
+    PacketPtr packet_{av_packet_alloc()};
+    std::vector<int64_t> next_dts_; // per input stream, us, where its decoding times are going
+    std::vector<Reading> reading_;
+    std::vector<Jumps> jumps_;
     std::vector<int64_t> clock_margin_; // per input stream, us; see picture_may_move_clock
-    std::thread thread_;                // last: starts once everything above is set
+    int64_t events_read_ = 0;           // queued
+    std::optional<SourceEvent> unqueued_;
 };

@@ -42,14 +42,14 @@ double source_length(const TranscodeRun& run) {
 // Encodes the held picture as every frame that starts before `end` (output seconds), up
 // to the duration limit.
 void show_still_until(TranscodeRun& run, OutputStreamState& ost, double end) {
-    if (!ost.still_picture)
+    if (!ost.picture.still_picture)
         return;
     const AVCodecContext* encoder = ost.encoder();
     const auto frames = static_cast<int64_t>(std::ceil(end / av_q2d(encoder->time_base) - 1e-6));
     const int64_t count = std::min(frames - ost.sync_opts, frames_left(run.job, ost));
     if (count <= 0)
         return;
-    AVFrame* frame = encoder_picture(run, ost, ost.still_picture.get());
+    AVFrame* frame = encoder_picture(run, ost, ost.picture.still_picture.get());
     if (!frame)
         return;
     frame->interlaced_frame = 0;
@@ -65,8 +65,8 @@ void hold_still_picture(TranscodeRun& run, int input_index, const AVFrame* pictu
     for (OutputStreamState& ost : run.output_streams) {
         if (ost.source != input_index)
             continue;
-        if (!hold_reference(ost.still_picture, picture)) {
-            ost.still_picture.reset();
+        if (!hold_reference(ost.picture.still_picture, picture)) {
+            ost.picture.still_picture.reset();
             continue;
         }
         // A picture that comes after some sound covers that sound too.

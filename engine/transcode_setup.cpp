@@ -1,6 +1,7 @@
 #include "transcode_setup.h"
 
 #include "audio_path.h"
+#include "codec_log.h"
 #include "encoder_fields.h"
 #include "packet_writer.h"
 #include "source_metadata.h"
@@ -17,6 +18,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -114,20 +116,20 @@ void decide_picture_path(const _JOB_BLOCK* job, OutputStreamState& ost,
     // Cropping or padding alone only when the other is not asked for as well.
     if (no_pad && w - job->crop_left - job->crop_right == W &&
         h - job->crop_top - job->crop_bottom == H) {
-        ost.video_crop = true;
-        ost.crop_top = job->crop_top;
-        ost.crop_left = job->crop_left;
+        ost.picture.video_crop = true;
+        ost.picture.crop_top = job->crop_top;
+        ost.picture.crop_left = job->crop_left;
         return;
     }
-    ost.pad_top = job->pad_top;
-    ost.pad_bottom = job->pad_bottom;
-    ost.pad_left = job->pad_left;
-    ost.pad_right = job->pad_right;
+    ost.picture.pad_top = job->pad_top;
+    ost.picture.pad_bottom = job->pad_bottom;
+    ost.picture.pad_left = job->pad_left;
+    ost.picture.pad_right = job->pad_right;
     if (no_crop && w + job->pad_left + job->pad_right == W &&
         h + job->pad_top + job->pad_bottom == H)
-        ost.video_pad = true;
+        ost.picture.video_pad = true;
     else
-        ost.video_resample = true;
+        ost.picture.video_resample = true;
 }
 
 bool is_downmixing_decoder(AVCodecID id) {
@@ -144,12 +146,12 @@ void decide_sound_path(OutputStreamState& ost, InputStreamState& ist, const char
     const bool same_channels = source->ch_layout.nb_channels == out_channels;
     *downmix = nullptr;
     if (same_channels) {
-        ost.audio_resample = !same_rate;
+        ost.sound.audio_resample = !same_rate;
     } else if (is_downmixing_decoder(source->codec_id) && out_channels <= 2) {
         *downmix = out_channels == 1 ? "mono" : "stereo";
-        ost.audio_resample = !same_rate;
+        ost.sound.audio_resample = !same_rate;
     } else {
-        ost.audio_resample = true;
+        ost.sound.audio_resample = true;
     }
 }
 
@@ -220,11 +222,21 @@ CodecContextPtr fresh_audio_encoder(const AVCodecParameters* parameters, const A
     return fresh;
 }
 
+// Tags the context's lines in the codec log with its role and stream, so that two codecs of
+// one kind are told apart: "video encoder libx264 #0", "audio decoder aac #1".
+void name_in_codec_log(const AVCodecContext* context, const char* role, const std::string& stream) {
+    const char* type = av_get_media_type_string(context->codec_type);
+    name_codec_log_object(context, std::string(type ? type : "data") + " " + role + " " +
+                                       (context->codec ? context->codec->name : "none") + " #" +
+                                       stream);
+}
+
 // The Vorbis and MP2 encoders refuse a bit rate above what they can spend on the sound
 // (224 kbit/s of the Ogg and MP2 profiles is too much for 22050 Hz): they get the highest
 // lower rate they take.
-int open_encoder(_OUTPUT_STREAM* output) {
+int open_encoder(_OUTPUT_STREAM* output, const std::string& stream) {
     AVCodecContext* encoder = output->encoder_context.get();
+    name_in_codec_log(encoder, "encoder", stream);
     const bool may_lower =
         (encoder->codec_id == AV_CODEC_ID_VORBIS || encoder->codec_id == AV_CODEC_ID_MP2) &&
         encoder->bit_rate > 0 && !(encoder->flags & AV_CODEC_FLAG_QSCALE);
@@ -246,6 +258,7 @@ int open_encoder(_OUTPUT_STREAM* output) {
         if (!fresh)
             return result;
         fresh->bit_rate = rate;
+        name_in_codec_log(fresh.get(), "encoder", stream);
         output->encoder_context = std::move(fresh);
         result = avcodec_open2(output->encoder_context.get(), output->encoder, nullptr);
         if (result >= 0) {
@@ -362,7 +375,7 @@ bool open_encoders(TranscodeRun& run) {
             fit_picture_size(run.job, encoder);
             keep_field_order(encoder, run.input_streams[ost.source]);
         }
-        if (open_encoder(output) < 0) {
+        if (open_encoder(output, std::to_string(ost.stream_index)) < 0) {
             run.job->error_code = RESULT_ENCODER_OPEN;
             return false;
         }
@@ -394,6 +407,10 @@ bool open_decoders(TranscodeRun& run, const std::vector<const char*>& downmix) {
             run.job->error_code = RESULT_DECODER_OPEN;
             return false;
         }
+        name_in_codec_log(context, "decoder",
+                          ist.file_index == 0 ? std::to_string(ist.stream_index)
+                                              : std::to_string(ist.file_index) + ":" +
+                                                    std::to_string(ist.stream_index));
         const bool video = context->codec_type == AVMEDIA_TYPE_VIDEO;
         copy_job_decoder_options(run.job, context,
                                  video ? AV_OPT_FLAG_VIDEO_PARAM : AV_OPT_FLAG_AUDIO_PARAM);
@@ -438,7 +455,7 @@ bool write_headers(TranscodeRun& run) {
         AVFormatContext* container = output.container.get();
         if (avformat_write_header(container, nullptr) < 0) {
             if (container->pb && container->pb->error < 0)
-                note_write_failure(run, container->pb->error);
+                run.writer.note_failure(container->pb->error);
             else
                 run.job->error_code = RESULT_WRITE_HEADER;
             return false;

@@ -3,8 +3,9 @@
 // The tables of one conversion run, which every stage of the run works on: made when
 // `run_transcode` starts, gone when it ends. Types only; the stages are in their own files.
 
-#include "encoder_threads.h"
-#include "source_reader.h"
+#include "encoder_stage.h"
+#include "packet_writer.h"
+#include "run_signals.h"
 #include "transcoder.h"
 
 #include <array>
@@ -24,11 +25,8 @@ constexpr int64_t TIMESTAMP_JUMP_LIMIT = 10 * AV_TIME_BASE;
 
 struct InputFileState {
     bool eof_reached = false;
-    int first_stream = 0;            // in the input stream table
-    int stream_count = 0;            // streams appearing later are ignored
-    int64_t jump_correction = 0;     // us added to its packets' times by the timestamp-jump rule
-    int64_t last_jump = 0;           // us, of the last jump mended
-    int64_t last_dts = UNKNOWN_TIME; // us, of the last packet read, as corrected
+    int first_stream = 0; // in the input stream table
+    int stream_count = 0; // streams appearing later are ignored
 };
 
 struct InputStreamState {
@@ -41,19 +39,11 @@ struct InputStreamState {
     int64_t pts = 0;                 // us, of the data being processed
     int64_t next_pts = UNKNOWN_TIME; // us
     bool is_start = true;
-    int64_t packets_sent = 0; // to the decoder: with the pictures received, what it holds
-    int64_t frames_received = 0;
-    // The reading side's own figures (the run's thread, or the decoder thread): the loop's
-    // copies above are those of the packets it has taken.
-    struct {
-        int64_t next_dts = UNKNOWN_TIME; // us, where the packets' decoding times are going
-        int64_t packets_sent = 0;
-        int64_t frames_received = 0;
-        int64_t last_picture = UNKNOWN_TIME; // us, of the last picture passed on
-    } reading;
-    int quality = 0;       // of the last decoded picture
-    FramePtr deinterlaced; // made once, when the job deinterlaces
-    FramePtr from_start;   // the part of decoded sound at and after the start offset
+    int64_t packets_sent = 0;    // to the decoder: with the pictures received, what it holds
+    int64_t frames_received = 0; // as of the last event the loop took
+    int quality = 0;             // of the last decoded picture
+    FramePtr deinterlaced;       // made once, when the job deinterlaces
+    FramePtr from_start;         // the part of decoded sound at and after the start offset
 };
 
 struct HeldPacket {
@@ -61,21 +51,9 @@ struct HeldPacket {
     double time = 0;  // s, of its decoding
 };
 
-struct FileClose {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-
-struct OutputStreamState {
-    int file_index = 0;
-    int stream_index = 0;
-    _OUTPUT_STREAM* output = nullptr; // the container's stream and its encoder
-    int source = -1;
-    int sync_source = -1;
-    bool encoding_needed = false;
-    int frame_number = 0;
-    int64_t sync_opts = 0;   // encoder time-base units: frames or samples
-    int64_t written_end = 0; // end of the last written packet, stream time base
-    bool flushed = false;
+// An output stream as the packet writer has written it; only the writer changes it.
+struct WrittenStream {
+    int64_t end = 0;         // of the last written packet, stream time base
     int64_t frames_sent = 0; // to the encoder: with the packets received, what it holds
     int64_t packets_received = 0;
     int64_t bytes_handed = 0; // of its packets, to the muxer
@@ -84,11 +62,12 @@ struct OutputStreamState {
     // packet taken under the limit.
     std::deque<HeldPacket> held_back;
     double taken_end = -INFINITY;
-    bool drained = false; // the encoder has returned its last packet
-    // Added to the times of every packet, in encoder time-base units.
-    int64_t timestamp_shift = 0;
+    bool drained = false;                       // the encoder has returned its last packet
+    std::array<uint64_t, 3> picture_error = {}; // squared error of the last coded picture
+};
 
-    // Picture path.
+// The picture path's own state of a video stream: what set-up decided, and its pictures.
+struct PicturePath {
     bool video_resample = false;
     bool video_crop = false;
     int crop_top = 0;
@@ -98,18 +77,20 @@ struct OutputStreamState {
     int pad_bottom = 0;
     int pad_left = 0;
     int pad_right = 0;
-    SwsContextPtr scaler;                       // crop + scale (+ format) into temp_picture
-    SwsContextPtr format_converter;             // into the encoder's pixel format
-    FramePtr temp_picture;                      // planar 4:2:0 at the output size
-    FramePtr encoder_picture;                   // in the encoder's pixel format when it differs
-    FramePtr inner_view;                        // temp_picture inside its pad bands
-    FramePtr cropped_view;                      // a reference moved to the crop origin
-    FramePtr still_picture;                     // a cover picture, shown while the sound lasts
-    std::array<uint64_t, 3> picture_error = {}; // squared error of the last coded picture
-    FramePtr last_picture;                      // as last given to the encoder, for repeats
-    double last_picture_end = -1;               // output clock s, -1 unknown
+    SwsContextPtr scaler;           // crop + scale (+ format) into temp_picture
+    SwsContextPtr format_converter; // into the encoder's pixel format
+    FramePtr temp_picture;          // planar 4:2:0 at the output size
+    FramePtr encoder_picture;       // in the encoder's pixel format when it differs
+    FramePtr inner_view;            // temp_picture inside its pad bands
+    FramePtr cropped_view;          // a reference moved to the crop origin
+    FramePtr still_picture;         // a cover picture, shown while the sound lasts
+    FramePtr last_picture;          // as last given to the encoder, for repeats
+    double last_picture_end = -1;   // output clock s, -1 unknown
+    int frame_number = 0;           // frames given to the encoder
+};
 
-    // Sound path.
+// The sound path's own state of an audio stream.
+struct SoundPath {
     bool audio_resample = false; // rate or channels change in the resampler
     SwrContextPtr resampler;
     AVChannelLayout resampler_layout = {}; // input side the resampler was made for
@@ -120,42 +101,49 @@ struct OutputStreamState {
     FramePtr audio_frame; // one encoder frame
     int64_t next_audio_pts = UNKNOWN_TIME;
 
-    // Two-pass statistics.
+    SoundPath() = default;
+    SoundPath(SoundPath&&) = default;
+    SoundPath& operator=(SoundPath&&) = default;
+    ~SoundPath() { av_channel_layout_uninit(&resampler_layout); }
+};
+
+struct OutputStreamState {
+    int file_index = 0;
+    int stream_index = 0;
+    _OUTPUT_STREAM* output = nullptr; // the container's stream and its encoder
+    int source = -1;
+    int sync_source = -1;
+    bool encoding_needed = false;
+    int64_t sync_opts = 0; // the path's next frame or sample, in encoder time-base units
+    bool flushed = false;  // the flush has been handed to the encoder
+    WrittenStream written;
+    // Added to the times of every packet, in encoder time-base units.
+    int64_t timestamp_shift = 0;
+
+    PicturePath picture; // a video stream's
+    SoundPath sound;     // an audio stream's
+    // Two-pass statistics; the first pass's log goes to the stream's encoder stage.
     std::unique_ptr<FILE, FileClose> pass_log;
     std::string stats_in;
-
-    OutputStreamState() = default;
-    OutputStreamState(OutputStreamState&&) = default;
-    OutputStreamState& operator=(OutputStreamState&&) = default;
-    ~OutputStreamState() { av_channel_layout_uninit(&resampler_layout); }
 
     AVCodecContext* encoder() const { return output->encoder_context.get(); }
 };
 
+class Scheduler;
+
 struct TranscodeRun {
+    TranscodeRun(_JOB_BLOCK* run_job, const _RUN_CONTROL& run_control)
+        : job(run_job), control(&run_control), signals(run_control) {}
+
     _JOB_BLOCK* job = nullptr;
     const _RUN_CONTROL* control = nullptr;
+    RunSignals signals;
     std::vector<InputFileState> input_files;
     std::vector<InputStreamState> input_streams;
     std::vector<OutputStreamState> output_streams;
-    PacketPtr packet{av_packet_alloc()}; // read from an input
-    // Size limit: the first output's header, the packets handed to its muxer (written or
-    // held for interleaving), and whether a packet that would have passed the limit ended
-    // the writing.
-    int64_t header_size = -1;
-    int64_t payload_handed = 0;
-    int64_t packets_handed = 0;
-    bool size_limit_reached = false;
-    double size_cut_time = INFINITY; // s, of the first packet the limit refused
-    int64_t last_report_time = -1;   // us, of the last progress report; -1 before the first try
-    bool write_failed = false;       // an output could not be written: the run ends
-    int64_t packets_written = 0;
-    // With a thread count other than 1 the encoders work on threads of their own; null:
-    // everything on the run's thread.
-    std::unique_ptr<EncoderThreads> encoder_threads;
-    // With a thread count other than 1 and one source file, the source is read and decoded
-    // on a thread of its own, ahead of the loop; null: on the run's thread.
-    std::unique_ptr<SourceReader> source_reader;
+    PacketWriter writer{job, signals, output_streams};
+    int64_t last_report_time = -1;  // us, of the last progress report; -1 before the first try
+    Scheduler* scheduler = nullptr; // the run's stages, while the loop and the flush run
 
     AVFormatContext* output_container(const OutputStreamState& ost) const {
         return job->output_files[ost.file_index]->container.get();

@@ -1,9 +1,9 @@
 #pragma once
 
 // One conversion run of a job, once its output is open (output_setup.h): transcoding
-// set-up, the packet loop, the flush and the trailers, with the stages' threads started
-// and ended here. Failures are result codes in the job's `error_code`; nothing here shows
-// a window.
+// set-up, the packet loop, the flush and the trailers, with the scheduler of the run's
+// stages (scheduler.h) made here, once set-up has opened the codecs. Failures are result
+// codes in the job's `error_code`; nothing here shows a window.
 
 #include "codec_log.h"
 #include "opt_block.h"

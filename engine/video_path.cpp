@@ -113,7 +113,7 @@ void inner_pointers(const AVFrame* picture, int top, int left, uint8_t* data[4],
 }
 
 bool make_cropped_view(OutputStreamState& ost, const _JOB_BLOCK* job, const AVFrame* picture) {
-    AVFrame* view = hold_reference(ost.cropped_view, picture);
+    AVFrame* view = hold_reference(ost.picture.cropped_view, picture);
     if (!view)
         return false;
     view->crop_top = job->crop_top;
@@ -124,7 +124,8 @@ bool make_cropped_view(OutputStreamState& ost, const _JOB_BLOCK* job, const AVFr
 }
 
 bool has_pad(const OutputStreamState& ost) {
-    return ost.pad_top || ost.pad_bottom || ost.pad_left || ost.pad_right;
+    return ost.picture.pad_top || ost.picture.pad_bottom || ost.picture.pad_left ||
+           ost.picture.pad_right;
 }
 
 } // namespace
@@ -135,57 +136,59 @@ AVFrame* encoder_picture(TranscodeRun& run, OutputStreamState& ost, AVFrame* pic
     const int width = encoder->width;
     const int height = encoder->height;
     AVFrame* result = picture;
-    if (ost.video_resample || ost.video_pad) {
-        if (!ensure_picture(ost.temp_picture, AV_PIX_FMT_YUV420P, width, height))
+    if (ost.picture.video_resample || ost.picture.video_pad) {
+        if (!ensure_picture(ost.picture.temp_picture, AV_PIX_FMT_YUV420P, width, height))
             return nullptr;
-        AVFrame* temp = ost.temp_picture.get();
+        AVFrame* temp = ost.picture.temp_picture.get();
         uint8_t* inner[4];
         int inner_linesize[4];
-        inner_pointers(temp, ost.pad_top, ost.pad_left, inner, inner_linesize);
-        const int inner_width = width - ost.pad_left - ost.pad_right;
-        const int inner_height = height - ost.pad_top - ost.pad_bottom;
+        inner_pointers(temp, ost.picture.pad_top, ost.picture.pad_left, inner, inner_linesize);
+        const int inner_width = width - ost.picture.pad_left - ost.picture.pad_right;
+        const int inner_height = height - ost.picture.pad_top - ost.picture.pad_bottom;
         const AVFrame* source = picture;
-        if (ost.video_resample) {
+        if (ost.picture.video_resample) {
             if (!make_cropped_view(ost, job, picture))
                 return nullptr;
-            source = ost.cropped_view.get();
+            source = ost.picture.cropped_view.get();
         }
         if (source->format == AV_PIX_FMT_YUV420P && source->width == inner_width &&
             source->height == inner_height) {
             av_image_copy(inner, inner_linesize, const_cast<const uint8_t**>(source->data),
                           source->linesize, AV_PIX_FMT_YUV420P, inner_width, inner_height);
-        } else if (!make_inner_view(ost.inner_view, temp, ost.pad_top, ost.pad_left, inner_width,
-                                    inner_height) ||
-                   !scale_into(ost.scaler, source, ost.inner_view.get(), job->thread_count)) {
+        } else if (!make_inner_view(ost.picture.inner_view, temp, ost.picture.pad_top,
+                                    ost.picture.pad_left, inner_width, inner_height) ||
+                   !scale_into(ost.picture.scaler, source, ost.picture.inner_view.get(),
+                               job->thread_count)) {
             return nullptr;
         }
         if (has_pad(ost))
-            fill_pad_bands(temp, job->pad_yuv, ost.pad_top, ost.pad_bottom, ost.pad_left,
-                           ost.pad_right, width, height);
+            fill_pad_bands(temp, job->pad_yuv, ost.picture.pad_top, ost.picture.pad_bottom,
+                           ost.picture.pad_left, ost.picture.pad_right, width, height);
         result = temp;
-    } else if (ost.video_crop) {
+    } else if (ost.picture.video_crop) {
         if (!make_cropped_view(ost, job, picture))
             return nullptr;
-        result = ost.cropped_view.get();
+        result = ost.picture.cropped_view.get();
     }
     if (result->format == encoder->pix_fmt && result->width == width && result->height == height)
         return result;
-    if (!ensure_picture(ost.encoder_picture, encoder->pix_fmt, width, height) ||
-        !scale_into(ost.format_converter, result, ost.encoder_picture.get(), job->thread_count))
+    if (!ensure_picture(ost.picture.encoder_picture, encoder->pix_fmt, width, height) ||
+        !scale_into(ost.picture.format_converter, result, ost.picture.encoder_picture.get(),
+                    job->thread_count))
         return nullptr;
-    return ost.encoder_picture.get();
+    return ost.picture.encoder_picture.get();
 }
 
 // Writes `count` frames of the picture from the stream's next frame on.
 void write_copies(TranscodeRun& run, OutputStreamState& ost, AVFrame* frame, int64_t count) {
     for (int64_t i = 0; i < count; ++i) {
         // Many copies take a while: a pause holds them and a stop ends them.
-        if (i > 0 && stop_requested(run))
+        if (i > 0 && run.signals.wait_while_paused())
             break;
         frame->pts = ost.sync_opts;
         encode_and_write(run, ost, frame);
         ++ost.sync_opts;
-        ++ost.frame_number;
+        ++ost.picture.frame_number;
     }
 }
 
@@ -202,8 +205,8 @@ int64_t frames_left(const _JOB_BLOCK* job, const OutputStreamState& ost) {
 namespace {
 
 void repeat_last_picture(TranscodeRun& run, OutputStreamState& ost, int64_t count) {
-    if (count > 0 && ost.last_picture)
-        write_copies(run, ost, ost.last_picture.get(), count);
+    if (count > 0 && ost.picture.last_picture)
+        write_copies(run, ost, ost.picture.last_picture.get(), count);
 }
 
 } // namespace
@@ -302,25 +305,26 @@ bool codes_interlaced(const AVCodecContext* encoder) {
 
 bool prepare_video_stream(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist) {
     const AVCodecContext* encoder = ost.encoder();
-    if (!ost.video_resample)
+    if (!ost.picture.video_resample)
         return true;
     const AVCodecParameters* source = ist.stream->codecpar;
     const _JOB_BLOCK* job = run.job;
     const int width = source->width - job->crop_left - job->crop_right;
     const int height = source->height - job->crop_top - job->crop_bottom;
-    const int inner_width = encoder->width - ost.pad_left - ost.pad_right;
-    const int inner_height = encoder->height - ost.pad_top - ost.pad_bottom;
+    const int inner_width = encoder->width - ost.picture.pad_left - ost.picture.pad_right;
+    const int inner_height = encoder->height - ost.picture.pad_top - ost.picture.pad_bottom;
     const auto format =
         source->format >= 0 ? static_cast<AVPixelFormat>(source->format) : AV_PIX_FMT_YUV420P;
-    ost.scaler.reset(sws_getContext(width, height, format, inner_width, inner_height,
-                                    AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!ost.scaler) {
+    ost.picture.scaler.reset(sws_getContext(width, height, format, inner_width, inner_height,
+                                            AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr,
+                                            nullptr));
+    if (!ost.picture.scaler) {
         run.job->error_code = RESULT_NO_SCALER;
         return false;
     }
     // Only a check that the conversion is possible: the first picture makes the scaler
     // with the job's thread count.
-    ost.scaler.reset();
+    ost.picture.scaler.reset();
     return true;
 }
 
@@ -342,20 +346,21 @@ void encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSt
         start = sync_time(run, ist);
         delta = start / frame_seconds - static_cast<double>(ost.sync_opts);
     }
-    ost.last_picture_end = ist.next_pts != UNKNOWN_TIME && ist.next_pts > ist.pts
-                               ? start + static_cast<double>(ist.next_pts - ist.pts) / AV_TIME_BASE
-                               : -1;
+    ost.picture.last_picture_end =
+        ist.next_pts != UNKNOWN_TIME && ist.next_pts > ist.pts
+            ? start + static_cast<double>(ist.next_pts - ist.pts) / AV_TIME_BASE
+            : -1;
     int64_t repeats = 0; // of the picture before, until this one's time
     int64_t count = 1;   // of this picture
     if (delta < -1.1) {
         count = 0;
         ++job->frames_dropped;
-    } else if (delta >= 0.5 && (ost.last_picture || delta > 1.1)) {
+    } else if (delta >= 0.5 && (ost.picture.last_picture || delta > 1.1)) {
         // The picture goes to the frame nearest its time, never a frame early: the frames
         // before it show the picture before. The first picture fills them itself, once
         // they are more than the window of 1.1 frames.
         const int64_t gap = std::llround(std::min(delta, jump_frames));
-        if (ost.last_picture)
+        if (ost.picture.last_picture)
             repeats = gap;
         else
             count += gap;
@@ -390,16 +395,17 @@ void encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSt
     frame->pict_type = AV_PICTURE_TYPE_NONE;
     frame->sample_aspect_ratio = encoder->sample_aspect_ratio;
     write_copies(run, ost, frame, count);
-    if (!hold_reference(ost.last_picture, frame))
-        ost.last_picture.reset();
+    if (!hold_reference(ost.picture.last_picture, frame))
+        ost.picture.last_picture.reset();
 }
 
 void finish_video_stream(TranscodeRun& run, OutputStreamState& ost) {
-    if (ost.last_picture_end < 0)
+    if (ost.picture.last_picture_end < 0)
         return;
-    const int64_t end_frame = std::llround(ost.last_picture_end / av_q2d(ost.encoder()->time_base));
+    const int64_t end_frame =
+        std::llround(ost.picture.last_picture_end / av_q2d(ost.encoder()->time_base));
     const int64_t repeats = std::min(end_frame - ost.sync_opts, frames_left(run.job, ost));
-    if (repeats <= 0 || !ost.last_picture)
+    if (repeats <= 0 || !ost.picture.last_picture)
         return;
     run.job->frames_duplicated += static_cast<int>(repeats + 1);
     repeat_last_picture(run, ost, repeats);

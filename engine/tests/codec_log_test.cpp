@@ -35,13 +35,7 @@ protected:
         av_log_set_callback(av_log_default_callback);
     }
 
-    std::string prefix() const {
-        char text[128];
-        std::snprintf(text, sizeof text, "[%s @ %p]",
-                      (*encoder_->av_class).item_name(encoder_.get()),
-                      static_cast<const void*>(encoder_->av_class));
-        return text;
-    }
+    std::string prefix() const { return "[mpeg4] "; }
 
     std::vector<std::string> lines() { return codec_log_lines(log_); }
 
@@ -53,7 +47,44 @@ TEST_F(CodecLog, OneMessageEndingALineMakesOneEntryWithTheObjectName) {
     av_log(encoder_.get(), AV_LOG_ERROR, "bit rate %d too low\n", 12);
     ASSERT_EQ(lines().size(), 1u);
     EXPECT_EQ(lines()[0], prefix() + "bit rate 12 too low\n");
-    EXPECT_EQ(lines()[0].rfind("[mpeg4 @ 0x", 0), 0u);
+}
+
+// Two contexts of one kind, each named by its stream, a renamed one, and one without a name;
+// a name lasts until the thread stops capturing.
+TEST_F(CodecLog, ANamedObjectsLinesCarryItsNameUntilCaptureStops) {
+    std::unique_ptr<AVCodecContext, CodecContextFree> second(
+        avcodec_alloc_context3(avcodec_find_encoder(AV_CODEC_ID_MPEG4)));
+    std::unique_ptr<AVCodecContext, CodecContextFree> unnamed(
+        avcodec_alloc_context3(avcodec_find_encoder(AV_CODEC_ID_MPEG4)));
+    name_codec_log_object(encoder_.get(), "video encoder mpeg4 #0");
+    name_codec_log_object(second.get(), "video encoder mpeg4 #2");
+    name_codec_log_object(second.get(), "video encoder mpeg4 #1");
+    const struct {
+        AVCodecContext* context;
+        const char* line;
+    } cases[] = {
+        {encoder_.get(), "[video encoder mpeg4 #0] opens\n"},
+        {second.get(), "[video encoder mpeg4 #1] opens\n"},
+        {unnamed.get(), "[mpeg4] opens\n"},
+    };
+    for (const auto& c : cases)
+        av_log(c.context, AV_LOG_INFO, "opens\n");
+    std::vector<std::string> expected;
+    for (const auto& c : cases)
+        expected.emplace_back(c.line);
+    EXPECT_EQ(lines(), expected);
+
+    stop_codec_log_capture();
+    clear_codec_log(log_);
+    start_codec_log_capture(&log_, 0, saved_handler);
+    av_log(second.get(), AV_LOG_INFO, "opens again\n");
+    EXPECT_EQ(lines(), std::vector<std::string>{"[mpeg4] opens again\n"});
+    // Naming on a thread that does not capture names nothing.
+    stop_codec_log_capture();
+    name_codec_log_object(second.get(), "ignored");
+    start_codec_log_capture(&log_, 0, saved_handler);
+    av_log(second.get(), AV_LOG_INFO, "third\n");
+    EXPECT_EQ(lines().back(), "[mpeg4] third\n");
 }
 
 TEST_F(CodecLog, MessagesWithoutLineFeedJoinTheNextOne) {

@@ -23,6 +23,23 @@ TEST(Conversion, AviProfileMakesMsMpeg4WithMp3) {
         EXPECT_EQ(line.find("clipping"), std::string::npos) << line;
 }
 
+// Each codec's lines say which stream's encoder or decoder wrote them; none shows an
+// address, which would be the same for every codec of one kind.
+TEST(Conversion, TheCodecLogNamesEachCodecByItsStream) {
+    const std::string output = output_folder("engine-codec-names") + "/out.mp4";
+    ConversionJob conversion;
+    ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
+    apply_profile(conversion.job.get(), "MP4 - H.264/AVC Video", output);
+    ASSERT_EQ(convert(conversion), RESULT_SUCCESS);
+    const std::vector<std::string> lines = codec_log_lines(conversion.codec_log);
+    bool named = false;
+    for (const std::string& line : lines) {
+        named = named || line.rfind("[video encoder libx264 #0] ", 0) == 0;
+        EXPECT_EQ(line.find(" @ 0x"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(named) << testing::PrintToString(lines);
+}
+
 TEST(Conversion, FinalStatisticsGoToStandardError) {
     const std::string output = output_folder("engine-stats") + "/out.mp3";
     ConversionJob conversion;

@@ -103,7 +103,7 @@ TEST(DamagedTime, OfTheFilesFirstPacketIsNotTheSoundsStart) {
     }
 }
 
-// The jump is seen in a decoded picture, after the decoder thread has read on: it waits for
+// The jump is seen in a decoded picture, after the decoder stage has read on: it waits for
 // the loop after such a picture, so the file is the one of a run on one thread.
 TEST_P(DamagedTime, GivesTheSameFileWithTheStagesOverlapped) {
     const std::string folder = output_folder("engine-damaged");

@@ -529,7 +529,7 @@ TEST_F(ConverterThread, PreparingAJobReadsItsMatricesAndNamedOptions) {
     EXPECT_EQ(job->parse_error, 0);  // ...and so is its message
     EXPECT_EQ(job->codec_options->trellis, 1);
 
-    thread.finish_job();
+    thread.finish_last_started_job();
     EXPECT_EQ(job->state, JOB_FINISHED);
     EXPECT_EQ(list.icons.back(), std::make_pair(job, ROW_ICON_IDLE));
 }
@@ -693,13 +693,13 @@ TEST_F(ConverterThread, AJobThatFailsBesideOthersLeavesThemAndTheirLogsAlone) {
     };
     // Every job's set-up says something of its own: the sound resampler's choice.
     for (const _CODEC_LOG_BLOCK& block : log.blocks)
-        EXPECT_TRUE(mentions(block, "[SWR @")) << block.job_name;
+        EXPECT_TRUE(mentions(block, "[SWR] ")) << block.job_name;
     EXPECT_EQ(mentions(log.blocks[0], "pcm_s16le"), false);
     EXPECT_EQ(mentions(log.blocks[1], "pcm_s16le"), true);
     EXPECT_EQ(mentions(log.blocks[2], "pcm_s16le"), false);
-    EXPECT_EQ(mentions(log.blocks[0], "[avi @"), false);
-    EXPECT_EQ(mentions(log.blocks[1], "[avi @"), false);
-    EXPECT_EQ(mentions(log.blocks[2], "[avi @"), true);
+    EXPECT_EQ(mentions(log.blocks[0], "[avi] "), false);
+    EXPECT_EQ(mentions(log.blocks[1], "[avi] "), false);
+    EXPECT_EQ(mentions(log.blocks[2], "[avi] "), true);
 }
 
 TEST_F(ConverterThread, TwoJobsAtOnceNeverRunAThird) {
