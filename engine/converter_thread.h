@@ -88,6 +88,7 @@ private:
     // Sends the owner's wake signal to the thread of every running job; `queue_lock` held.
     void wake_running_jobs();
     void run_job(running_job& slot);
+    void run_job_in_worker(running_job& slot);
     void finish_job(running_job& slot);
     void show_progress(running_job& slot);
     void show_queue();
