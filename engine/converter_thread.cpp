@@ -194,7 +194,14 @@ void TVideoConverterThread::run_job(running_job& slot) {
         job->error_code = RESULT_OUTPUT_WRITTEN;
         return;
     }
-    if (!owner_form.worker.program.empty()) {
+    // A worker makes the job again from its source, which reads it once more: a pipe or a
+    // device gives its data only once, so such a job converts here.
+    const bool files_only =
+        std::all_of(slot.sources.begin(), slot.sources.end(), [](const std::string& source) {
+            std::error_code error;
+            return std::filesystem::is_regular_file(source, error);
+        });
+    if (!owner_form.worker.program.empty() && files_only) {
         run_job_in_worker(slot);
         return;
     }

@@ -8,6 +8,7 @@
 #include "open_file_limit.h"
 #include "temporary_output.h"
 #include "worker_job.h"
+#include "worker_sandbox.h"
 
 #include <csignal>
 #include <cstdio>
@@ -63,6 +64,8 @@ int serve(int channel, pid_t parent) {
     const std::optional<_WORKER_JOB> description = decode_worker_job(message->body);
     if (!description)
         return EXIT_FAILURE;
+    // Before anything reads the source.
+    enter_worker_sandbox(worker_sandbox_rules(*description));
     std::unique_ptr<_JOB_BLOCK> job = make_job(*description);
     run_worker_job(job.get(), *description, channel);
     destroy_job_block(job.get());
