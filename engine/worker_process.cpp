@@ -16,7 +16,9 @@ extern "C" char** environ;
 
 namespace {
 
-constexpr auto poll_step = std::chrono::milliseconds(100);
+// How soon a pause set by the user's thread reaches the worker (a stop also wakes the wait
+// with the owner's signal).
+constexpr auto poll_step = std::chrono::milliseconds(10);
 constexpr int worker_channel_fd = 3;
 
 class unique_fd {
