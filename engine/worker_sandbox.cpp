@@ -45,11 +45,23 @@ private:
 };
 
 // What the libraries read while a job runs: their own files, the dynamic loader's cache, the
-// time zone, this process's own entries and the processor counts, and the random source.
+// time zone, this process's own entries, the memory policy, the processor counts and their memory
+// nodes, and the random source.
 const char* const library_paths[] = {
-    "/usr",           "/lib",       "/lib64",        "/etc/ld.so.cache",
-    "/etc/localtime", "/proc/self", "/proc/cpuinfo", "/sys/devices/system/cpu",
-    "/dev/null",      "/dev/zero",  "/dev/urandom",  "/dev/random",
+    "/usr",
+    "/lib",
+    "/lib64",
+    "/etc/ld.so.cache",
+    "/etc/localtime",
+    "/proc/self",
+    "/proc/cpuinfo",
+    "/proc/sys/vm/overcommit_memory",
+    "/sys/devices/system/cpu",
+    "/sys/devices/system/node",
+    "/dev/null",
+    "/dev/zero",
+    "/dev/urandom",
+    "/dev/random",
 };
 
 constexpr uint64_t file_rights =

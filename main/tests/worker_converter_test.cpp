@@ -192,6 +192,22 @@ TEST_F(WorkerConverter, AWorkerWritesTheSameFileAndFiguresAsARunInProcess) {
     expect_no_parts();
 }
 
+// Inside its sandbox a worker still has every file a profile's job needs: its source, its
+// temporary and final output, and what the libraries read.
+TEST_F(WorkerConverter, EveryProfileConvertsInASandboxedWorker) {
+    for (int i = 0; output_profiles[i].name; ++i)
+        add_job(audio_video_clip(), output_profiles[i].name,
+                "profile" + std::to_string(i + 1) + "." + output_profiles[i].extension);
+    TVideoConverterThread(owner(0)).wait();
+    for (int i = 0; output_profiles[i].name; ++i) {
+        const _JOB_BLOCK* job = jobs[i].get();
+        EXPECT_EQ(job->error_code, RESULT_SUCCESS)
+            << output_profiles[i].name << ": " << result_of(job);
+        EXPECT_TRUE(decodes_cleanly(job->output_file_name)) << output_profiles[i].name;
+    }
+    expect_no_parts();
+}
+
 // A library assertion aborts the worker, not the program: the job fails with what ended it
 // and the next job converts.
 TEST_F(WorkerConverter, AnAbortingJobFailsAloneAndTheQueueGoesOn) {
