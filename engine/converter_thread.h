@@ -3,8 +3,8 @@
 // The converter thread: converts the checked jobs of the job list in list order, one after
 // another or several at once. Its worker starts the jobs; each running job does its media
 // work on a thread of its own, with state that no other job sees, or, when the owner names a
-// worker program, in a worker process that the job's thread starts and follows. Every step that touches
-// the list or the progress display runs through the owner's dispatcher, which blocks the
+// worker program, in a worker process that the job's thread starts and follows. Every step that
+// touches the list or the progress display runs through the owner's dispatcher, which blocks the
 // calling thread until the step has run.
 
 #include "converter_owner.h"

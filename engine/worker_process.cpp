@@ -21,23 +21,6 @@ namespace {
 constexpr auto poll_step = std::chrono::milliseconds(10);
 constexpr int worker_channel_fd = 3;
 
-class unique_fd {
-public:
-    explicit unique_fd(int fd = -1) : fd_(fd) {}
-    ~unique_fd() { reset(); }
-    unique_fd(const unique_fd&) = delete;
-    unique_fd& operator=(const unique_fd&) = delete;
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
 void pass_on_library_message(log_handler handler, int level, const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -83,8 +66,8 @@ void run_worker_process(_JOB_BLOCK* job, const _WORKER_RUN& run) {
         job->error_code = RESULT_TOO_MANY_FILES;
         return;
     }
-    unique_fd channel(ends[0]);
-    unique_fd worker_end(ends[1]);
+    TOwnedDescriptor channel(ends[0]);
+    TOwnedDescriptor worker_end(ends[1]);
     const pid_t pid = start_worker(run.program, worker_end.get());
     worker_end.reset();
     if (pid < 0) {

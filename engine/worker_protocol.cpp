@@ -148,6 +148,12 @@ long TWorkerMessageReader::read_from(int fd) {
     return static_cast<long>(got);
 }
 
+void TOwnedDescriptor::reset() {
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+}
+
 std::optional<_WORKER_MESSAGE> read_worker_message(int fd, TWorkerMessageReader& reader) {
     for (;;) {
         if (std::optional<_WORKER_MESSAGE> message = reader.next())

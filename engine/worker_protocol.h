@@ -72,5 +72,19 @@ private:
     bool broken_ = false;
 };
 
+// A descriptor of ours (a channel's end, a path opened for the sandbox), closed with it.
+class TOwnedDescriptor {
+public:
+    explicit TOwnedDescriptor(int fd = -1) : fd_(fd) {}
+    ~TOwnedDescriptor() { reset(); }
+    TOwnedDescriptor(const TOwnedDescriptor&) = delete;
+    TOwnedDescriptor& operator=(const TOwnedDescriptor&) = delete;
+    int get() const { return fd_; }
+    void reset();
+
+private:
+    int fd_;
+};
+
 // Blocks until one whole message has come; none at the end of the stream or on an error.
 std::optional<_WORKER_MESSAGE> read_worker_message(int fd, TWorkerMessageReader& reader);

@@ -29,21 +29,6 @@ struct SeccompRelease {
 };
 using SeccompPtr = std::unique_ptr<void, SeccompRelease>;
 
-class descriptor {
-public:
-    explicit descriptor(int fd) : fd_(fd) {}
-    ~descriptor() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    descriptor(const descriptor&) = delete;
-    descriptor& operator=(const descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // What the libraries read while a job runs: their own files, the dynamic loader's cache, the
 // time zone, this process's own entries, the memory policy, the processor counts and their memory
 // nodes, and the random source.
@@ -77,7 +62,7 @@ uint64_t handled_rights(int abi) {
 }
 
 bool allow(int ruleset, const std::string& path, uint64_t rights, uint64_t handled) {
-    const descriptor fd(open(path.c_str(), O_PATH | O_CLOEXEC));
+    const TOwnedDescriptor fd(open(path.c_str(), O_PATH | O_CLOEXEC));
     if (fd.get() < 0)
         return errno == ENOENT; // nothing there to read: nothing to allow
     struct stat status = {};
@@ -95,7 +80,7 @@ bool fence_files(const _SANDBOX_RULES& rules, int abi) {
     const uint64_t handled = handled_rights(abi);
     landlock_ruleset_attr attributes = {};
     attributes.handled_access_fs = handled;
-    const descriptor ruleset(
+    const TOwnedDescriptor ruleset(
         static_cast<int>(syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0)));
     if (ruleset.get() < 0)
         return false;
