@@ -782,6 +782,36 @@ TEST_F(KivoConvert, AKilledProgramTakesItsWorkersWithIt) {
             kill(worker, SIGKILL);
 }
 
+// A worker that no longer reacts cannot hold the program: SIGTERM ends it all the same, the
+// worker killed once the stop's grace has passed, and the job is stopped.
+TEST_F(KivoConvert, SigtermEndsTheProgramWhoseWorkerDoesNotReact) {
+    const std::string output = folder + "/stuck.mp4";
+    RunningConvert convert(
+        {"--profile", "MP4 - H.265/HEVC Video", "--output", output, long_source()},
+        folder + "/.results");
+    ASSERT_TRUE(convert.started());
+    std::vector<pid_t> workers;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while ((workers.empty() || !in_sandbox(workers.front())) &&
+           std::chrono::steady_clock::now() < deadline) {
+        workers = convert.workers();
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(workers.size(), 1u);
+    kill(workers.front(), SIGSTOP);
+    convert.signal(SIGTERM);
+    const std::optional<int> status = convert.wait(30s);
+    ASSERT_TRUE(status) << "still running after SIGTERM";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_NE(convert.printed().find("Fail: The video converting was cancelled by the user"),
+              std::string::npos)
+        << convert.printed();
+    EXPECT_TRUE(process_ended(workers.front()));
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_TRUE(outputs_being_written(output).empty());
+}
+
 // GNU parallel over a folder, on one machine and through --sshlogin (the local machine as
 // ":"), as a media library is spread over several: one kivo-convert per file, with its own
 // exit status, the output named from the source, no terminal.
