@@ -61,6 +61,9 @@ pid_t start_worker(const std::string& program, int channel) {
 
 void run_worker_process(_JOB_BLOCK* job, const _WORKER_RUN& run) {
     using clock = std::chrono::steady_clock;
+    // Nothing of an earlier run's result stays, whatever becomes of this one.
+    job->write_error = 0;
+    job->changed_settings.clear();
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         job->error_code = RESULT_TOO_MANY_FILES;
