@@ -165,7 +165,8 @@ bool apply_job_result(_JOB_BLOCK* job, const _MESSAGE_FIELDS& fields) {
     return true;
 }
 
-void run_worker_job(_JOB_BLOCK* job, const _WORKER_JOB& description, int channel) {
+void run_worker_job(_JOB_BLOCK* job, const _WORKER_JOB& description, int channel,
+                    TWorkerMessageReader& reader) {
     report_channel = channel;
     std::atomic<uint8_t> stop_request{0};
     std::atomic<uint8_t> pause_request{0};
@@ -188,7 +189,6 @@ void run_worker_job(_JOB_BLOCK* job, const _WORKER_JOB& description, int channel
             pthread_kill(run_thread, wake_signal);
     };
     std::thread control([&] {
-        TWorkerMessageReader reader;
         while (std::optional<_WORKER_MESSAGE> message = read_worker_message(channel, reader)) {
             if (message->kind == worker_message::stop)
                 stop();

@@ -38,5 +38,7 @@ bool apply_job_result(_JOB_BLOCK* job, const _MESSAGE_FIELDS& fields);
 // socket): the temporary output name once the file is open, progress, codec log lines,
 // library messages, the statistics line, and last the result, the output closed. The
 // converter's stop and pause messages, SIGINT and SIGTERM, and the end of the channel (the
-// converter is gone) reach the run.
-void run_worker_job(_JOB_BLOCK* job, const _WORKER_JOB& description, int channel);
+// converter is gone) reach the run. `reader` is the channel's reader that took the job's
+// description, with whatever came after it.
+void run_worker_job(_JOB_BLOCK* job, const _WORKER_JOB& description, int channel,
+                    TWorkerMessageReader& reader);

@@ -67,7 +67,7 @@ int serve(int channel, pid_t parent) {
     // Before anything reads the source.
     enter_worker_sandbox(worker_sandbox_rules(*description));
     std::unique_ptr<_JOB_BLOCK> job = make_job(*description);
-    run_worker_job(job.get(), *description, channel);
+    run_worker_job(job.get(), *description, channel, reader);
     destroy_job_block(job.get());
     return EXIT_SUCCESS;
 }

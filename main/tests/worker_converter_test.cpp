@@ -36,7 +36,10 @@ public:
     bool row_checked(int) const override { return true; }
     _JOB_BLOCK* row_job(int index) const override { return rows[index]; }
     void set_row_icon(_JOB_BLOCK*, int) override {}
-    void redraw_row(_JOB_BLOCK*) override {}
+    void redraw_row(_JOB_BLOCK* job) override {
+        if (on_redraw)
+            on_redraw(job);
+    }
     void finish_output(const _JOB_BLOCK*) override {}
     void show_gauge(const _GAUGE_STATE&) override {}
     void show_status(const char*, status_colour) override {}
@@ -55,6 +58,7 @@ public:
     }
 
     std::vector<_JOB_BLOCK*> rows;
+    std::function<void(_JOB_BLOCK*)> on_redraw; // inside the synchronised step, as the window
     std::mutex mutex;
     std::set<const _JOB_BLOCK*> reported; // jobs that have shown progress while converting
     std::vector<std::string> statistics;
@@ -291,6 +295,28 @@ TEST_F(WorkerConverter, AStoppedWorkerFinishesItsOutput) {
     const double kept = std::atof(probe_value(job->output_file_name, "format=duration").c_str());
     EXPECT_GE(kept, 1.5);
     EXPECT_LT(kept, 59.0);
+    expect_no_parts();
+}
+
+// A stop that comes while the worker is still starting, with its job's description not yet
+// read, reaches it all the same.
+TEST_F(WorkerConverter, AStopBeforeTheWorkerHasStartedReachesIt) {
+    _JOB_BLOCK* job = add_job(fixture("long_clip.avi"), "PSP Video Format", "early.mp4");
+    std::atomic<std::atomic<uint8_t>*> stop{nullptr};
+    bool stopped = false;
+    // The first redraw of the converting job is its preparation, before its worker starts.
+    list.on_redraw = [&](_JOB_BLOCK* shown) {
+        if (shown != job || job->state != JOB_CONVERTING || stopped)
+            return;
+        while (!stop)
+            std::this_thread::yield();
+        *stop.load() = 1;
+        stopped = true;
+    };
+    TVideoConverterThread thread(owner());
+    stop = &thread.stop_request;
+    thread.wait();
+    EXPECT_EQ(job->error_code, RESULT_CANCELLED) << result_of(job);
     expect_no_parts();
 }
 
