@@ -9,6 +9,7 @@
 #include "job_admission.h"
 #include "opt_block.h"
 #include "queue_figures.h"
+#include "worker_process.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -117,6 +118,8 @@ struct _CONVERTER_OWNER {
     // that a job blocked in a system call (a pipe nobody reads) gets out of it and ends (see
     // io_interrupt.h). The owner handles the signal, without SA_RESTART.
     int wake_signal = 0;
+    // With a program: each job converts in a worker process of its own, started from it.
+    _WORKER_LAUNCH worker;
     // The termination handler: called once on the worker thread as its very last action,
     // after the last step. It must not wait for the worker (the window posts a queued
     // signal and deletes the thread object from its own event loop).

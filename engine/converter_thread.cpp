@@ -2,9 +2,8 @@
 
 #include "io_interrupt.h"
 #include "job_source.h"
-#include "named_option.h"
-#include "option_parsers.h"
 #include "output_setup.h"
+#include "run_settings.h"
 #include "transcoder.h"
 
 #include <algorithm>
@@ -15,20 +14,6 @@
 namespace {
 
 constexpr auto pause_step = std::chrono::milliseconds(100);
-
-// The matrix follows its text: none without a text or when the text does not parse (the
-// parser's message is dropped, as nobody would see it).
-void load_matrix(_JOB_BLOCK* job, const std::string& text,
-                 std::unique_ptr<std::array<uint16_t, 64>>& matrix) {
-    matrix.reset();
-    if (text.empty())
-        return;
-    auto parsed = std::make_unique<std::array<uint16_t, 64>>();
-    if (parse_matrix(job, text.c_str(), *parsed))
-        matrix = std::move(parsed);
-    else
-        clear_parse_error(job);
-}
 
 bool duration_known(const _JOB_BLOCK* job) {
     return job->input_file_count > 0 && job->input_files[0] &&
@@ -209,6 +194,17 @@ void TVideoConverterThread::run_job(running_job& slot) {
         job->error_code = RESULT_OUTPUT_WRITTEN;
         return;
     }
+    // A worker makes the job again from its source, which reads it once more: a pipe or a
+    // device gives its data only once, so such a job converts here.
+    const bool files_only =
+        std::all_of(slot.sources.begin(), slot.sources.end(), [](const std::string& source) {
+            std::error_code error;
+            return std::filesystem::is_regular_file(source, error);
+        });
+    if (!owner_form.worker.program.empty() && files_only) {
+        run_job_in_worker(slot);
+        return;
+    }
     const io_stop_scope stop_scope(job, &stop_request);
     open_job_output(job, slot.other_sources);
     if (job->error_code != RESULT_SUCCESS)
@@ -229,6 +225,38 @@ void TVideoConverterThread::run_job(running_job& slot) {
             synchronise([view, line] { view->show_statistics(line); });
         };
     run_transcode(job, control);
+}
+
+void TVideoConverterThread::run_job_in_worker(running_job& slot) {
+    _JOB_BLOCK* job = slot.job;
+    _WORKER_RUN run;
+    run.program = owner_form.worker.program;
+    synchronise([&] {
+        if (owner_form.worker.describe_job)
+            run.description.settings = owner_form.worker.describe_job(*job);
+    });
+    run.description.source = slot.sources.empty() ? std::string() : slot.sources[0];
+    run.description.source_streams = source_streams(job->input_files[0].get());
+    run.description.output = slot.output;
+    run.description.pass = job->pass;
+    for (const _NAMED_FILE* file : slot.other_sources)
+        run.description.protected_files.push_back(file->name);
+    run.description.log_level = av_log_get_level();
+    run.stop_request = &stop_request;
+    run.pause_request = &pause_request;
+    run.stop_grace = owner_form.worker.stop_grace;
+    run.codec_log = owner_form.codec_log;
+    run.codec_log_block = slot.codec_log_block;
+    run.saved_log_handler = owner_form.saved_log_handler;
+    run.show_progress = [this, &slot](const char* text) {
+        std::snprintf(slot.status_text, sizeof slot.status_text, "%s", text);
+        synchronise([this, &slot] { show_progress(slot); });
+    };
+    if (TConverterProgressView* view = owner_form.progress_view)
+        run.show_statistics = [this, view](const char* line) {
+            synchronise([view, line] { view->show_statistics(line); });
+        };
+    run_worker_process(job, run);
 }
 
 void TVideoConverterThread::pick_next_job() {
@@ -352,18 +380,7 @@ void TVideoConverterThread::prepare_job() {
     slot->block_thread_count = job->thread_count;
     collect_other_sources(*slot);
 
-    job->error_code = RESULT_SUCCESS;
-    job->pad_yuv = pad_color_to_yuv(job->pad_color);
-    load_matrix(job, job->intra_matrix_text, job->intra_matrix);
-    load_matrix(job, job->inter_matrix_text, job->inter_matrix);
-    for (const _OPT_BLOCK& option : job->named_options)
-        apply_named_option(job, option.name, option.value);
-    job->video_size = 0;
-    job->audio_size = 0;
-    job->extra_size = 0;
-    job->frames_duplicated = 0;
-    job->frames_dropped = 0;
-    job->progress_seconds = 0;
+    prepare_run_settings(job);
     job->state = JOB_CONVERTING;
     if (owner_form.codec_log)
         slot->codec_log_block = open_codec_log_block(*owner_form.codec_log, job_name(job));

@@ -2,8 +2,9 @@
 
 // The converter thread: converts the checked jobs of the job list in list order, one after
 // another or several at once. Its worker starts the jobs; each running job does its media
-// work on a thread of its own, with state that no other job sees. Every step that touches
-// the list or the progress display runs through the owner's dispatcher, which blocks the
+// work on a thread of its own, with state that no other job sees, or, when the owner names a
+// worker program, in a worker process that the job's thread starts and follows. Every step that
+// touches the list or the progress display runs through the owner's dispatcher, which blocks the
 // calling thread until the step has run.
 
 #include "converter_owner.h"
@@ -91,6 +92,7 @@ private:
     // Sends the owner's wake signal to the thread of every running job; `queue_lock` held.
     void wake_running_jobs();
     void run_job(running_job& slot);
+    void run_job_in_worker(running_job& slot);
     // The job's run has ended: its files closed, its result counted and shown.
     void finish_ended_job(running_job& slot);
     void show_progress(running_job& slot);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sched.h>
 #include <thread>
 #include <unistd.h>
@@ -46,8 +47,10 @@ int64_t total_memory() {
     return meminfo_value("MemTotal");
 }
 
-int64_t resident_memory() {
-    std::FILE* file = std::fopen("/proc/self/statm", "r");
+namespace {
+
+int64_t resident_of(const std::string& statm) {
+    std::FILE* file = std::fopen(statm.c_str(), "r");
     if (!file)
         return -1;
     long long size = 0;
@@ -55,6 +58,25 @@ int64_t resident_memory() {
     const bool read = std::fscanf(file, "%lld %lld", &size, &resident) == 2;
     std::fclose(file);
     return read ? static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE) : -1;
+}
+
+} // namespace
+
+int64_t resident_memory() {
+    int64_t total = resident_of("/proc/self/statm");
+    if (total < 0)
+        return -1;
+    // The worker processes that convert this process's jobs, each started by a thread of it.
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::FILE* list = std::fopen((task.path() / "children").c_str(), "r");
+        if (!list)
+            continue;
+        for (long long child = 0; std::fscanf(list, "%lld", &child) == 1;)
+            total += std::max<int64_t>(0, resident_of("/proc/" + std::to_string(child) + "/statm"));
+        std::fclose(list);
+    }
+    return total;
 }
 
 TJobAdmission::TJobAdmission(int jobs_at_once, int cores, _MEMORY_READINGS readings)

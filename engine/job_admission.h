@@ -2,7 +2,8 @@
 
 // How many jobs of the queue run at once: as many as the user allows, never more than keep
 // the cores busy when the choice is automatic, and never one that would not fit in memory.
-// A running job's working set shows in the process's resident size after its first second.
+// A running job's working set shows in the resident size of the process and its workers after
+// its first second.
 
 #include <chrono>
 #include <cstdint>
@@ -14,7 +15,7 @@ int usable_cores();
 // Bytes; -1 when the system does not tell.
 int64_t available_memory(); // MemAvailable of /proc/meminfo
 int64_t total_memory();     // MemTotal
-int64_t resident_memory();  // of this process
+int64_t resident_memory();  // of this process and the worker processes it has started
 
 // What the admission reads; the real system unless a test gives its own figures.
 struct _MEMORY_READINGS {

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <sys/wait.h>
 
 namespace {
 
@@ -60,6 +61,7 @@ constexpr ResultCodeText result_code_texts[] = {
     {RESULT_OUTPUT_WRITE, "The output file could not be written."},
     {RESULT_NOTHING_CONVERTED, "Nothing was converted: the source gave no pictures and no sound."},
     {RESULT_RC_EQUATION, "Invalid rate control equation."},
+    {RESULT_WORKER_ENDED, "The conversion stopped unexpectedly."},
 };
 
 } // namespace
@@ -159,6 +161,16 @@ const char* result_code_text(int code) {
 }
 
 void result_text(const _JOB_BLOCK* job, char* buffer) {
+    if (job->error_code == RESULT_WORKER_ENDED) {
+        const int status = job->worker_end_status;
+        char how[64];
+        if (WIFSIGNALED(status))
+            std::snprintf(how, sizeof how, "%s", strsignal(WTERMSIG(status)));
+        else
+            std::snprintf(how, sizeof how, "exit status %d", WEXITSTATUS(status));
+        std::snprintf(buffer, TEXT_SIZE, "The conversion stopped unexpectedly (%s).", how);
+        return;
+    }
     const bool has_reason = job->write_error < 0 && (job->error_code == RESULT_OUTPUT_WRITE ||
                                                      job->error_code == RESULT_OUTPUT_OPEN);
     if (!has_reason) {

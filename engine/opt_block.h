@@ -82,6 +82,9 @@ enum : int {
     // Not in the old table: a rate-control equation the encoder could not evaluate, set
     // without the parser.
     RESULT_RC_EQUATION = 39,
+    // Not in the old table: the worker process that converted the job ended without a result
+    // (a signal, an abort, an exit); how it ended is in `worker_end_status`.
+    RESULT_WORKER_ENDED = 80,
 };
 
 // One named codec option {name, value}; a flag's value is the empty string.
@@ -267,6 +270,8 @@ struct _JOB_BLOCK {
     // Settings an encoder could not take and the nearest it took instead ("picture size
     // 100x100 changed to 96x96"), "; " between them; said after the job's result.
     std::string changed_settings;
+    // With result 80: the worker's wait status (a signal's number or an exit status).
+    int worker_end_status = 0;
 
     // Size limit, KiB.
     int file_size_limit = 0;

@@ -65,7 +65,7 @@ int open_output_file(_OUTPUT_FILE& file, const char* final_name, AVIOInterruptCB
     remove_abandoned_outputs(folder.string());
     std::mt19937_64 random(std::random_device{}());
     for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; ++attempt) {
-        std::string name = temporary_output_name(final_name, getpid(), random());
+        std::string name = temporary_output_name(final_name, output_writer(), random());
         // Created with the permissions any new file gets (0666 less the umask).
         const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor < 0 && errno == EEXIST)

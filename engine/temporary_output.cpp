@@ -1,5 +1,6 @@
 #include "temporary_output.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -122,4 +123,19 @@ void remove_abandoned_outputs(const std::string& folder) {
         if (stale || (owner->host == host && has_ended(owner->pid)))
             fs::remove(entry.path(), error);
     }
+}
+
+namespace {
+
+std::atomic<pid_t> writer{0};
+
+} // namespace
+
+pid_t output_writer() {
+    const pid_t set = writer;
+    return set > 0 ? set : getpid();
+}
+
+void set_output_writer(pid_t pid) {
+    writer = pid;
 }

@@ -17,3 +17,8 @@ std::string temporary_output_name(const std::string& final_name, pid_t pid, uint
 // Removes the temporary outputs in `folder` that nobody will finish: those whose writer on
 // this host has ended, and those of any writer not written to for a day.
 void remove_abandoned_outputs(const std::string& folder);
+
+// The writer whose process id goes into this process's temporary names: this process, or the
+// converter that started it as a worker, whose end a later run sees at once.
+pid_t output_writer();
+void set_output_writer(pid_t pid);

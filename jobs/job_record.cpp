@@ -304,6 +304,7 @@ const std::vector<field_rule>& field_rules() {
         shared_number("state", &_JOB_BLOCK::state),
         shared_number("error_code", &_JOB_BLOCK::error_code),
         number("write_error", &_JOB_BLOCK::write_error),
+        number("worker_end_status", &_JOB_BLOCK::worker_end_status),
         number("video_stream_choice", &_JOB_BLOCK::video_stream_choice),
         number("audio_stream_choice", &_JOB_BLOCK::audio_stream_choice),
         number("make_psp_thumbnail", &_JOB_BLOCK::make_psp_thumbnail),

@@ -9,6 +9,7 @@
 #include "converter_thread.h"
 #include "desktop_notification.h"
 #include "io_interrupt.h"
+#include "job_record.h"
 #include "message_box.h"
 #include "player_console.h"
 #include "settings_pages.h"
@@ -52,6 +53,9 @@ void TKIVOVideoForm::ConvertBtnClick() {
     owner.codec_log = &codec_log;
     owner.jobs_at_once = jobs_at_once;
     owner.share_cores = true;
+    // Each job converts in a worker process, so that one job's crash ends that job alone.
+    owner.worker.program = find_worker_program();
+    owner.worker.describe_job = [](const _JOB_BLOCK& job) { return job_record(job).fields; };
     owner.saved_log_handler = saved_log_handler;
     // Stop also ends a job blocked on a pipe or device.
     owner.wake_signal = install_wake_signal();

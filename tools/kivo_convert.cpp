@@ -4,6 +4,7 @@
 #include "console_converter_owner.h"
 #include "convert_settings.h"
 #include "converter_thread.h"
+#include "job_record.h"
 #include "media_probe.h"
 #include "media_summary.h"
 #include "open_file_limit.h"
@@ -235,6 +236,9 @@ int convert(const command_line& line) {
     owner.dispatcher = &dispatcher;
     owner.progress_view = &console;
     owner.jobs_at_once = line.jobs_at_once;
+    // Each job converts in a worker process, so that one job's crash ends that job alone.
+    owner.worker.program = find_worker_program();
+    owner.worker.describe_job = [](const _JOB_BLOCK& job) { return job_record(job).fields; };
     if (console.shows_job_lines())
         owner.saved_log_handler = console.take_library_messages();
     // The user's thread count stands; without one the jobs share the cores, unless GNU

@@ -1,6 +1,10 @@
 #include "job_admission.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,3 +79,33 @@ TEST(JobAdmission, TheWorkingSetIsMeasuredOnceEveryJobIsPastItsFirstSecond) {
 }
 
 } // namespace
+
+// The working set of a job converted in a worker process counts as the queue's.
+TEST(JobAdmission, TheResidentSizeCountsTheWorkerProcesses) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const int64_t before = resident_memory();
+    ASSERT_GT(before, 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr std::size_t size = 256 * MiB;
+        // Every page written through a volatile pointer, which the compiler leaves alone.
+        volatile char* block = static_cast<char*>(std::malloc(size));
+        for (std::size_t at = 0; at < size; at += 4096)
+            block[at] = 1;
+        const char done = block[0];
+        if (write(ready[1], &done, 1) != 1)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    char done = 0;
+    ASSERT_EQ(read(ready[0], &done, 1), 1);
+    const int64_t with_child = resident_memory();
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_GE(with_child - before, 200 * MiB);
+}

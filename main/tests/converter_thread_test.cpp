@@ -1,5 +1,6 @@
 #include "converter_thread.h"
 #include "io_interrupt.h"
+#include "job_record.h"
 #include "media_fixtures.h"
 #include "media_probe.h"
 #include "media_test_fixtures.h"
@@ -128,6 +129,13 @@ protected:
         result.memory.available = [] { return int64_t{64} << 30; };
         result.memory.total = [] { return int64_t{64} << 30; };
         result.on_finished = [this] { finished = true; };
+        // The same queue with each job in a worker process, as the window runs it.
+        if (const char* worker = std::getenv("KIVO_TEST_WORKER")) {
+            result.worker.program = worker;
+            result.worker.describe_job = [](const _JOB_BLOCK& job) {
+                return job_record(job).fields;
+            };
+        }
         return result;
     }
 
@@ -472,6 +480,8 @@ void owner_log_handler(void*, int, const char*, va_list) {
 } // namespace
 
 TEST_F(ConverterThread, TheOwnersLogHandlerIsBackAfterEveryJob) {
+    if (std::getenv("KIVO_TEST_WORKER"))
+        GTEST_SKIP() << "jobs in workers capture nothing in this process";
     add_job(audio_only_clip(), "WAV Format");
     _JOB_BLOCK* failing = add_job(audio_only_clip(), "WAV Format");
     failing->output_file_name[0] = '\0';

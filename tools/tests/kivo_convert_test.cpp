@@ -481,6 +481,19 @@ public:
         return false;
     }
 
+    // The worker processes converting its jobs now.
+    std::vector<pid_t> workers() const {
+        std::vector<pid_t> children;
+        std::error_code error;
+        const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+        for (const auto& task : fs::directory_iterator(tasks, error)) {
+            std::ifstream list(task.path() / "children");
+            for (pid_t child = 0; list >> child;)
+                children.push_back(child);
+        }
+        return children;
+    }
+
     // The wait status once the program has ended; nothing when it is still running after
     // `limit` (it is then killed).
     std::optional<int> wait(std::chrono::seconds limit) {
@@ -682,6 +695,91 @@ TEST_F(KivoConvert, AKilledRunLeavesNoFinishedLookingFileAndTheNextRunClearsItsP
 
     const run_result next = run({"--profile", "WAV Format", "--outdir", folder, audio_only_clip()});
     EXPECT_EQ(next.exit_status, 0) << next.output << next.errors;
+    EXPECT_TRUE(outputs_being_written(output).empty());
+}
+
+// Whether a process has ended (a zombie that nobody has reaped yet has ended too).
+bool process_ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const std::size_t name_end = line.rfind(')');
+    return name_end == std::string::npos || line.substr(name_end + 2, 1) == "Z";
+}
+
+// Whether a worker has set itself up: it has entered its sandbox, which no process that is
+// not a set-up worker of ours is in.
+bool in_sandbox(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("NoNewPrivs:"))
+            return line.find('1') != std::string::npos;
+    return false;
+}
+
+// The jobs convert in worker processes, which end with the program however it ends.
+TEST_F(KivoConvert, AKilledProgramTakesItsWorkersWithIt) {
+    const std::string second = folder + "/second.avi";
+    fs::copy_file(long_source(), second);
+    std::vector<pid_t> workers;
+    {
+        RunningConvert convert({"--profile", "MP4 - H.265/HEVC Video", "--jobs", "2", "--outdir",
+                                folder + "/out", long_source(), second},
+                               folder + "/.results");
+        ASSERT_TRUE(convert.started());
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while ((workers.size() < 2 || !std::all_of(workers.begin(), workers.end(), in_sandbox)) &&
+               std::chrono::steady_clock::now() < deadline) {
+            workers = convert.workers();
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_EQ(workers.size(), 2u);
+        // Stopped, a worker cannot notice that its converter has gone: it is ended for it.
+        for (const pid_t worker : workers)
+            kill(worker, SIGSTOP);
+        convert.signal(SIGKILL);
+        ASSERT_TRUE(convert.wait(30s));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto all_ended = [&] {
+        return std::all_of(workers.begin(), workers.end(), process_ended);
+    };
+    while (!all_ended() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(all_ended());
+    for (const pid_t worker : workers)
+        if (!process_ended(worker))
+            kill(worker, SIGKILL);
+}
+
+// A worker that no longer reacts cannot hold the program: SIGTERM ends it all the same, the
+// worker killed once the stop's grace has passed, and the job is stopped.
+TEST_F(KivoConvert, SigtermEndsTheProgramWhoseWorkerDoesNotReact) {
+    const std::string output = folder + "/stuck.mp4";
+    RunningConvert convert(
+        {"--profile", "MP4 - H.265/HEVC Video", "--output", output, long_source()},
+        folder + "/.results");
+    ASSERT_TRUE(convert.started());
+    std::vector<pid_t> workers;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while ((workers.empty() || !in_sandbox(workers.front())) &&
+           std::chrono::steady_clock::now() < deadline) {
+        workers = convert.workers();
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(workers.size(), 1u);
+    kill(workers.front(), SIGSTOP);
+    convert.signal(SIGTERM);
+    const std::optional<int> status = convert.wait(30s);
+    ASSERT_TRUE(status) << "still running after SIGTERM";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_NE(convert.printed().find("Fail: The video converting was cancelled by the user"),
+              std::string::npos)
+        << convert.printed();
+    EXPECT_TRUE(process_ended(workers.front()));
+    EXPECT_FALSE(fs::exists(output));
     EXPECT_TRUE(outputs_being_written(output).empty());
 }
 
