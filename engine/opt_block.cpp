@@ -1,5 +1,7 @@
 #include "opt_block.h"
 
+#include "encoder_picture_limits.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +52,7 @@ constexpr ResultCodeText result_code_texts[] = {
     {RESULT_SOURCE_UNREADABLE, "The source file can't be opened!"},
     {RESULT_NO_SCALER, "Can't crop, pad or scale the picture."},
     {RESULT_PICTURE_TOO_LARGE, "The picture with its pad bands is too large!"},
+    {RESULT_ENCODER_PICTURE_SIZE, "The video encoder can't take a picture of this size!"},
     {RESULT_VIDEO_QUALITY, "The video encoder does not take this quality (CRF) value!"},
     {RESULT_VIDEO_SPEED, "The video encoder does not know this speed preset!"},
     {RESULT_VIDEO_PROFILE, "The video encoder does not know this profile!"},
@@ -159,6 +162,11 @@ const char* result_code_text(int code) {
 }
 
 void result_text(const _JOB_BLOCK* job, char* buffer) {
+    if (job->error_code == RESULT_ENCODER_PICTURE_SIZE) {
+        std::snprintf(buffer, TEXT_SIZE, "%s %s", result_code_text(job->error_code),
+                      job_picture_problem(*job).c_str());
+        return;
+    }
     const bool has_reason = job->write_error < 0 && (job->error_code == RESULT_OUTPUT_WRITE ||
                                                      job->error_code == RESULT_OUTPUT_OPEN);
     if (!has_reason) {

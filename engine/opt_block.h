@@ -63,6 +63,10 @@ enum : int {
     RESULT_NO_SCALER = 55,
     // Not in the old table: the frame size with its pad bands is larger than a picture can be.
     RESULT_PICTURE_TOO_LARGE = 60,
+    // Not in the old table: the video encoder cannot take a picture of the job's size (with
+    // its rate control); checked before the encoder opens, as some such sizes would stop the
+    // whole program in the middle of the run.
+    RESULT_ENCODER_PICTURE_SIZE = 61,
     // Not in the old table: settings the video encoder does not take (nothing is converted).
     RESULT_VIDEO_QUALITY = 70,
     RESULT_VIDEO_SPEED = 71,

@@ -1,6 +1,7 @@
 #include "output_setup.h"
 
 #include "encoder_fields.h"
+#include "encoder_picture_limits.h"
 #include "io_interrupt.h"
 #include "job_source.h"
 #include "open_file_limit.h"
@@ -282,6 +283,10 @@ void add_video_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
     const int64_t height = int64_t{job->frame_height} + job->pad_top + job->pad_bottom;
     if (!is_picture_size_usable(width, height)) {
         job->error_code = RESULT_PICTURE_TOO_LARGE;
+        return;
+    }
+    if (!encoder_picture_problem(*job, codec_id, width, height).empty()) {
+        job->error_code = RESULT_ENCODER_PICTURE_SIZE;
         return;
     }
     encoder->width = static_cast<int>(width);

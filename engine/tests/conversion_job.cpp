@@ -188,6 +188,9 @@ Converted convert_with(const std::string& source, const char* profile, const std
     if (change)
         change(conversion.job.get());
     converted.result = convert(conversion);
+    char text[TEXT_SIZE];
+    result_text(conversion.job.get(), text);
+    converted.result_text = text;
     converted.frames_dropped = conversion.job->frames_dropped;
     converted.frames_duplicated = conversion.job->frames_duplicated;
     return converted;
