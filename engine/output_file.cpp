@@ -64,20 +64,24 @@ int open_output_file(_OUTPUT_FILE& file, const char* final_name, AVIOInterruptCB
         return AVERROR(ENAMETOOLONG);
     remove_abandoned_outputs(folder.string());
     std::mt19937_64 random(std::random_device{}());
+    int reason = EEXIST;
     for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; ++attempt) {
         std::string name = temporary_output_name(final_name, getpid(), random());
         // Created with the permissions any new file gets (0666 less the umask).
         const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor < 0 && errno == EEXIST)
             continue;
-        if (descriptor < 0)
+        if (descriptor < 0) {
+            reason = errno;
             break;
+        }
         ::close(descriptor);
         file.temporary_name = std::move(name);
         return open_as(file.temporary_name.c_str());
     }
-    // A folder that takes no new file may still hold a writable file of that name.
-    return open_as(final_name);
+    // A folder that takes no new file (no free inode, no write permission) is never written
+    // to under the final name: a writable older file there would be lost to a failed run.
+    return AVERROR(reason);
 }
 
 int close_output_file(_OUTPUT_FILE& file) {

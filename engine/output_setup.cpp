@@ -22,6 +22,7 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 namespace {
 
@@ -451,9 +452,14 @@ void open_job_output(_JOB_BLOCK* job, const std::vector<const _NAMED_FILE*>& pro
         if (const int failed = open_output_file(*job->output_files[job->output_file_count - 1],
                                                 job->output_file_name, job_io_interrupt(job));
             failed < 0) {
+            // An older file of that name that could not be replaced is kept: the new one
+            // could not be written beside it.
+            std::error_code error;
             job->error_code = io_stop_requested(job)      ? RESULT_CANCELLED
                               : open_file_limit_reached() ? RESULT_TOO_MANY_FILES
-                                                          : RESULT_OUTPUT_OPEN;
+                              : std::filesystem::is_regular_file(job->output_file_name, error)
+                                  ? RESULT_OUTPUT_WRITE
+                                  : RESULT_OUTPUT_OPEN;
             job->write_error = failed;
             return;
         }
