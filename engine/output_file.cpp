@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include "disk_sync.h"
 #include "file_url.h"
 #include "temporary_output.h"
 
@@ -96,10 +97,15 @@ int close_output_file(_OUTPUT_FILE& file) {
 int put_output_in_place(_OUTPUT_FILE& file, const char* final_name) {
     if (file.temporary_name.empty())
         return 0;
+    if (const int unsynced = sync_file(file.temporary_name))
+        return AVERROR(unsynced);
     std::error_code error;
     fs::rename(file.temporary_name, final_name, error);
     if (error)
         return AVERROR(error.value());
     file.temporary_name.clear();
+    // The file is in place; a folder whose entry does not reach the disk only risks the
+    // rename, which leaves the older file.
+    sync_folder_of(final_name);
     return 0;
 }

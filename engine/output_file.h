@@ -49,6 +49,7 @@ int open_output_file(_OUTPUT_FILE& file, const char* final_name, AVIOInterruptCB
 // that failed or of the close. Nothing to close gives 0.
 int close_output_file(_OUTPUT_FILE& file);
 
-// Gives the closed file its final name, replacing any file of that name (read-only too): 0, or
-// the library's error code for the system's reason it could not.
+// Gives the closed file its final name, replacing any file of that name (read-only too), with
+// the file synced to the disk before and its folder after: 0, or the library's error code for
+// the system's reason it could not.
 int put_output_in_place(_OUTPUT_FILE& file, const char* final_name);

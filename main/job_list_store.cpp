@@ -1,5 +1,7 @@
 #include "job_list_store.h"
 
+#include "disk_sync.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cstring>
 
 namespace {
 
@@ -116,8 +119,17 @@ QString TJobListStore::save(const QList<QJsonObject>& jobs) const {
     if (!output.open(QIODevice::WriteOnly))
         return output.errorString();
     output.write(QJsonDocument(top).toJson(QJsonDocument::Compact));
+    // On the disk before it takes the list's name, and the folder's entry after: a power cut
+    // leaves the old list or the new one, never an empty one.
+    if (!output.flush())
+        return output.errorString();
+    if (const int unsynced = sync_descriptor(output.handle())) {
+        output.cancelWriting();
+        return QString::fromLocal8Bit(std::strerror(unsynced));
+    }
     if (!output.commit())
         return output.errorString();
+    sync_folder_of(file_.toStdString());
     return {};
 }
 

@@ -2,7 +2,8 @@
 
 // The saved job list: one versioned file under the user's data folder
 // ($XDG_DATA_HOME/kivo-video-converter/job-list.json), written whole into a temporary file
-// that then takes its name, so that a crash leaves either the old list or the new one. A
+// that is synced to the disk and then takes its name, so that a crash or a power cut leaves
+// either the old list or the new one. A
 // file that cannot be read, or that a newer version of the program wrote, is set aside under
 // another name and the user is told; it is never read over or lost.
 
