@@ -23,7 +23,14 @@ SourceFactsPtr source_facts(const AVFormatContext* opened, const char* name);
 // The files the job reads (the names its inputs were opened with).
 std::vector<std::string> job_sources(const _JOB_BLOCK* job);
 
-// Opens every source of the job again into `opened_inputs`. False, with `error_code` set,
-// when one is gone, cannot be opened, or has other streams than its facts (a changed
-// file); or when the process may open no further file.
+// Opens every source of the job again into `opened_inputs`, noting each regular file's
+// stamp. False, with `error_code` set, when one is gone, cannot be opened, or has other
+// streams than its facts (a changed file); or when the process may open no further file.
 bool open_job_sources(_JOB_BLOCK* job);
+
+// The size and last change of the regular file `name`; size -1 for anything else.
+_SOURCE_STAMP source_stamp(const char* name);
+
+// After a run that succeeded: result 46 when a source is no longer the file the run opened
+// (cut or rewritten while it was read, the run converted only part of it).
+void check_sources_after_run(_JOB_BLOCK* job);

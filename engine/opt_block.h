@@ -124,6 +124,13 @@ bool get_option(const _Array<_OPT_BLOCK>& list, const char* name, char* value);
 bool contains_option(const _Array<_OPT_BLOCK>& list, const char* name);
 void remove_option(_Array<_OPT_BLOCK>& list, const char* name);
 
+// A source file's size and last change, to tell a file changed while it was read.
+struct _SOURCE_STAMP {
+    int64_t size = -1;
+    int64_t modified_ns = 0;
+    bool operator==(const _SOURCE_STAMP&) const = default;
+};
+
 struct _JOB_BLOCK {
     // Input side. What job creation learnt of each source (streams, codec parameters,
     // times, format, the name the user gave); the files themselves are closed.
@@ -132,6 +139,8 @@ struct _JOB_BLOCK {
     // the job finishes, so that a long list holds no files open.
     std::array<InputContextPtr, MAX_FILES> opened_inputs;
     std::array<int64_t, MAX_FILES> input_ts_offsets = {};
+    // Each regular source file as the run opened it (see job_source.h); size -1 otherwise.
+    std::array<_SOURCE_STAMP, MAX_FILES> input_stamps = {};
     int input_file_count = 0;
     std::array<std::unique_ptr<_OUTPUT_FILE>, MAX_FILES> output_files;
     int output_file_count = 0;

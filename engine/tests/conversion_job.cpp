@@ -145,8 +145,10 @@ int convert(ConversionJob& conversion, const std::function<void(_JOB_BLOCK*)>& a
     open_job_output(job);
     if (after_output_setup)
         after_output_setup(job);
-    if (job->error_code == RESULT_SUCCESS)
+    if (job->error_code == RESULT_SUCCESS) {
         run_transcode(job, conversion.control);
+        check_sources_after_run(job);
+    }
     job->start_cut_time = 0;
     for (auto& output : job->output_files)
         output.reset();
