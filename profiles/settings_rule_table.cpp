@@ -3,6 +3,7 @@
 #include "encoder_picture_limits.h"
 #include "encoder_setting_rules.h"
 #include "option_parsers.h"
+#include "output_setup.h"
 #include "settings_pages_lists.h"
 #include "settings_rule_makers.h"
 
@@ -79,6 +80,29 @@ SettingKind within_picture_limits(SettingKind kind) {
         if (!refusal.empty())
             for (size_t i = 0; i < before.size(); ++i)
                 job.*fields[i] = before[i];
+        return refusal;
+    };
+    return kind;
+}
+
+// A format, or a disabled kind of stream, that leaves the job's streams no file of that
+// format can be made of (sound alone in a format of pictures) is refused, and the job keeps
+// what it had.
+SettingKind within_format_streams(SettingKind kind) {
+    kind.store = [store = std::move(kind.store)](_JOB_BLOCK& job, const SettingValue& value) {
+        const AVOutputFormat* format = job.output_format;
+        const int video_disable = job.video_disable;
+        const int audio_disable = job.audio_disable;
+        std::string refusal = store(job, value);
+        if (!refusal.empty() || !job.output_format)
+            return refusal;
+        if (const int refused =
+                format_streams_result(job.output_format, wanted_streams(&job, job.output_format))) {
+            job.output_format = format;
+            job.video_disable = video_disable;
+            job.audio_disable = audio_disable;
+            return std::string(result_code_text(refused));
+        }
         return refusal;
     };
     return kind;
@@ -291,7 +315,7 @@ const std::vector<SettingRule>& setting_rules() {
         // "Generial"
         {"format", "Generial", "Output File Format:", "NAME",
          "output container (avi, mp4, psp, dvd, mp3, ogg, wav, ...)",
-         parsed_setting(set_output_format)},
+         within_format_streams(parsed_setting(set_output_format))},
         {"start", "Generial", "Start Time: ", "HH:MM:SS", "start at this time of the source",
          time_setting(&J::start_offset, set_start_offset, "a start time can't be negative")},
         {"duration", "Generial", "Duration: ", "HH:MM:SS",
@@ -314,7 +338,8 @@ const std::vector<SettingRule>& setting_rules() {
         {"vcodec", "Video", "Video Codec:", "NAME",
          "video codec (mpeg1video, mpeg2video, mpeg4, msmpeg4, wmv2, ...)",
          custom_setting(SettingInput::text, false, store_video_codec)},
-        {"vn", "Video", "Disable Video", nullptr, "no video", flag_setting(&J::video_disable)},
+        {"vn", "Video", "Disable Video", nullptr, "no video",
+         within_format_streams(flag_setting(&J::video_disable))},
         {"vbitrate", "Video", "Bitrate:", "KBITS", "video bit rate in kbit/s",
          kilobit_rate_setting(&J::video_bitrate, "Invalid Video Bitrate!")},
         {"minrate", "Video", "Min Bitrate:", "KBITS", "minimum video bit rate in kbit/s",
@@ -351,7 +376,8 @@ const std::vector<SettingRule>& setting_rules() {
         {"acodec", "Audio", "Audio Codec:", "NAME",
          "audio codec (mp2, mp3, aac, ac3, vorbis, pcm_s16le, ...)",
          parsed_setting(set_audio_codec)},
-        {"an", "Audio", "Disable Audio", nullptr, "no audio", flag_setting(&J::audio_disable)},
+        {"an", "Audio", "Disable Audio", nullptr, "no audio",
+         within_format_streams(flag_setting(&J::audio_disable))},
         {"abitrate", "Audio", "Bitrate:", "KBITS", "audio bit rate in kbit/s",
          kilobit_rate_setting(&J::audio_bitrate, "Invalid Audio Bitrate!")},
         {"aquality", "Audio", "Quality:", "Q", "audio quality (codec-specific)",

@@ -525,6 +525,68 @@ TEST_F(KivoConvert, PictureSizesOfTheMpegTargetsAreRefusedAtTheirEncodersLimits)
     }
 }
 
+// A format of pictures only took a job's sound alone and wrote it as a ".jpg" that was no
+// picture, with "Success"; a format of sound only, pictures alone. Whichever setting comes
+// last is refused; a format that can be made of the job's streams converts.
+TEST_F(KivoConvert, AFormatTheJobsStreamsCannotMakeIsRefused) {
+    const std::string needs_pictures = "The output format needs pictures, and the job has none.";
+    const std::string needs_sound = "The output format needs sound, and the job has none.";
+    const struct {
+        std::vector<std::string> settings;
+        const char* output;
+        std::string refusal; // empty: converted into that format
+        const char* format;
+    } cases[] = {
+        {{"--profile", "AVI - Audio-Video Interleaved", "--format", "image2", "--vn"},
+         "p.jpg",
+         "--vn: " + needs_pictures,
+         nullptr},
+        {{"--profile", "AVI - Audio-Video Interleaved", "--vn", "--format", "image2"},
+         "p.jpg",
+         "--format image2: " + needs_pictures,
+         nullptr},
+        // The sound profile's job has its pictures disabled.
+        {{"--format", "image2"}, "p.jpg", "--format image2: " + needs_pictures, nullptr},
+        {{"--profile", "MP3 - MPEG Layer-3 Audio", "--format", "image2"},
+         "p.jpg",
+         "--format image2: " + needs_pictures,
+         nullptr},
+        {{"--profile", "AVI - Audio-Video Interleaved", "--format", "wav", "--an"},
+         "p.wav",
+         "--an: " + needs_sound,
+         nullptr},
+        {{"--profile", "AVI - Audio-Video Interleaved", "--format", "wav", "--vn"},
+         "p.wav",
+         "",
+         "wav"},
+        {{"--profile", "AVI - Audio-Video Interleaved", "--format", "image2", "--an"},
+         "p%03d.jpg",
+         "",
+         "image2"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"--output", folder + "/" + c.output};
+        arguments.insert(arguments.end(), c.settings.begin(), c.settings.end());
+        arguments.push_back(av_clip());
+        const run_result result = run(arguments);
+        const std::string what = c.settings[c.settings.size() - 2] + " " + c.settings.back();
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(result.exit_status, 2) << what << "\n" << result.errors;
+            EXPECT_NE(result.errors.find(c.refusal), std::string::npos)
+                << what << "\nexpected: " << c.refusal << "\ngot: " << result.errors;
+            EXPECT_TRUE(outputs().empty()) << what;
+            continue;
+        }
+        EXPECT_EQ(result.exit_status, 0) << what << "\n" << result.errors;
+        const std::vector<std::string> written = outputs();
+        ASSERT_FALSE(written.empty()) << what;
+        EXPECT_EQ(probe_value(folder + "/" + written.front(), "format=format_name"), c.format)
+            << what;
+        for (const std::string& name : written)
+            fs::remove(folder + "/" + name);
+    }
+}
+
 TEST_F(KivoConvert, UsageErrors) {
     EXPECT_EQ(run({}).exit_status, 2);
     EXPECT_EQ(run({"--output", "a.wma", av_clip(), audio_only_clip()}).exit_status, 2);
