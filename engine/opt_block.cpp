@@ -50,6 +50,7 @@ constexpr ResultCodeText result_code_texts[] = {
     {RESULT_SOURCE_CHANGED, "The source file has changed since it was added!"},
     {RESULT_TOO_MANY_FILES, "Too many open files!"},
     {RESULT_SOURCE_UNREADABLE, "The source file can't be opened!"},
+    {RESULT_SOURCE_NOT_A_FILE, "The source is not a regular file!"},
     {RESULT_NO_SCALER, "Can't crop, pad or scale the picture."},
     {RESULT_PICTURE_TOO_LARGE, "The picture with its pad bands is too large!"},
     {RESULT_ENCODER_PICTURE_SIZE, "The video encoder can't take a picture of this size!"},

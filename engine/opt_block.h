@@ -58,6 +58,9 @@ enum : int {
     RESULT_SOURCE_CHANGED = 46,
     RESULT_TOO_MANY_FILES = 47,
     RESULT_SOURCE_UNREADABLE = 48,
+    // Not in the old table: a saved job's source is there, but no regular file (a device or
+    // a folder where a file was).
+    RESULT_SOURCE_NOT_A_FILE = 49,
     // Not in the old table: the crop and pad bands leave no picture, or the scaler cannot
     // convert it (code 33 speaks of sound).
     RESULT_NO_SCALER = 55,

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -66,9 +67,12 @@ TJobListStore::loaded TJobListStore::load() const {
     QFile input(file_);
     if (!input.exists())
         return result;
+    // A list that is there but cannot be read (no read permission, a folder of that name)
+    // still holds the user's jobs: set aside, never saved over.
     if (!input.open(QIODevice::ReadOnly)) {
         result.problem =
-            QStringLiteral("The saved job list could not be read (%1).").arg(input.errorString());
+            QStringLiteral("The saved job list could not be read (%1). %2")
+                .arg(input.errorString(), set_aside(QStringLiteral("unreadable"), result.may_save));
         return result;
     }
     QJsonParseError error;
@@ -85,7 +89,18 @@ TJobListStore::loaded TJobListStore::load() const {
                              .arg(why, set_aside(QStringLiteral("damaged"), result.may_save));
         return result;
     }
-    if (version.toInt() > VERSION) {
+    // Only a whole version number this program wrote is read; one past it is a newer
+    // program's, anything else (2.5, 0) is no version at all.
+    const double number = version.toDouble();
+    if (number != std::floor(number) || number < 1) {
+        result.problem =
+            QStringLiteral("The saved job list is damaged (its version %1 is none of this "
+                           "program). %2")
+                .arg(QString::number(number),
+                     set_aside(QStringLiteral("damaged"), result.may_save));
+        return result;
+    }
+    if (number > VERSION) {
         result.problem = QStringLiteral("The saved job list was written by a newer version of "
                                         "the program. %1")
                              .arg(set_aside(QStringLiteral("newer"), result.may_save));
@@ -146,4 +161,14 @@ QString TJobListStore::set_aside(const QString& why, bool& moved) const {
                               "not saved in this session.")
             .arg(file.errorString());
     return QStringLiteral("It was set aside as %1.").arg(aside);
+}
+
+int missing_source_result(const QString& source) {
+    const QFileInfo file(source);
+    return file.exists() && !file.isFile() ? RESULT_SOURCE_NOT_A_FILE : RESULT_SOURCE_GONE;
+}
+
+QString missing_source_status(int result) {
+    return result == RESULT_SOURCE_NOT_A_FILE ? QStringLiteral("Not a regular file")
+                                              : QStringLiteral("Missing");
 }
