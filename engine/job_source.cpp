@@ -166,7 +166,8 @@ _SOURCE_STAMP source_stamp(const char* name) {
     struct stat status {};
     if (!name || ::stat(name, &status) != 0 || !S_ISREG(status.st_mode))
         return {};
-    return {status.st_size, status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec};
+    return {status.st_dev, status.st_ino, status.st_size,
+            status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec};
 }
 
 void check_sources_after_run(_JOB_BLOCK* job) {
@@ -174,8 +175,13 @@ void check_sources_after_run(_JOB_BLOCK* job) {
         return;
     for (int f = 0; f < job->input_file_count; ++f) {
         const _SOURCE_STAMP& opened = job->input_stamps[f];
-        if (opened.size >= 0 && job->input_files[f] &&
-            !(source_stamp(job->input_files[f]->url) == opened)) {
+        if (opened.size < 0 || !job->input_files[f])
+            continue;
+        // Another file put in its place (a copy renamed over it) left the one read whole.
+        const _SOURCE_STAMP now = source_stamp(job->input_files[f]->url);
+        if (now.device != opened.device || now.inode != opened.inode)
+            continue;
+        if (now.size != opened.size || now.modified_ns != opened.modified_ns) {
             job->error_code = RESULT_SOURCE_CHANGED;
             return;
         }

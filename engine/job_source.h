@@ -28,9 +28,10 @@ std::vector<std::string> job_sources(const _JOB_BLOCK* job);
 // streams than its facts (a changed file); or when the process may open no further file.
 bool open_job_sources(_JOB_BLOCK* job);
 
-// The size and last change of the regular file `name`; size -1 for anything else.
+// The identity, size and last change of the regular file `name`; size -1 for anything else.
 _SOURCE_STAMP source_stamp(const char* name);
 
-// After a run that succeeded: result 46 when a source is no longer the file the run opened
-// (cut or rewritten while it was read, the run converted only part of it).
+// After a run that succeeded: result 46 when a source file the run opened has another size
+// or change time now (cut or written to while it was read: the run converted part of it, or
+// a mix). A file renamed into its place leaves the one that was read whole.
 void check_sources_after_run(_JOB_BLOCK* job);

@@ -127,11 +127,12 @@ bool get_option(const _Array<_OPT_BLOCK>& list, const char* name, char* value);
 bool contains_option(const _Array<_OPT_BLOCK>& list, const char* name);
 void remove_option(_Array<_OPT_BLOCK>& list, const char* name);
 
-// A source file's size and last change, to tell a file changed while it was read.
+// A source file's identity, size and last change, to tell a file changed while it was read.
 struct _SOURCE_STAMP {
+    uint64_t device = 0;
+    uint64_t inode = 0;
     int64_t size = -1;
     int64_t modified_ns = 0;
-    bool operator==(const _SOURCE_STAMP&) const = default;
 };
 
 struct _JOB_BLOCK {

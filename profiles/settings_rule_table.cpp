@@ -73,14 +73,14 @@ SettingKind within_picture_limits(SettingKind kind) {
         std::array<int, std::size(fields)> before{};
         for (size_t i = 0; i < before.size(); ++i)
             before[i] = job.*fields[i];
-        std::string refusal = store(job, value);
-        if (!refusal.empty())
+        const std::string refusal = store(job, value);
+        // Also after a refusal: an odd frame size is kept rounded down.
+        const std::string problem = job_picture_problem(job);
+        if (problem.empty())
             return refusal;
-        refusal = job_picture_problem(job);
-        if (!refusal.empty())
-            for (size_t i = 0; i < before.size(); ++i)
-                job.*fields[i] = before[i];
-        return refusal;
+        for (size_t i = 0; i < before.size(); ++i)
+            job.*fields[i] = before[i];
+        return problem;
     };
     return kind;
 }

@@ -317,6 +317,13 @@ TEST_F(ConverterThread, ASourceChangedWhileItsJobRunsFailsTheJob) {
         int result;
     } cases[] = {
         {"left alone", [](const std::string&) {}, RESULT_SUCCESS},
+        // The run goes on reading the file it opened, whole.
+        {"replaced by a copy renamed over it",
+         [](const std::string& file) {
+             fs::copy_file(audio_only_clip(), file + ".new");
+             fs::rename(file + ".new", file);
+         },
+         RESULT_SUCCESS},
         {"cut to two thirds",
          [](const std::string& file) { fs::resize_file(file, fs::file_size(file) * 2 / 3); },
          RESULT_SOURCE_CHANGED},
