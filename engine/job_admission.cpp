@@ -35,12 +35,25 @@ int64_t limit_value(const std::string& path) {
     return value;
 }
 
-// One hierarchy's files: the group's folder under `base`, with its limit and its use.
+// A figure of a group's memory.stat ("inactive_file 1234"), bytes; 0 when it is not there.
+int64_t memory_stat_value(const std::string& path, const char* key) {
+    std::ifstream file(path);
+    std::string name;
+    long long value = 0;
+    while (file >> name >> value)
+        if (name == key)
+            return value;
+    return 0;
+}
+
+// One hierarchy's files: the group's folder under `base`, with its limit, its use and the
+// key of its file cache that the system gives back before it reaches the limit.
 struct cgroup_hierarchy {
     std::string base;
     std::string group;
     const char* limit_file;
     const char* usage_file;
+    const char* reclaimable_key;
 };
 
 // The group and each group above it up to the hierarchy's root each may hold a limit.
@@ -51,7 +64,11 @@ void add_limits(const cgroup_hierarchy& hierarchy, _CGROUP_MEMORY& memory) {
         const int64_t limit = limit_value(folder + "/" + hierarchy.limit_file);
         if (limit >= 0) {
             memory.limit = memory.limit < 0 ? limit : std::min(memory.limit, limit);
-            const int64_t usage = limit_value(folder + "/" + hierarchy.usage_file);
+            // The use counts the files read and written; their cache not yet touched again
+            // is given back before the limit is reached.
+            const int64_t usage =
+                std::max<int64_t>(0, limit_value(folder + "/" + hierarchy.usage_file)) -
+                memory_stat_value(folder + "/memory.stat", hierarchy.reclaimable_key);
             const int64_t room = std::max<int64_t>(0, limit - std::max<int64_t>(0, usage));
             memory.room = memory.room < 0 ? room : std::min(memory.room, room);
         }
@@ -96,14 +113,15 @@ _CGROUP_MEMORY cgroup_memory(const _MEMORY_FILES& files) {
         if (group == "/")
             group.clear();
         if (controllers.empty()) {
-            add_limits({files.cgroup_root, group, "memory.max", "memory.current"}, memory);
+            add_limits({files.cgroup_root, group, "memory.max", "memory.current", "inactive_file"},
+                       memory);
             continue;
         }
         std::istringstream names(controllers);
         for (std::string name; std::getline(names, name, ',');)
             if (name == "memory")
                 add_limits({files.cgroup_root + "/memory", group, "memory.limit_in_bytes",
-                            "memory.usage_in_bytes"},
+                            "memory.usage_in_bytes", "total_inactive_file"},
                            memory);
     }
     return memory;
