@@ -13,6 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -130,10 +131,11 @@ TEST(OutputName, AFolderThatTakesNoNewFileKeepsTheOlderFileAndFailsTheJob) {
     int tried = 0;
     for (const case_& c : cases) {
         const std::string folder = base + "/" + std::to_string(tried + 1) + "-" + c.what;
-        if (!c.make(folder)) {
-            c.undo(folder);
+        // Undone however the case ends: a mount must not outlive the test.
+        const std::unique_ptr<const case_, std::function<void(const case_*)>> undo(
+            &c, [&folder](const case_* made) { made->undo(folder); });
+        if (!c.make(folder))
             continue;
-        }
         ++tried;
         const std::string output = folder + "/out.avi";
         ConversionJob conversion;
@@ -145,7 +147,6 @@ TEST(OutputName, AFolderThatTakesNoNewFileKeepsTheOlderFileAndFailsTheJob) {
             << c.what;
         EXPECT_EQ(read_file(output), older) << c.what;
         EXPECT_TRUE(outputs_being_written(output).empty()) << c.what;
-        c.undo(folder);
     }
     if (tried == 0)
         GTEST_SKIP() << "neither a read-only folder (as root) nor a mount (not as root)";
