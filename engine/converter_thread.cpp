@@ -225,6 +225,7 @@ void TVideoConverterThread::run_job(running_job& slot) {
             synchronise([view, line] { view->show_statistics(line); });
         };
     run_transcode(job, control);
+    check_sources_after_run(job);
 }
 
 void TVideoConverterThread::run_job_in_worker(running_job& slot) {

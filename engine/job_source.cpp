@@ -10,6 +10,7 @@ extern "C" {
 
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -156,8 +157,35 @@ bool open_job_sources(_JOB_BLOCK* job) {
             return false;
         }
         job->opened_inputs[f] = std::move(opened);
+        job->input_stamps[f] = source_stamp(facts->url);
     }
     return true;
+}
+
+_SOURCE_STAMP source_stamp(const char* name) {
+    struct stat status {};
+    if (!name || ::stat(name, &status) != 0 || !S_ISREG(status.st_mode))
+        return {};
+    return {status.st_dev, status.st_ino, status.st_size,
+            status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec};
+}
+
+void check_sources_after_run(_JOB_BLOCK* job) {
+    if (job->error_code != RESULT_SUCCESS)
+        return;
+    for (int f = 0; f < job->input_file_count; ++f) {
+        const _SOURCE_STAMP& opened = job->input_stamps[f];
+        if (opened.size < 0 || !job->input_files[f])
+            continue;
+        // Another file put in its place (a copy renamed over it) left the one read whole.
+        const _SOURCE_STAMP now = source_stamp(job->input_files[f]->url);
+        if (now.device != opened.device || now.inode != opened.inode)
+            continue;
+        if (now.size != opened.size || now.modified_ns != opened.modified_ns) {
+            job->error_code = RESULT_SOURCE_CHANGED;
+            return;
+        }
+    }
 }
 
 std::vector<std::string> job_sources(const _JOB_BLOCK* job) {

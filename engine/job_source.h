@@ -23,7 +23,15 @@ SourceFactsPtr source_facts(const AVFormatContext* opened, const char* name);
 // The files the job reads (the names its inputs were opened with).
 std::vector<std::string> job_sources(const _JOB_BLOCK* job);
 
-// Opens every source of the job again into `opened_inputs`. False, with `error_code` set,
-// when one is gone, cannot be opened, or has other streams than its facts (a changed
-// file); or when the process may open no further file.
+// Opens every source of the job again into `opened_inputs`, noting each regular file's
+// stamp. False, with `error_code` set, when one is gone, cannot be opened, or has other
+// streams than its facts (a changed file); or when the process may open no further file.
 bool open_job_sources(_JOB_BLOCK* job);
+
+// The identity, size and last change of the regular file `name`; size -1 for anything else.
+_SOURCE_STAMP source_stamp(const char* name);
+
+// After a run that succeeded: result 46 when a source file the run opened has another size
+// or change time now (cut or written to while it was read: the run converted part of it, or
+// a mix). A file renamed into its place leaves the one that was read whole.
+void check_sources_after_run(_JOB_BLOCK* job);

@@ -1,5 +1,7 @@
 #include "opt_block.h"
 
+#include "encoder_picture_limits.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -49,8 +51,10 @@ constexpr ResultCodeText result_code_texts[] = {
     {RESULT_SOURCE_CHANGED, "The source file has changed since it was added!"},
     {RESULT_TOO_MANY_FILES, "Too many open files!"},
     {RESULT_SOURCE_UNREADABLE, "The source file can't be opened!"},
+    {RESULT_SOURCE_NOT_A_FILE, "The source is not a regular file!"},
     {RESULT_NO_SCALER, "Can't crop, pad or scale the picture."},
     {RESULT_PICTURE_TOO_LARGE, "The picture with its pad bands is too large!"},
+    {RESULT_ENCODER_PICTURE_SIZE, "The video encoder can't take a picture of this size!"},
     {RESULT_VIDEO_QUALITY, "The video encoder does not take this quality (CRF) value!"},
     {RESULT_VIDEO_SPEED, "The video encoder does not know this speed preset!"},
     {RESULT_VIDEO_PROFILE, "The video encoder does not know this profile!"},
@@ -169,6 +173,11 @@ void result_text(const _JOB_BLOCK* job, char* buffer) {
         else
             std::snprintf(how, sizeof how, "exit status %d", WEXITSTATUS(status));
         std::snprintf(buffer, TEXT_SIZE, "The conversion stopped unexpectedly (%s).", how);
+        return;
+    }
+    if (job->error_code == RESULT_ENCODER_PICTURE_SIZE) {
+        std::snprintf(buffer, TEXT_SIZE, "%s %s", result_code_text(job->error_code),
+                      job_picture_problem(*job).c_str());
         return;
     }
     const bool has_reason = job->write_error < 0 && (job->error_code == RESULT_OUTPUT_WRITE ||

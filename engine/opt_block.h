@@ -58,11 +58,18 @@ enum : int {
     RESULT_SOURCE_CHANGED = 46,
     RESULT_TOO_MANY_FILES = 47,
     RESULT_SOURCE_UNREADABLE = 48,
+    // Not in the old table: a saved job's source is there, but no regular file (a device or
+    // a folder where a file was).
+    RESULT_SOURCE_NOT_A_FILE = 49,
     // Not in the old table: the crop and pad bands leave no picture, or the scaler cannot
     // convert it (code 33 speaks of sound).
     RESULT_NO_SCALER = 55,
     // Not in the old table: the frame size with its pad bands is larger than a picture can be.
     RESULT_PICTURE_TOO_LARGE = 60,
+    // Not in the old table: the video encoder cannot take a picture of the job's size (with
+    // its rate control); checked before the encoder opens, as some such sizes would stop the
+    // whole program in the middle of the run.
+    RESULT_ENCODER_PICTURE_SIZE = 61,
     // Not in the old table: settings the video encoder does not take (nothing is converted).
     RESULT_VIDEO_QUALITY = 70,
     RESULT_VIDEO_SPEED = 71,
@@ -123,6 +130,14 @@ bool get_option(const _Array<_OPT_BLOCK>& list, const char* name, char* value);
 bool contains_option(const _Array<_OPT_BLOCK>& list, const char* name);
 void remove_option(_Array<_OPT_BLOCK>& list, const char* name);
 
+// A source file's identity, size and last change, to tell a file changed while it was read.
+struct _SOURCE_STAMP {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t modified_ns = 0;
+};
+
 struct _JOB_BLOCK {
     // Input side. What job creation learnt of each source (streams, codec parameters,
     // times, format, the name the user gave); the files themselves are closed.
@@ -131,6 +146,8 @@ struct _JOB_BLOCK {
     // the job finishes, so that a long list holds no files open.
     std::array<InputContextPtr, MAX_FILES> opened_inputs;
     std::array<int64_t, MAX_FILES> input_ts_offsets = {};
+    // Each regular source file as the run opened it (see job_source.h); size -1 otherwise.
+    std::array<_SOURCE_STAMP, MAX_FILES> input_stamps = {};
     int input_file_count = 0;
     std::array<std::unique_ptr<_OUTPUT_FILE>, MAX_FILES> output_files;
     int output_file_count = 0;

@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include "disk_sync.h"
 #include "file_url.h"
 #include "temporary_output.h"
 
@@ -64,20 +65,24 @@ int open_output_file(_OUTPUT_FILE& file, const char* final_name, AVIOInterruptCB
         return AVERROR(ENAMETOOLONG);
     remove_abandoned_outputs(folder.string());
     std::mt19937_64 random(std::random_device{}());
+    int reason = EEXIST;
     for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; ++attempt) {
         std::string name = temporary_output_name(final_name, output_writer(), random());
         // Created with the permissions any new file gets (0666 less the umask).
         const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor < 0 && errno == EEXIST)
             continue;
-        if (descriptor < 0)
+        if (descriptor < 0) {
+            reason = errno;
             break;
+        }
         ::close(descriptor);
         file.temporary_name = std::move(name);
         return open_as(file.temporary_name.c_str());
     }
-    // A folder that takes no new file may still hold a writable file of that name.
-    return open_as(final_name);
+    // A folder that takes no new file (no free inode, no write permission) is never written
+    // to under the final name: a writable older file there would be lost to a failed run.
+    return AVERROR(reason);
 }
 
 int close_output_file(_OUTPUT_FILE& file) {
@@ -92,10 +97,15 @@ int close_output_file(_OUTPUT_FILE& file) {
 int put_output_in_place(_OUTPUT_FILE& file, const char* final_name) {
     if (file.temporary_name.empty())
         return 0;
+    if (const int unsynced = sync_file(file.temporary_name))
+        return AVERROR(unsynced);
     std::error_code error;
     fs::rename(file.temporary_name, final_name, error);
     if (error)
         return AVERROR(error.value());
     file.temporary_name.clear();
+    // The file is in place; a folder whose entry does not reach the disk only risks the
+    // rename, which leaves the older file.
+    sync_folder_of(final_name);
     return 0;
 }

@@ -39,15 +39,17 @@ struct _OUTPUT_FILE {
 // Opens the container's file under a new temporary name next to `final_name`, once the
 // temporary files that killed runs left in that folder are gone; a missing folder is made
 // first, with the folders above it. 0, or the library's error code for the system's reason
-// it could not: `final_name` is a folder, or cannot be written. A device or pipe of that
-// name, or a folder that takes no new file, is written to directly; a device or pipe with
-// `interrupt` as its interrupt callback, as its opening and writing may wait for a reader.
+// it could not: `final_name` is a folder, or cannot be written, or its folder takes no new
+// file (then an older file of that name stays as it was). A device or pipe of that name is
+// written to directly, with `interrupt` as its interrupt callback, as its opening and writing
+// may wait for a reader.
 int open_output_file(_OUTPUT_FILE& file, const char* final_name, AVIOInterruptCB interrupt);
 
 // Flushes and closes the container's file: 0, or the library's error code of the first write
 // that failed or of the close. Nothing to close gives 0.
 int close_output_file(_OUTPUT_FILE& file);
 
-// Gives the closed file its final name, replacing any file of that name (read-only too): 0, or
-// the library's error code for the system's reason it could not.
+// Gives the closed file its final name, replacing any file of that name (read-only too), with
+// the file synced to the disk before and its folder after: 0, or the library's error code for
+// the system's reason it could not.
 int put_output_in_place(_OUTPUT_FILE& file, const char* final_name);

@@ -1,6 +1,7 @@
 #include "output_setup.h"
 
 #include "encoder_fields.h"
+#include "encoder_picture_limits.h"
 #include "io_interrupt.h"
 #include "job_source.h"
 #include "open_file_limit.h"
@@ -21,6 +22,7 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 namespace {
 
@@ -284,6 +286,10 @@ void add_video_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
         job->error_code = RESULT_PICTURE_TOO_LARGE;
         return;
     }
+    if (!encoder_picture_problem(*job, codec_id, width, height).empty()) {
+        job->error_code = RESULT_ENCODER_PICTURE_SIZE;
+        return;
+    }
     encoder->width = static_cast<int>(width);
     encoder->height = static_cast<int>(height);
     if (job->frame_aspect > 0 && job->frame_width > 0) {
@@ -339,6 +345,46 @@ void add_audio_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
     encoder->time_base = {1, encoder->sample_rate};
 }
 
+_WANTED_STREAMS wanted_streams(const _JOB_BLOCK* job, const AVOutputFormat* format) {
+    bool video_wanted = format->video_codec != AV_CODEC_ID_NONE || job->video_codec_id != 0;
+    bool audio_wanted = format->audio_codec != AV_CODEC_ID_NONE || job->audio_codec_id != 0;
+    if (job->input_file_count > 0) {
+        bool has_video = false;
+        bool has_audio = false;
+        for (int i = 0; i < job->input_file_count; ++i) {
+            const AVFormatContext* input = job->input_files[i].get();
+            for (unsigned s = 0; input && s < input->nb_streams; ++s) {
+                const AVMediaType type = input->streams[s]->codecpar->codec_type;
+                has_video |= type == AVMEDIA_TYPE_VIDEO;
+                has_audio |= type == AVMEDIA_TYPE_AUDIO;
+            }
+        }
+        video_wanted &= has_video;
+        audio_wanted &= has_audio;
+    }
+    if (job->audio_disable)
+        audio_wanted = false;
+    if (job->video_disable)
+        video_wanted = false;
+    return {video_wanted, audio_wanted};
+}
+
+int format_streams_result(const AVOutputFormat* format, _WANTED_STREAMS streams) {
+    if (!streams.video && !streams.audio)
+        return RESULT_SUCCESS; // no streams at all: said as such once none could be made
+    if (needs_pictures_and_sound(format) && !(streams.video && streams.audio))
+        return streams.video ? RESULT_NEEDS_SOUND : RESULT_NEEDS_PICTURES;
+    // A format with a codec of one kind only holds that kind (image2: pictures); alone, a
+    // stream of the other kind would be written as if it were one of those.
+    const bool takes_video = format->video_codec != AV_CODEC_ID_NONE;
+    const bool takes_audio = format->audio_codec != AV_CODEC_ID_NONE;
+    if (!streams.video && takes_video && !takes_audio)
+        return RESULT_NEEDS_PICTURES;
+    if (!streams.audio && takes_audio && !takes_video)
+        return RESULT_NEEDS_SOUND;
+    return RESULT_SUCCESS;
+}
+
 void open_job_output(_JOB_BLOCK* job, const std::vector<const _NAMED_FILE*>& protected_files) {
     job->write_error = 0;
     job->changed_settings.clear();
@@ -367,26 +413,9 @@ void open_job_output(_JOB_BLOCK* job, const std::vector<const _NAMED_FILE*>& pro
     AVFormatContext* container = allocated;
     const AVOutputFormat* format = job->output_format;
 
-    bool video_wanted = format->video_codec != AV_CODEC_ID_NONE || job->video_codec_id != 0;
-    bool audio_wanted = format->audio_codec != AV_CODEC_ID_NONE || job->audio_codec_id != 0;
-    if (job->input_file_count > 0) {
-        bool has_video = false;
-        bool has_audio = false;
-        for (int i = 0; i < job->input_file_count; ++i) {
-            const AVFormatContext* input = job->input_files[i].get();
-            for (unsigned s = 0; input && s < input->nb_streams; ++s) {
-                const AVMediaType type = input->streams[s]->codecpar->codec_type;
-                has_video |= type == AVMEDIA_TYPE_VIDEO;
-                has_audio |= type == AVMEDIA_TYPE_AUDIO;
-            }
-        }
-        video_wanted &= has_video;
-        audio_wanted &= has_audio;
-    }
-    if (job->audio_disable)
-        audio_wanted = false;
-    if (job->video_disable)
-        video_wanted = false;
+    const _WANTED_STREAMS wanted = wanted_streams(job, format);
+    const bool video_wanted = wanted.video;
+    const bool audio_wanted = wanted.audio;
 
     if (video_wanted) {
         add_video_stream(job, file.get());
@@ -402,8 +431,8 @@ void open_job_output(_JOB_BLOCK* job, const std::vector<const _NAMED_FILE*>& pro
         job->error_code = RESULT_NO_STREAMS;
         return;
     }
-    if (needs_pictures_and_sound(format) && !(video_wanted && audio_wanted)) {
-        job->error_code = video_wanted ? RESULT_NEEDS_SOUND : RESULT_NEEDS_PICTURES;
+    if (const int refused = format_streams_result(format, wanted)) {
+        job->error_code = refused;
         return;
     }
     // The source's own tags first: the texts typed for the job replace them.
@@ -446,9 +475,14 @@ void open_job_output(_JOB_BLOCK* job, const std::vector<const _NAMED_FILE*>& pro
         if (const int failed = open_output_file(*job->output_files[job->output_file_count - 1],
                                                 job->output_file_name, job_io_interrupt(job));
             failed < 0) {
+            // An older file of that name that could not be replaced is kept: the new one
+            // could not be written beside it.
+            std::error_code error;
             job->error_code = io_stop_requested(job)      ? RESULT_CANCELLED
                               : open_file_limit_reached() ? RESULT_TOO_MANY_FILES
-                                                          : RESULT_OUTPUT_OPEN;
+                              : std::filesystem::is_regular_file(job->output_file_name, error)
+                                  ? RESULT_OUTPUT_WRITE
+                                  : RESULT_OUTPUT_OPEN;
             job->write_error = failed;
             return;
         }

@@ -16,6 +16,19 @@
 // end is refused too, before any file is touched.
 void open_job_output(_JOB_BLOCK* job, const std::vector<const _NAMED_FILE*>& protected_files = {});
 
+// The kinds of stream a job gives an output of `format`: those the format or the job's codecs
+// name, that the sources hold, and that the job does not disable.
+struct _WANTED_STREAMS {
+    bool video = false;
+    bool audio = false;
+};
+_WANTED_STREAMS wanted_streams(const _JOB_BLOCK* job, const AVOutputFormat* format);
+
+// The needs-pictures or needs-sound code when `format` cannot be made of those streams alone
+// (the console's format needs both; a format of pictures only cannot hold sound alone, nor
+// one of sound only pictures alone), else 0. No streams at all is said where they are made.
+int format_streams_result(const AVOutputFormat* format, _WANTED_STREAMS streams);
+
 // Append one stream each to `file`; may set `error_code` 3 (both) or 4 (video).
 void add_video_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file);
 void add_audio_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file);

@@ -1,5 +1,7 @@
 #include "worker_job.h"
 
+#include "job_source.h"
+
 #include "codec_log.h"
 #include "io_interrupt.h"
 #include "named_file.h"
@@ -250,6 +252,7 @@ void run_worker_job(_JOB_BLOCK* job, const _WORKER_JOB& description, int channel
                 report(worker_message::statistics, line);
             };
             run_transcode(job, control);
+            check_sources_after_run(job);
         }
         // A file that never got its header is still under its temporary name and goes.
         for (auto& output : job->output_files)

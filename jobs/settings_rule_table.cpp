@@ -1,7 +1,9 @@
 // The rule of every setting, page by page: one row each.
 
+#include "encoder_picture_limits.h"
 #include "encoder_setting_rules.h"
 #include "option_parsers.h"
+#include "output_setup.h"
 #include "settings_pages_lists.h"
 #include "settings_rule_makers.h"
 
@@ -10,6 +12,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -45,13 +48,64 @@ SettingKind kilobit_rate_setting(int _JOB_BLOCK::*field, const char* refusal) {
 // The codec by name, or one encoder of it ("libaom-av1" where SVT-AV1 would be used); the
 // settings the new encoder would refuse go back to its defaults.
 std::string store_video_codec(_JOB_BLOCK& job, const SettingValue& value) {
+    const int old_codec = job.video_codec_id;
     const std::string refusal = parsed_setting(set_video_codec).store(job, value);
     if (!refusal.empty())
         return refusal;
+    if (std::string problem = job_picture_problem(job); !problem.empty()) {
+        job.video_codec_id = old_codec;
+        return problem;
+    }
     const AVCodec* named = avcodec_find_encoder_by_name(value.text.c_str());
     job.video_encoder_name = named && named->id == job.video_codec_id ? named->name : "";
     fit_encoder_settings(job);
     return {};
+}
+
+// A size, pad band or rate the job's video encoder cannot take with the rest of the job's
+// settings is refused, and the job keeps what it had.
+SettingKind within_picture_limits(SettingKind kind) {
+    static constexpr int _JOB_BLOCK::*fields[] = {
+        &_JOB_BLOCK::frame_width, &_JOB_BLOCK::frame_height, &_JOB_BLOCK::pad_left,
+        &_JOB_BLOCK::pad_top,     &_JOB_BLOCK::pad_right,    &_JOB_BLOCK::pad_bottom,
+        &_JOB_BLOCK::rc_max_rate, &_JOB_BLOCK::rc_min_rate,  &_JOB_BLOCK::rc_buffer_size};
+    kind.store = [store = std::move(kind.store)](_JOB_BLOCK& job, const SettingValue& value) {
+        std::array<int, std::size(fields)> before{};
+        for (size_t i = 0; i < before.size(); ++i)
+            before[i] = job.*fields[i];
+        const std::string refusal = store(job, value);
+        // Also after a refusal: an odd frame size is kept rounded down.
+        const std::string problem = job_picture_problem(job);
+        if (problem.empty())
+            return refusal;
+        for (size_t i = 0; i < before.size(); ++i)
+            job.*fields[i] = before[i];
+        return problem;
+    };
+    return kind;
+}
+
+// A format, or a disabled kind of stream, that leaves the job's streams no file of that
+// format can be made of (sound alone in a format of pictures) is refused, and the job keeps
+// what it had.
+SettingKind within_format_streams(SettingKind kind) {
+    kind.store = [store = std::move(kind.store)](_JOB_BLOCK& job, const SettingValue& value) {
+        const AVOutputFormat* format = job.output_format;
+        const int video_disable = job.video_disable;
+        const int audio_disable = job.audio_disable;
+        std::string refusal = store(job, value);
+        if (!refusal.empty() || !job.output_format)
+            return refusal;
+        if (const int refused =
+                format_streams_result(job.output_format, wanted_streams(&job, job.output_format))) {
+            job.output_format = format;
+            job.video_disable = video_disable;
+            job.audio_disable = audio_disable;
+            return std::string(result_code_text(refused));
+        }
+        return refusal;
+    };
+    return kind;
 }
 
 // The rows of today's encoders go after those of the page they are on.
@@ -261,7 +315,7 @@ const std::vector<SettingRule>& setting_rules() {
         // "Generial"
         {"format", "Generial", "Output File Format:", "NAME",
          "output container (avi, mp4, psp, dvd, mp3, ogg, wav, ...)",
-         parsed_setting(set_output_format)},
+         within_format_streams(parsed_setting(set_output_format))},
         {"start", "Generial", "Start Time: ", "HH:MM:SS", "start at this time of the source",
          time_setting(&J::start_offset, set_start_offset, "a start time can't be negative")},
         {"duration", "Generial", "Duration: ", "HH:MM:SS",
@@ -284,29 +338,30 @@ const std::vector<SettingRule>& setting_rules() {
         {"vcodec", "Video", "Video Codec:", "NAME",
          "video codec (mpeg1video, mpeg2video, mpeg4, msmpeg4, wmv2, ...)",
          custom_setting(SettingInput::text, false, store_video_codec)},
-        {"vn", "Video", "Disable Video", nullptr, "no video", flag_setting(&J::video_disable)},
+        {"vn", "Video", "Disable Video", nullptr, "no video",
+         within_format_streams(flag_setting(&J::video_disable))},
         {"vbitrate", "Video", "Bitrate:", "KBITS", "video bit rate in kbit/s",
          kilobit_rate_setting(&J::video_bitrate, "Invalid Video Bitrate!")},
         {"minrate", "Video", "Min Bitrate:", "KBITS", "minimum video bit rate in kbit/s",
-         boxed_rate(&J::rc_min_rate, "Min Bitrate")},
+         within_picture_limits(boxed_rate(&J::rc_min_rate, "Min Bitrate"))},
         {"maxrate", "Video", "Max Bitrate:", "KBITS", "maximum video bit rate in kbit/s",
-         boxed_rate(&J::rc_max_rate, "Max Bitrate")},
+         within_picture_limits(boxed_rate(&J::rc_max_rate, "Max Bitrate"))},
         {"tolerance", "Video", "Tolerance:", "KBITS", "video bit rate tolerance in kbit/s",
          boxed_rate(&J::video_bitrate_tolerance, "Tolerance")},
         {"bufsize", "Video", "Buffer Size:", "N", "rate-control buffer in steps of 1024 bits",
-         boxed_integer_setting(&J::rc_buffer_size, 1024, 0, "Buffer Size")},
+         within_picture_limits(boxed_integer_setting(&J::rc_buffer_size, 1024, 0, "Buffer Size"))},
         {"rate", "Video", "Frame Rate:", "R", "frame rate: 25, 29.97, 30000/1001, ntsc, pal, ...",
          parsed_setting(set_frame_rate)},
         {"size", "Video", "Frame Size:", "WxH",
          "frame size, or ntsc, pal, qntsc, qpal, sntsc, spal, film, ntsc-film, sqcif, qcif, "
          "cif, 4cif",
-         custom_setting(SettingInput::text, false, store_frame_size)},
+         within_picture_limits(custom_setting(SettingInput::text, false, store_frame_size))},
         {"aspect", "Video", "Aspect:", "A", "display aspect ratio: 16:9, 4:3 or a decimal number",
          custom_setting(SettingInput::text, true, store_aspect)},
         {"sameq", "Video", "Use same video quality as source (implies VBR).", nullptr,
          "same video quality as the source", flag_setting(&J::keep_source_quality)},
         {"pad", "Video", "Pad:", "L;T;R;B", "pad bands in pixels",
-         custom_setting(SettingInput::text, false, store_pads)},
+         within_picture_limits(custom_setting(SettingInput::text, false, store_pads))},
         {"pad-color", "Video", "Pad Color:", "C", "pad colour: black, white, red, ... or #RRGGBB",
          custom_setting(SettingInput::text, false, store_pad_colour)},
         {"crop", "Video", "Crop:", "L;T;R;B", "crop bands in pixels",
@@ -321,7 +376,8 @@ const std::vector<SettingRule>& setting_rules() {
         {"acodec", "Audio", "Audio Codec:", "NAME",
          "audio codec (mp2, mp3, aac, ac3, vorbis, pcm_s16le, ...)",
          parsed_setting(set_audio_codec)},
-        {"an", "Audio", "Disable Audio", nullptr, "no audio", flag_setting(&J::audio_disable)},
+        {"an", "Audio", "Disable Audio", nullptr, "no audio",
+         within_format_streams(flag_setting(&J::audio_disable))},
         {"abitrate", "Audio", "Bitrate:", "KBITS", "audio bit rate in kbit/s",
          kilobit_rate_setting(&J::audio_bitrate, "Invalid Audio Bitrate!")},
         {"aquality", "Audio", "Quality:", "Q", "audio quality (codec-specific)",

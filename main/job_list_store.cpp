@@ -1,5 +1,7 @@
 #include "job_list_store.h"
 
+#include "disk_sync.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,8 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -63,9 +67,12 @@ TJobListStore::loaded TJobListStore::load() const {
     QFile input(file_);
     if (!input.exists())
         return result;
+    // A list that is there but cannot be read (no read permission, a folder of that name)
+    // still holds the user's jobs: set aside, never saved over.
     if (!input.open(QIODevice::ReadOnly)) {
         result.problem =
-            QStringLiteral("The saved job list could not be read (%1).").arg(input.errorString());
+            QStringLiteral("The saved job list could not be read (%1). %2")
+                .arg(input.errorString(), set_aside(QStringLiteral("unreadable"), result.may_save));
         return result;
     }
     QJsonParseError error;
@@ -82,7 +89,18 @@ TJobListStore::loaded TJobListStore::load() const {
                              .arg(why, set_aside(QStringLiteral("damaged"), result.may_save));
         return result;
     }
-    if (version.toInt() > VERSION) {
+    // Only a whole version number this program wrote is read; one past it is a newer
+    // program's, anything else (2.5, 0) is no version at all.
+    const double number = version.toDouble();
+    if (number != std::floor(number) || number < 1) {
+        result.problem =
+            QStringLiteral("The saved job list is damaged (its version %1 is none of this "
+                           "program). %2")
+                .arg(QString::number(number),
+                     set_aside(QStringLiteral("damaged"), result.may_save));
+        return result;
+    }
+    if (number > VERSION) {
         result.problem = QStringLiteral("The saved job list was written by a newer version of "
                                         "the program. %1")
                              .arg(set_aside(QStringLiteral("newer"), result.may_save));
@@ -116,8 +134,17 @@ QString TJobListStore::save(const QList<QJsonObject>& jobs) const {
     if (!output.open(QIODevice::WriteOnly))
         return output.errorString();
     output.write(QJsonDocument(top).toJson(QJsonDocument::Compact));
+    // On the disk before it takes the list's name, and the folder's entry after: a power cut
+    // leaves the old list or the new one, never an empty one.
+    if (!output.flush())
+        return output.errorString();
+    if (const int unsynced = sync_descriptor(output.handle())) {
+        output.cancelWriting();
+        return QString::fromLocal8Bit(std::strerror(unsynced));
+    }
     if (!output.commit())
         return output.errorString();
+    sync_folder_of(file_.toStdString());
     return {};
 }
 
@@ -134,4 +161,14 @@ QString TJobListStore::set_aside(const QString& why, bool& moved) const {
                               "not saved in this session.")
             .arg(file.errorString());
     return QStringLiteral("It was set aside as %1.").arg(aside);
+}
+
+int missing_source_result(const QString& source) {
+    const QFileInfo file(source);
+    return file.exists() && !file.isFile() ? RESULT_SOURCE_NOT_A_FILE : RESULT_SOURCE_GONE;
+}
+
+QString missing_source_status(int result) {
+    return result == RESULT_SOURCE_NOT_A_FILE ? QStringLiteral("Not a regular file")
+                                              : QStringLiteral("Missing");
 }

@@ -2,8 +2,9 @@
 
 // The saved job list: one versioned file under the user's data folder
 // ($XDG_DATA_HOME/kivo-video-converter/job-list.json), written whole into a temporary file
-// that then takes its name, so that a crash leaves either the old list or the new one. A
-// file that cannot be read, or that a newer version of the program wrote, is set aside under
+// that is synced to the disk and then takes its name, so that a crash or a power cut leaves
+// either the old list or the new one. A file that cannot be opened or read as a list, whose
+// version is none this program knows, or that a newer version wrote, is set aside under
 // another name and the user is told; it is never read over or lost.
 
 #include "job_record.h"
@@ -16,6 +17,11 @@
 QJsonObject saved_job(const _JOB_RECORD& record, bool checked);
 _JOB_RECORD record_of(const QJsonObject& saved);
 bool checked_of(const QJsonObject& saved);
+
+// Why a saved job's source gave no job: it is gone (the source-gone result), or it is there
+// but no regular file (a device, a folder); and the status its row shows for that.
+int missing_source_result(const QString& source);
+QString missing_source_status(int result);
 
 class TJobListStore {
 public:

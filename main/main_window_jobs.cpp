@@ -3,6 +3,7 @@
 
 #include "KivoVideoMain.h"
 #include "converter_thread.h"
+#include "job_list_store.h"
 #include "kivo_menu_item.h"
 #include "media_probe.h"
 #include "media_summary.h"
@@ -155,7 +156,8 @@ void TKIVOVideoForm::show_missing_source() {
     });
     if (missing == selected.end())
         return;
-    const QString gone = QString::fromUtf8(result_code_text(RESULT_SOURCE_GONE));
+    const QString gone =
+        QString::fromUtf8(result_code_text(missing_source_result((*missing)->text(COLUMN_NAME))));
     VideoInfoRichEdit->setPlainText(gone + QStringLiteral("\n\n  ") +
                                     (*missing)->text(COLUMN_NAME));
     set_status_colour(Qt::red);

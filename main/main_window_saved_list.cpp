@@ -96,9 +96,10 @@ void TKIVOVideoForm::restore_job(const QJsonObject& saved, std::unique_ptr<_JOB_
     // Shown as it was, marked, and kept for the next start: the source may come back (a
     // drive plugged in again).
     row->missing_source_record = saved;
-    const QString gone = QString::fromUtf8(result_code_text(RESULT_SOURCE_GONE));
+    const int reason = missing_source_result(source);
+    const QString gone = QString::fromUtf8(result_code_text(reason));
     row->setText(COLUMN_NAME, source);
-    row->setText(COLUMN_STATUS, QStringLiteral("Missing"));
+    row->setText(COLUMN_STATUS, missing_source_status(reason));
     for (int column = 0; column < COLUMN_COUNT; ++column) {
         row->setForeground(column, QColor(Qt::gray));
         row->setToolTip(column, gone + QLatin1Char('\n') + source);

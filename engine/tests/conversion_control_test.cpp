@@ -166,12 +166,20 @@ TEST_P(ResultCodes, ComeFromRealSituations) {
     } else if (name == "psp_sound_disabled") {
         copy_text(job->output_file_name, (folder + "/out.mp4").c_str());
         job->audio_disable = 1;
+    } else if (name == "sound_into_pictures_format" || name == "pictures_into_sound_format") {
+        const bool pictures = name == "sound_into_pictures_format";
+        job->output_format = av_guess_format(pictures ? "image2" : "wav", nullptr, nullptr);
+        copy_text(job->output_file_name, (folder + (pictures ? "/out.jpg" : "/out.wav")).c_str());
+        (pictures ? job->video_disable : job->audio_disable) = 1;
     } else if (name == "output_is_source") {
         copy_text(job->output_file_name, source.c_str());
     } else if (name == "rc_equation_unusable") {
         job->rc_equation = "1/0"; // stored without the parser, which refuses it
     }
     EXPECT_EQ(convert(conversion), c.expected);
+    if (c.expected == RESULT_NEEDS_PICTURES || c.expected == RESULT_NEEDS_SOUND) {
+        EXPECT_FALSE(fs::exists(job->output_file_name));
+    }
     if (name == "output_is_source") {
         EXPECT_EQ(fs::file_size(source), fs::file_size(av_source_1s()));
         EXPECT_STREQ(result_code_text(c.expected), "The output file can't be the source file!");
@@ -190,6 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ResultCase{"audio_only_psp", "PSP Video Format", RESULT_NEEDS_PICTURES},
                     ResultCase{"video_only_psp", "PSP Video Format", RESULT_NEEDS_SOUND},
                     ResultCase{"psp_sound_disabled", "PSP Video Format", RESULT_NEEDS_SOUND},
+                    ResultCase{"sound_into_pictures_format", AVI, RESULT_NEEDS_PICTURES},
+                    ResultCase{"pictures_into_sound_format", AVI, RESULT_NEEDS_SOUND},
                     ResultCase{"output_is_source", AVI, RESULT_OUTPUT_IS_SOURCE},
                     ResultCase{"rc_equation_unusable", AVI, RESULT_RC_EQUATION}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,6 +89,62 @@ TEST_P(WrittenProfiles, AFileThatCannotGrowFailsTheJobAndTheOldFileStays) {
               "The output file could not be written: File too large");
     EXPECT_EQ(file_bytes(output), "an older file of that name");
     EXPECT_TRUE(outputs_being_written(output).empty());
+}
+
+// A folder that takes no new file still holds a writable older file of the output's name:
+// the new file is not written over it (a failed run would leave neither), the job fails.
+TEST(OutputName, AFolderThatTakesNoNewFileKeepsTheOlderFileAndFailsTheJob) {
+    const std::string base = output_folder("engine-output");
+    static constexpr const char* older = "an older file of that name";
+    struct case_ {
+        const char* what;
+        const char* reason;
+        // Makes the folder with the older file; false where this machine cannot.
+        std::function<bool(const std::string& folder)> make;
+        std::function<void(const std::string& folder)> undo;
+    };
+    const case_ cases[] = {
+        {"a read-only folder", "Permission denied",
+         [](const std::string& folder) {
+             fs::create_directory(folder);
+             { std::ofstream(folder + "/out.avi") << older; }
+             fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+             return geteuid() != 0; // root writes into any folder
+         },
+         [](const std::string& folder) { fs::permissions(folder, fs::perms::owner_all); }},
+        // Mounting needs root: two inodes, the folder's own and the older file's.
+        {"a file system without a free inode", "No space left on device",
+         [](const std::string& folder) {
+             fs::create_directory(folder);
+             if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m,nr_inodes=2") != 0)
+                 return false;
+             std::ofstream(folder + "/out.avi") << older;
+             return true;
+         },
+         [](const std::string& folder) { umount(folder.c_str()); }},
+    };
+    int tried = 0;
+    for (const case_& c : cases) {
+        const std::string folder = base + "/" + std::to_string(tried + 1) + "-" + c.what;
+        // Undone however the case ends: a mount must not outlive the test.
+        const std::unique_ptr<const case_, std::function<void(const case_*)>> undo(
+            &c, [&folder](const case_* made) { made->undo(folder); });
+        if (!c.make(folder))
+            continue;
+        ++tried;
+        const std::string output = folder + "/out.avi";
+        ConversionJob conversion;
+        ASSERT_TRUE(open_source(conversion.job.get(), av_source_1s()));
+        apply_profile(conversion.job.get(), AVI, output);
+        EXPECT_EQ(convert(conversion), RESULT_OUTPUT_WRITE) << c.what;
+        EXPECT_EQ(result_of(conversion.job.get()),
+                  std::string("The output file could not be written: ") + c.reason)
+            << c.what;
+        EXPECT_EQ(read_file(output), older) << c.what;
+        EXPECT_TRUE(outputs_being_written(output).empty()) << c.what;
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "neither a read-only folder (as root) nor a mount (not as root)";
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, WrittenProfiles, testing::ValuesIn(written_profiles),

@@ -286,6 +286,40 @@ TEST(PicturePath, FramesWithPadsBeyondAnyPictureAreRefused) {
                  "The picture with its pad bands is too large!");
 }
 
+// A block set by other means than the settings rules: a size the MPEG video encoders would
+// refuse at open, or take and then end the whole program over in the middle of the run
+// (VideoCD's constant rate at 4000x4000), fails the job before the encoder opens.
+TEST(PicturePath, SizesTheMpegEncodersCannotTakeFailTheJob) {
+    const struct {
+        const char* profile;
+        const char* extension;
+        int width;
+        int height;
+        const char* problem;
+    } cases[] = {
+        {"VideoCD Format", "mpg", 4000, 4000,
+         "At a constant bit rate of 1150 kbit/s, MPEG video takes pictures of at most 2378 "
+         "macroblocks of 16x16 pixels; 4000x4000 has 62500."},
+        {"MPEG-1 Video Format", "mpg", 4096, 64,
+         "MPEG-1 video takes pictures of at most 4095x4095 pixels, not 4096x64."},
+        {"MPEG-2 Video Format", "vob", 64, 8192,
+         "MPEG-2 video takes no picture width or height that is a multiple of 4096, not 64x8192."},
+        {"DVD Video Format", "vob", 16384, 64,
+         "MPEG-2 video takes pictures of at most 16383x16383 pixels, not 16384x64."},
+    };
+    for (const auto& c : cases) {
+        const Converted refused =
+            convert_with(av_source_1s(), c.profile, c.extension, [&c](_JOB_BLOCK* job) {
+                job->frame_width = c.width;
+                job->frame_height = c.height;
+            });
+        EXPECT_EQ(refused.result, RESULT_ENCODER_PICTURE_SIZE) << c.profile;
+        EXPECT_EQ(refused.result_text,
+                  std::string("The video encoder can't take a picture of this size! ") + c.problem)
+            << c.profile;
+    }
+}
+
 TEST(Volume, DoublingRaisesTheLevelBySixDecibels) {
     const Converted normal = convert_with(audio_source_1s(), "WAV Format", "wav");
     const Converted doubled = convert_with(audio_source_1s(), "WAV Format", "wav",

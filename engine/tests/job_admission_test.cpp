@@ -1,8 +1,12 @@
 #include "job_admission.h"
+#include "media_fixtures.h"
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +80,164 @@ TEST(JobAdmission, TheWorkingSetIsMeasuredOnceEveryJobIsPastItsFirstSecond) {
     box.resident = 101 * MiB;
     admission.may_start(1, 0);
     EXPECT_EQ(admission.job_estimate(), TJobAdmission::SMALLEST_ESTIMATE);
+}
+
+TEST(JobAdmission, EveryRunningJobCountsAtTheMostOneWasMeasuredToTake) {
+    // Eight encoders with a long look-ahead: each has grown to 1740 MiB, and what the system
+    // calls free at this moment still has room for one more.
+    machine box;
+    box.total = 16384 * MiB;
+    box.available = 3000 * MiB;
+    TJobAdmission admission(0, 15, box.readings());
+    box.resident = 100 * MiB + 8 * 1740 * MiB;
+    EXPECT_FALSE(admission.may_start(8, 0));
+    // Once measured that big, a job is not taken for less when the others shrink at their end.
+    box.resident = 100 * MiB + 8 * 200 * MiB;
+    box.available = 14000 * MiB;
+    EXPECT_FALSE(admission.may_start(8, 0));
+    EXPECT_TRUE(admission.may_start(6, 0));
+}
+
+// A machine's /proc and control-group files, written into a fresh folder.
+struct memory_files {
+    std::string root = kivo::test::make_temp_dir("kivo-memory");
+    _MEMORY_FILES files{root + "/meminfo", root + "/cgroup", root + "/fs"};
+
+    void write(const std::string& path, const std::string& text) const {
+        const std::filesystem::path file = root + "/" + path;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    }
+    ~memory_files() { std::filesystem::remove_all(root); }
+};
+
+TEST(JobAdmission, TheMemoryIsTheLowerOfTheMachinesAndItsControlGroupsLimits) {
+    constexpr const char* meminfo = "MemTotal:       16777216 kB\n"
+                                    "MemFree:         1048576 kB\n"
+                                    "MemAvailable:    8388608 kB\n";
+    constexpr int64_t GiB = 1LL << 30;
+    struct case_ {
+        const char* what;
+        const char* self_cgroup; // nullptr: no such file
+        std::map<std::string, std::string> files;
+        int64_t limit;
+        int64_t room;
+        int64_t total;
+        int64_t available;
+    };
+    const std::string v1_none = "9223372036854771712";
+    const case_ cases[] = {
+        {"no control group file", nullptr, {}, -1, -1, 16 * GiB, 8 * GiB},
+        {"second version, no limit anywhere",
+         "0::/user.slice/job",
+         {{"fs/user.slice/job/memory.max", "max\n"}, {"fs/user.slice/job/memory.current", "5\n"}},
+         -1,
+         -1,
+         16 * GiB,
+         8 * GiB},
+        {"second version, the own group's limit",
+         "0::/job",
+         {{"fs/job/memory.max", "4294967296\n"}, {"fs/job/memory.current", "1073741824\n"}},
+         4 * GiB,
+         3 * GiB,
+         4 * GiB,
+         3 * GiB},
+        {"second version, a lower limit in a group above",
+         "0::/slice/job",
+         {{"fs/slice/job/memory.max", "max\n"},
+          {"fs/slice/memory.max", "2147483648\n"},
+          {"fs/slice/memory.current", "1610612736\n"}},
+         2 * GiB,
+         GiB / 2,
+         2 * GiB,
+         GiB / 2},
+        {"second version, the namespace's root group (a container)",
+         "0::/",
+         {{"fs/memory.max", "6442450944\n"}, {"fs/memory.current", "0\n"}},
+         6 * GiB,
+         6 * GiB,
+         6 * GiB,
+         6 * GiB},
+        {"second version, a group above its limit has no room",
+         "0::/job",
+         {{"fs/job/memory.max", "1073741824\n"}, {"fs/job/memory.current", "1173741824\n"}},
+         GiB,
+         0,
+         GiB,
+         0},
+        {"a limit above the machine's memory leaves the machine's figures",
+         "0::/job",
+         {{"fs/job/memory.max", "68719476736\n"}, {"fs/job/memory.current", "0\n"}},
+         64 * GiB,
+         64 * GiB,
+         16 * GiB,
+         8 * GiB},
+        {"second version, the file cache not touched again is given back",
+         "0::/job",
+         {{"fs/job/memory.max", "4294967296\n"},
+          {"fs/job/memory.current", "4294967296\n"},
+          {"fs/job/memory.stat", "anon 1073741824\nfile 3221225472\ninactive_file "
+                                 "2147483648\nactive_file 1073741824\n"}},
+         4 * GiB,
+         2 * GiB,
+         4 * GiB,
+         2 * GiB},
+        {"first version, no limit (the largest figure)",
+         "9:name=systemd:/\n4:memory:/box\n0::/\n",
+         {{"fs/memory/box/memory.limit_in_bytes", v1_none},
+          {"fs/memory/memory.limit_in_bytes", v1_none}},
+         -1,
+         -1,
+         16 * GiB,
+         8 * GiB},
+        {"first version, the memory controller among others",
+         "5:cpuacct,memory,cpu:/box\n0::/\n",
+         {{"fs/memory/box/memory.limit_in_bytes", "3221225472\n"},
+          {"fs/memory/box/memory.usage_in_bytes", "1073741824\n"}},
+         3 * GiB,
+         2 * GiB,
+         3 * GiB,
+         2 * GiB},
+        {"first version, with its file cache",
+         "4:memory:/box\n",
+         {{"fs/memory/box/memory.limit_in_bytes", "3221225472\n"},
+          {"fs/memory/box/memory.usage_in_bytes", "3221225472\n"},
+          {"fs/memory/box/memory.stat", "cache 2147483648\ninactive_file 5\n"
+                                        "total_inactive_file 1073741824\n"}},
+         3 * GiB,
+         GiB,
+         3 * GiB,
+         GiB},
+        {"unreadable figures count as no limit",
+         "0::/job",
+         {{"fs/job/memory.max", "a lot\n"}},
+         -1,
+         -1,
+         16 * GiB,
+         8 * GiB},
+    };
+    for (const case_& c : cases) {
+        memory_files machine_files;
+        machine_files.write("meminfo", meminfo);
+        if (c.self_cgroup)
+            machine_files.write("cgroup", c.self_cgroup);
+        for (const auto& [path, text] : c.files)
+            machine_files.write(path, text);
+        const _CGROUP_MEMORY group = cgroup_memory(machine_files.files);
+        EXPECT_EQ(group.limit, c.limit) << c.what;
+        EXPECT_EQ(group.room, c.room) << c.what;
+        EXPECT_EQ(total_memory(machine_files.files), c.total) << c.what;
+        EXPECT_EQ(available_memory(machine_files.files), c.available) << c.what;
+    }
+}
+
+TEST(JobAdmission, NoFiguresAtAllAreUnknown) {
+    memory_files empty;
+    EXPECT_EQ(total_memory(empty.files), -1);
+    EXPECT_EQ(available_memory(empty.files), -1);
+    // This machine's own figures read as something.
+    EXPECT_GT(total_memory(), 0);
+    EXPECT_GE(available_memory(), 0);
 }
 
 } // namespace

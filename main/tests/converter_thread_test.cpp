@@ -316,6 +316,54 @@ TEST_F(ConverterThread, ASourceThatChangesWhileTheListRunsIsStillNotWrittenOver)
     }
 }
 
+// A source cut or rewritten while its job reads it ended the run early or mixed, and the job
+// said "Success" for part of it: it fails as a changed source.
+TEST_F(ConverterThread, ASourceChangedWhileItsJobRunsFailsTheJob) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        int result;
+    } cases[] = {
+        {"left alone", [](const std::string&) {}, RESULT_SUCCESS},
+        // The run goes on reading the file it opened, whole.
+        {"replaced by a copy renamed over it",
+         [](const std::string& file) {
+             fs::copy_file(audio_only_clip(), file + ".new");
+             fs::rename(file + ".new", file);
+         },
+         RESULT_SUCCESS},
+        {"cut to two thirds",
+         [](const std::string& file) { fs::resize_file(file, fs::file_size(file) * 2 / 3); },
+         RESULT_SOURCE_CHANGED},
+        {"written to, its size kept",
+         [](const std::string& file) {
+             std::fstream(file, std::ios::in | std::ios::out | std::ios::binary)
+                 .seekp(static_cast<std::streamoff>(fs::file_size(file) - 4))
+                 .write("kivo", 4);
+         },
+         RESULT_SOURCE_CHANGED},
+    };
+    for (const auto& c : cases) {
+        const std::string source = folder + "/source.avi";
+        fs::copy_file(fixture("long_clip.avi"), source, fs::copy_options::overwrite_existing);
+        jobs.clear();
+        list.rows.clear();
+        _JOB_BLOCK* job = add_job(source, "MPEG-1 Video Format");
+        bool changed = false;
+        list.on_redraw = [&](_JOB_BLOCK* shown) {
+            if (shown != job || job->state != JOB_CONVERTING || job->progress_seconds <= 0 ||
+                changed)
+                return;
+            c.change(source);
+            changed = true;
+        };
+        run_to_end(owner());
+        list.on_redraw = nullptr;
+        EXPECT_TRUE(changed) << c.what << ": the run ended before its first progress";
+        EXPECT_EQ(job->error_code, c.result) << c.what;
+    }
+}
+
 TEST_F(ConverterThread, AJobMayNotWriteOverTheOutputOfAnEarlierJobOfTheRun) {
     // Two sources of the same name in different folders get the same default output name.
     _JOB_BLOCK* first = add_job(audio_video_clip(), "WAV Format");

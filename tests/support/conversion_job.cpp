@@ -119,8 +119,10 @@ int convert(ConversionJob& conversion, const std::function<void(_JOB_BLOCK*)>& a
     open_job_output(job);
     if (after_output_setup)
         after_output_setup(job);
-    if (job->error_code == RESULT_SUCCESS)
+    if (job->error_code == RESULT_SUCCESS) {
         run_transcode(job, conversion.control);
+        check_sources_after_run(job);
+    }
     job->start_cut_time = 0;
     for (auto& output : job->output_files)
         output.reset();
@@ -162,6 +164,9 @@ Converted convert_with(const std::string& source, const char* profile, const std
     if (change)
         change(conversion.job.get());
     converted.result = convert(conversion);
+    char text[TEXT_SIZE];
+    result_text(conversion.job.get(), text);
+    converted.result_text = text;
     converted.frames_dropped = conversion.job->frames_dropped;
     converted.frames_duplicated = conversion.job->frames_duplicated;
     return converted;

@@ -62,6 +62,7 @@ void PrintTo(const ProfileCase& c, std::ostream* out);
 // pictures it dropped and duplicated.
 struct Converted {
     int result = -1;
+    std::string result_text; // as the job's row shows it
     std::string output;
     int frames_dropped = 0;
     int frames_duplicated = 0;

@@ -416,6 +416,148 @@ TEST_F(KivoConvert, RefusedSettingsExitWithTwoAndConvertNothing) {
     }
 }
 
+// The MPEG video encoders' limits, checked by the settings rules before a run: a size one
+// refuses at open, or takes and then ends the whole program over in the middle of the run
+// (VideoCD's constant rate at 4000x4000), is refused with the limit; sizes within convert.
+TEST_F(KivoConvert, PictureSizesOfTheMpegTargetsAreRefusedAtTheirEncodersLimits) {
+    const struct {
+        const char* profile;
+        std::vector<std::string> settings;
+        const char* refusal; // null: converted at that size
+        int width;
+        int height;
+    } cases[] = {
+        {"VideoCD Format",
+         {"--size", "4000x4000"},
+         "--size 4000x4000: At a constant bit rate of 1150 kbit/s, MPEG video takes pictures of "
+         "at most 2378 macroblocks of 16x16 pixels; 4000x4000 has 62500.",
+         0,
+         0},
+        {"VideoCD Format", {"--size", "832x832"}, "832x832 has 2704.", 0, 0},
+        {"VideoCD Format", {"--size", "768x768"}, nullptr, 768, 768},
+        // Without the constant rate the encoder takes any size up to its largest.
+        {"VideoCD Format", {"--minrate", "off", "--size", "1280x1280"}, nullptr, 1280, 1280},
+        {"VideoCD Format",
+         {"--minrate", "off", "--size", "1280x1280", "--minrate", "1150"},
+         "--minrate 1150: At a constant bit rate of 1150 kbit/s",
+         0,
+         0},
+        {"VideoCD Format", {"--pad", "0;0;0;2000"}, "--pad 0;0;0;2000: At a constant", 0, 0},
+        {"DVD Video Format",
+         {"--minrate", "9000", "--size", "2400x2400"},
+         "at most 18617 macroblocks",
+         0,
+         0},
+        {"MPEG-1 Video Format",
+         {"--size", "4096x64"},
+         "--size 4096x64: MPEG-1 video takes pictures of at most 4095x4095 pixels, not 4096x64.",
+         0,
+         0},
+        {"MPEG-1 Video Format", {"--size", "64x4094"}, nullptr, 64, 4094},
+        {"MPEG-2 Video Format",
+         {"--size", "4096x64"},
+         "--size 4096x64: MPEG-2 video takes no picture width or height that is a multiple of "
+         "4096, not 4096x64.",
+         0,
+         0},
+        {"MPEG-2 Video Format",
+         {"--size", "16384x32"},
+         "MPEG-2 video takes pictures of at most 16383x16383 pixels, not 16384x32.",
+         0,
+         0},
+        {"MPEG-2 Video Format", {"--size", "4098x64"}, nullptr, 4098, 64},
+        {"Super VideoCD Format", {"--size", "64x8192"}, "multiple of 4096, not 64x8192.", 0, 0},
+        {"DVD Video Format", {"--size", "16382x32"}, nullptr, 16382, 32},
+        // A codec changed to MPEG-1 under a size it cannot take.
+        {"AVI - Audio-Video Interleaved",
+         {"--size", "4800x64", "--vcodec", "mpeg1video"},
+         "--vcodec mpeg1video: MPEG-1 video takes pictures of at most 4095x4095",
+         0,
+         0},
+    };
+    for (const auto& c : cases) {
+        const std::string output = folder + "/out.mpg";
+        std::vector<std::string> arguments = {"--profile", c.profile, "--output", output};
+        arguments.insert(arguments.end(), c.settings.begin(), c.settings.end());
+        arguments.push_back(av_clip());
+        const run_result result = run(arguments);
+        const std::string what = std::string(c.profile) + " " + c.settings.back();
+        if (c.refusal) {
+            EXPECT_EQ(result.exit_status, 2) << what << "\n" << result.errors;
+            EXPECT_NE(result.errors.find(c.refusal), std::string::npos)
+                << what << "\nexpected: " << c.refusal << "\ngot: " << result.errors;
+            EXPECT_FALSE(fs::exists(output)) << what;
+            continue;
+        }
+        ASSERT_EQ(result.exit_status, 0) << what << "\n" << result.errors;
+        EXPECT_EQ(probe_value(output, "stream=width", "v:0"), std::to_string(c.width)) << what;
+        EXPECT_EQ(probe_value(output, "stream=height", "v:0"), std::to_string(c.height)) << what;
+        fs::remove(output);
+    }
+}
+
+// A format of pictures only took a job's sound alone and wrote it as a ".jpg" that was no
+// picture, with "Success"; a format of sound only, pictures alone. Whichever setting comes
+// last is refused; a format that can be made of the job's streams converts.
+TEST_F(KivoConvert, AFormatTheJobsStreamsCannotMakeIsRefused) {
+    const std::string needs_pictures = "The output format needs pictures, and the job has none.";
+    const std::string needs_sound = "The output format needs sound, and the job has none.";
+    const struct {
+        std::vector<std::string> settings;
+        const char* output;
+        std::string refusal; // empty: converted into that format
+        const char* format;
+    } cases[] = {
+        {{"--profile", "AVI - Audio-Video Interleaved", "--format", "image2", "--vn"},
+         "p.jpg",
+         "--vn: " + needs_pictures,
+         nullptr},
+        {{"--profile", "AVI - Audio-Video Interleaved", "--vn", "--format", "image2"},
+         "p.jpg",
+         "--format image2: " + needs_pictures,
+         nullptr},
+        // The sound profile's job has its pictures disabled.
+        {{"--format", "image2"}, "p.jpg", "--format image2: " + needs_pictures, nullptr},
+        {{"--profile", "MP3 - MPEG Layer-3 Audio", "--format", "image2"},
+         "p.jpg",
+         "--format image2: " + needs_pictures,
+         nullptr},
+        {{"--profile", "AVI - Audio-Video Interleaved", "--format", "wav", "--an"},
+         "p.wav",
+         "--an: " + needs_sound,
+         nullptr},
+        {{"--profile", "AVI - Audio-Video Interleaved", "--format", "wav", "--vn"},
+         "p.wav",
+         "",
+         "wav"},
+        {{"--profile", "AVI - Audio-Video Interleaved", "--format", "image2", "--an"},
+         "p%03d.jpg",
+         "",
+         "image2"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"--output", folder + "/" + c.output};
+        arguments.insert(arguments.end(), c.settings.begin(), c.settings.end());
+        arguments.push_back(av_clip());
+        const run_result result = run(arguments);
+        const std::string what = c.settings[c.settings.size() - 2] + " " + c.settings.back();
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(result.exit_status, 2) << what << "\n" << result.errors;
+            EXPECT_NE(result.errors.find(c.refusal), std::string::npos)
+                << what << "\nexpected: " << c.refusal << "\ngot: " << result.errors;
+            EXPECT_TRUE(outputs().empty()) << what;
+            continue;
+        }
+        EXPECT_EQ(result.exit_status, 0) << what << "\n" << result.errors;
+        const std::vector<std::string> written = outputs();
+        ASSERT_FALSE(written.empty()) << what;
+        EXPECT_EQ(probe_value(folder + "/" + written.front(), "format=format_name"), c.format)
+            << what;
+        for (const std::string& name : written)
+            fs::remove(folder + "/" + name);
+    }
+}
+
 TEST_F(KivoConvert, UsageErrors) {
     EXPECT_EQ(run({}).exit_status, 2);
     EXPECT_EQ(run({"--output", "a.wma", av_clip(), audio_only_clip()}).exit_status, 2);
