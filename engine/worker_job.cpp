@@ -1,9 +1,8 @@
 #include "worker_job.h"
 
-#include "job_source.h"
-
 #include "codec_log.h"
 #include "io_interrupt.h"
+#include "job_source.h"
 #include "named_file.h"
 #include "output_setup.h"
 #include "run_settings.h"

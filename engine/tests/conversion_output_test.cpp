@@ -140,7 +140,7 @@ TEST(OutputName, AFolderThatTakesNoNewFileKeepsTheOlderFileAndFailsTheJob) {
         EXPECT_EQ(result_of(conversion.job.get()),
                   std::string("The output file could not be written: ") + c.reason)
             << c.what;
-        EXPECT_EQ(read_file(output), older) << c.what;
+        EXPECT_EQ(file_bytes(output), older) << c.what;
         EXPECT_TRUE(outputs_being_written(output).empty()) << c.what;
     }
     if (tried == 0)

@@ -2,6 +2,7 @@
 
 #include "command.h"
 #include "io_interrupt.h"
+#include "job_source.h"
 #include "media_fixtures.h"
 #include "media_probe.h"
 #include "named_option.h"
