@@ -2,6 +2,7 @@
 // kivo-convert run it: real processes, real conversions, ffprobe as the judge.
 
 #include "converter_thread.h"
+#include "file_contents.h"
 #include "job_record.h"
 #include "media_fixtures.h"
 #include "media_probe.h"
@@ -84,11 +85,6 @@ std::string result_of(const _JOB_BLOCK* job) {
     char text[TEXT_SIZE];
     TVideoConverterThread::result_text(job, text);
     return text;
-}
-
-std::string read_file(const std::string& file) {
-    std::ifstream stream(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
 class WorkerConverter : public ::testing::Test {
@@ -181,7 +177,7 @@ TEST_F(WorkerConverter, AWorkerWritesTheSameFileAndFiguresAsARunInProcess) {
         ASSERT_EQ(here->error_code, RESULT_SUCCESS) << result_of(here);
         ASSERT_EQ(there->error_code, RESULT_SUCCESS) << result_of(there);
         if (entry.same_bytes) {
-            EXPECT_TRUE(read_file(there->output_file_name) == read_file(here->output_file_name));
+            EXPECT_TRUE(file_bytes(there->output_file_name) == file_bytes(here->output_file_name));
         }
         EXPECT_TRUE(decodes_cleanly(there->output_file_name));
         EXPECT_EQ(there->video_size, here->video_size);
@@ -215,16 +211,18 @@ TEST_F(WorkerConverter, EveryProfileConvertsInASandboxedWorker) {
 // A library assertion aborts the worker, not the program: the job fails with what ended it
 // and the next job converts.
 TEST_F(WorkerConverter, AnAbortingJobFailsAloneAndTheQueueGoesOn) {
-    _JOB_BLOCK* huge = add_job(audio_video_clip(), "VideoCD Format", "huge.mpg");
-    huge->frame_width = 4000;
-    huge->frame_height = 4000;
+    _JOB_BLOCK* aborting = add_job(fixture("long_clip.avi"), "VideoCD Format", "aborting.mpg");
     const std::string older = "an older file of that name";
-    std::ofstream(huge->output_file_name) << older;
+    std::ofstream(aborting->output_file_name) << older;
     _JOB_BLOCK* next = add_job(audio_only_clip(), "WAV Format", "next.wav");
-    TVideoConverterThread(owner()).wait();
-    EXPECT_EQ(huge->error_code, RESULT_WORKER_ENDED);
-    EXPECT_EQ(result_of(huge), "The conversion stopped unexpectedly (Aborted).");
-    EXPECT_TRUE(read_file(huge->output_file_name) == older) << "the older output stays whole";
+    TVideoConverterThread thread(owner());
+    wait_for([&] { return aborting->progress_seconds > 0 && worker_children().size() == 1; });
+    // What an assertion of the library does to the process.
+    ASSERT_EQ(kill(worker_children().front(), SIGABRT), 0);
+    thread.wait();
+    EXPECT_EQ(aborting->error_code, RESULT_WORKER_ENDED);
+    EXPECT_EQ(result_of(aborting), "The conversion stopped unexpectedly (Aborted).");
+    EXPECT_TRUE(file_bytes(aborting->output_file_name) == older) << "the older output stays whole";
     EXPECT_EQ(next->error_code, RESULT_SUCCESS) << result_of(next);
     EXPECT_TRUE(decodes_cleanly(next->output_file_name));
     expect_no_parts();
@@ -249,7 +247,7 @@ TEST_F(WorkerConverter, OneOfFourWorkersKilledFailsItsJobAndTheOthersFinish) {
         if (job->error_code == RESULT_WORKER_ENDED) {
             ++killed;
             EXPECT_EQ(result_of(job.get()), "The conversion stopped unexpectedly (Killed).");
-            EXPECT_TRUE(read_file(job->output_file_name) == older)
+            EXPECT_TRUE(file_bytes(job->output_file_name) == older)
                 << "the older output stays whole";
             continue;
         }
