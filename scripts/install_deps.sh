@@ -16,7 +16,8 @@ if [[ "${1:-}" == "--tests" ]]; then
   # dbus: the window tests start a session bus of their own for the desktop notification;
   # desktop-file-utils checks the desktop entry.
   # clang-format: CI checks that the sources keep the style of .clang-format.
-  packages+=(googletest libgtest-dev xvfb dbus desktop-file-utils clang-format
+  # clang: the libFuzzer target of the option parsers and setting rules needs it.
+  packages+=(googletest libgtest-dev xvfb dbus desktop-file-utils clang-format clang
              gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
              gstreamer1.0-plugins-bad gstreamer1.0-libav
              chromium parallel)

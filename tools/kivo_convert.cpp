@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -178,11 +179,14 @@ int show_info(const std::vector<std::string>& files) {
     return status;
 }
 
-std::atomic<uint8_t>* stop_flag = nullptr;
+// Set while the converter thread runs; the handler may run on any of the job's threads.
+std::atomic<std::atomic<uint8_t>*> stop_flag{nullptr};
 
 extern "C" void request_stop(int) {
-    if (stop_flag)
-        *stop_flag = 1;
+    const int interrupted_errno = errno; // the errno of the call the signal interrupted
+    if (std::atomic<uint8_t>* flag = stop_flag.load())
+        *flag = 1;
+    errno = interrupted_errno;
 }
 
 int convert(const command_line& line) {

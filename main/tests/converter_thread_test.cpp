@@ -870,7 +870,11 @@ TEST_F(ConverterThread, TheQueueCountsItsResultsAndWorksWithoutItsPauses) {
     _JOB_BLOCK* stopped = add_job(long_source(), "MPEG-4 Video Format");
     std::optional<std::chrono::steady_clock::time_point> stopped_started;
     std::atomic<bool> resumed{false};
-    TVideoConverterThread thread(owner(1));
+    // The gate holds the thread's reports until the watcher is in place.
+    TGatedDispatcher gate;
+    _CONVERTER_OWNER gated = owner(1);
+    gated.dispatcher = &gate;
+    TVideoConverterThread thread(gated);
     // The first report after the pause is the job's last: the stop comes with it.
     list.on_redraw = [&](_JOB_BLOCK* job) {
         if (job != stopped)
@@ -880,6 +884,7 @@ TEST_F(ConverterThread, TheQueueCountsItsResultsAndWorksWithoutItsPauses) {
         if (resumed && job->state == JOB_CONVERTING)
             thread.stop_request = 1;
     };
+    gate.open = true;
     wait_for([&] { return stopped->progress_seconds > 0; });
     thread.pause_request = 1;
     std::this_thread::sleep_for(2s);

@@ -903,7 +903,8 @@ private slots:
         choose_profile("MPEG-4 Video Format");
         add({long_clip(), clip_with_audio()});
         driver().press("StartEncoding1");
-        QTRY_COMPARE_WITH_TIMEOUT(int(job_at(0)->state), int(JOB_CONVERTING), 10000);
+        // Stopped once it has written something: a stop before the output is open leaves none.
+        QTRY_VERIFY_WITH_TIMEOUT(job_at(0)->progress_seconds > 0, 10000);
         driver().press("Stop1");
         expect_commands({false, true, false});
         // No further job is started after a stop.

@@ -247,6 +247,8 @@ private slots:
     void a_damaged_or_newer_file_is_set_aside() {
         const QByteArray good_job =
             QJsonDocument(saved_job({clip_with_audio(), {{"title", "good"}}}, true)).toJson();
+        // A list cut off in its first text, with bytes that are no UTF-8.
+        static constexpr char cut_off[] = "{\"format\": \"kivo-video-conv\x00\xff garbage";
         const struct {
             const char* what;
             QByteArray contents;
@@ -254,8 +256,8 @@ private slots:
             const char* starts; // the message's start
             int rows;
         } cases[] = {
-            {"not JSON", QByteArray("{\"format\": \"kivo-video-conv\x00\xff garbage", 40),
-             "damaged", "The saved job list is damaged (", 0},
+            {"not JSON", QByteArray(cut_off, sizeof cut_off - 1), "damaged",
+             "The saved job list is damaged (", 0},
             {"no list", "{\"format\": \"something else\", \"version\": 1, \"jobs\": []}", "damaged",
              "The saved job list is damaged (it is no job list of this program)", 0},
             {"newer",
