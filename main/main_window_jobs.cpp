@@ -3,12 +3,16 @@
 
 #include "KivoVideoMain.h"
 #include "converter_thread.h"
+#include "job_list_store.h"
+#include "job_record.h"
 #include "kivo_menu_item.h"
 #include "media_probe.h"
 #include "media_summary.h"
 #include "message_box.h"
 #include "player_console.h"
 #include "settings_pages.h"
+#include "source_files.h"
+#include "source_prober.h"
 #include "video_image_list.h"
 #include "video_list_view.h"
 
@@ -54,6 +58,16 @@ int TKIVOVideoForm::add_files(const QStringList& paths) {
         progress->setAutoClose(false);
         progress->setAutoReset(false);
     }
+    // Probed on threads of their own: a file whose open waits (a pipe, a file system that
+    // does not answer) must not hold the window, which keeps turning its events meanwhile.
+    std::vector<std::string> sources;
+    for (const QString& path : paths)
+        sources.push_back(path_bytes(path).toStdString());
+    TSourceProber prober(std::move(sources), current_profile(), default_output_dir,
+                         TSourceProber::DEFAULT_TIME_LIMIT, [] {
+                             QMetaObject::invokeMethod(
+                                 QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+                         });
     int added = 0;
     for (qsizetype index = 0; index < paths.size(); ++index) {
         if (progress) {
@@ -63,7 +77,10 @@ int TKIVOVideoForm::add_files(const QStringList& paths) {
                 QStringLiteral("Adding %1").arg(QFileInfo(paths[index]).fileName()));
             progress->setValue(int(index));
         }
-        const QString refusal = create_job(paths[index]);
+        std::optional<_PROBE_RESULT> probed;
+        while (!(probed = prober.take_next()))
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        const QString refusal = add_probed(paths[index], std::move(*probed));
         if (refusal.isEmpty()) {
             ++added;
         } else {
@@ -82,10 +99,18 @@ int TKIVOVideoForm::add_files(const QStringList& paths) {
     return added;
 }
 
-QString TKIVOVideoForm::create_job(const QString& path) {
-    _PROBE_RESULT made =
-        ::create_job(QFile::encodeName(path).constData(), current_profile(), default_output_dir);
+QString TKIVOVideoForm::add_probed(const QString& path, _PROBE_RESULT made) {
+    if (made.not_opened) {
+        _JOB_RECORD record = job_record(_JOB_BLOCK());
+        record.source = path_bytes(path).toStdString();
+        add_unopened_row(saved_job(record, true), QStringLiteral("Unreadable"),
+                         QString::fromUtf8(made.message.c_str()));
+        return {};
+    }
     if (!made.job) {
+        // A source that is gone by the time it is probed.
+        if (made.message.empty())
+            made.message = "Failed to open video file!";
         // Among many files the message alone would not tell which one was refused.
         const QString message = QString::fromUtf8(made.message.c_str()).trimmed();
         return message.contains(path) ? message : message + QLatin1Char('\n') + path;
@@ -155,11 +180,12 @@ void TKIVOVideoForm::show_missing_source() {
     });
     if (missing == selected.end())
         return;
-    const QString gone = QString::fromUtf8(result_code_text(RESULT_SOURCE_GONE));
-    VideoInfoRichEdit->setPlainText(gone + QStringLiteral("\n\n  ") +
+    // Why the row has no source to convert: its tooltips begin with the reason.
+    const QString reason = (*missing)->toolTip(COLUMN_NAME).section(QLatin1Char('\n'), 0, 0);
+    VideoInfoRichEdit->setPlainText(reason + QStringLiteral("\n\n  ") +
                                     (*missing)->text(COLUMN_NAME));
     set_status_colour(Qt::red);
-    show_status_text(QStringLiteral("ERROR: ") + gone);
+    show_status_text(QStringLiteral("ERROR: ") + reason);
 }
 
 void TKIVOVideoForm::clear_summary() {
