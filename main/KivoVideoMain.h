@@ -70,8 +70,10 @@ public:
     TKIVOVideoForm(const TKIVOVideoForm&) = delete;
     TKIVOVideoForm& operator=(const TKIVOVideoForm&) = delete;
 
-    // Makes a job of each file in turn, one message box per file that cannot be one; returns
-    // the number of jobs made. Many files show a progress dialog whose Cancel ends the run.
+    // Makes a job of each file in turn, one message box per file that cannot be one (a row
+    // that says why for one that is not a regular file or is not read in time); returns the
+    // number of jobs made. Many files show a progress dialog whose Cancel ends the run. The
+    // files are probed on threads of their own while the window turns its events.
     int add_files(const QStringList& paths);
     // Files and folders the program was given to open: they become jobs after the saved
     // list has been restored, so that the list keeps its order.
@@ -219,9 +221,10 @@ private:
     const OutputProfile* current_profile() const;
 
     // Jobs.
-    // The row of a probed file; returns why the file cannot be a job, or nothing. A file
-    // refused before it was opened, or given up, gets a row that says why.
+    // The row of a probed file; returns why the file cannot be a job, or nothing.
     QString add_probed(const QString& path, _PROBE_RESULT made);
+    // The row of a file refused before it was opened, or given up: it says why.
+    void add_unreadable_row(const QString& path, const QString& reason);
     // A row for a job without a source to convert, marked `status`, keeping `saved` for the
     // next start; its tooltips begin with `reason`.
     void add_unopened_row(const QJsonObject& saved, const QString& status, const QString& reason);

@@ -44,6 +44,14 @@ int main(int argc, char* argv[]) {
     QStringList given;
     for (int index = 1; index < argc; ++index)
         given << absolute_name(argv[index]);
+    // Told to end from the moment a later start may find this one.
+    TKIVOVideoForm* window = nullptr;
+    on_termination_signal([&window] {
+        if (window)
+            window->end_without_asking();
+        else
+            QCoreApplication::quit();
+    });
     try {
         TProgramInstance instance;
         const TProgramInstance::start start = instance.begin(given);
@@ -53,7 +61,7 @@ int main(int argc, char* argv[]) {
                                          ? TKIVOVideoForm::saved_list::kept
                                          : TKIVOVideoForm::saved_list::none);
         form.show();
-        on_termination_signal([&form] { form.end_without_asking(); });
+        window = &form;
         if (!given.isEmpty())
             QTimer::singleShot(0, &form, [&form, given] { form.open_files(given); });
         QObject::connect(&instance, &TProgramInstance::files_received, &form,
@@ -63,7 +71,9 @@ int main(int argc, char* argv[]) {
                              form.raise();
                              form.activateWindow();
                          });
-        return QApplication::exec();
+        const int status = QApplication::exec();
+        window = nullptr;
+        return status;
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QStringLiteral("ERROR"), QString::fromUtf8(error.what()));
         return 1;

@@ -80,8 +80,10 @@ int TKIVOVideoForm::add_files(const QStringList& paths) {
         std::optional<_PROBE_RESULT> probed;
         while (!(probed = prober.take_next()))
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        const QString refusal = add_probed(paths[index], std::move(*probed));
-        if (refusal.isEmpty()) {
+        if (probed->not_opened) {
+            add_unreadable_row(paths[index], QString::fromUtf8(probed->message.c_str()));
+        } else if (const QString refusal = add_probed(paths[index], std::move(*probed));
+                   refusal.isEmpty()) {
             ++added;
         } else {
             // The progress dialog is window-modal: shown over the box (by its own timer
@@ -99,14 +101,13 @@ int TKIVOVideoForm::add_files(const QStringList& paths) {
     return added;
 }
 
+void TKIVOVideoForm::add_unreadable_row(const QString& path, const QString& reason) {
+    _JOB_RECORD record = job_record(_JOB_BLOCK());
+    record.source = path_bytes(path).toStdString();
+    add_unopened_row(saved_job(record, true), QStringLiteral("Unreadable"), reason);
+}
+
 QString TKIVOVideoForm::add_probed(const QString& path, _PROBE_RESULT made) {
-    if (made.not_opened) {
-        _JOB_RECORD record = job_record(_JOB_BLOCK());
-        record.source = path_bytes(path).toStdString();
-        add_unopened_row(saved_job(record, true), QStringLiteral("Unreadable"),
-                         QString::fromUtf8(made.message.c_str()));
-        return {};
-    }
     if (!made.job) {
         // A source that is gone by the time it is probed.
         if (made.message.empty())
