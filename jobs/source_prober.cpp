@@ -15,8 +15,11 @@ extern "C" {
 
 namespace {
 
-// How long the destructor gives interrupted probes to come back.
+// How long the destructor gives interrupted probes to come back...
 constexpr std::chrono::seconds STOP_WAIT{2};
+// ...and a probe past its time limit, before it is given up without it: an open held in
+// the system (a file system that does not answer) never asks the interrupt callback.
+constexpr std::chrono::seconds OVERDUE_GRACE{2};
 
 using probe_clock = std::chrono::steady_clock;
 
@@ -47,12 +50,14 @@ struct TSourceProber::shared_state {
     std::atomic<bool> stop{false};
     std::mutex lock;
     std::condition_variable probes_ended;
-    std::size_t probing_threads = 0;                   // guarded by `lock`
-    std::vector<std::optional<_PROBE_RESULT>> results; // guarded by `lock`
-    std::function<void()> on_result;                   // guarded by `lock`
+    std::size_t probing_threads = 0;                             // guarded by `lock`
+    std::vector<std::optional<_PROBE_RESULT>> results;           // guarded by `lock`
+    std::vector<std::optional<probe_clock::time_point>> started; // guarded by `lock`
+    std::function<void()> on_result;                             // guarded by `lock`
     std::size_t next_to_take = 0;
 
     _PROBE_RESULT probe(const std::string& source) const;
+    _PROBE_RESULT given_up(const std::string& source) const;
     void probe_sources();
 };
 
@@ -71,11 +76,16 @@ _PROBE_RESULT TSourceProber::shared_state::probe(const std::string& source) cons
     probe_deadline limit{probe_clock::now() + time_limit, &stop};
     const AVIOInterruptCB interrupt{interrupt_probe, &limit};
     result = create_job(source.c_str(), profile, default_output_dir.c_str(), &interrupt);
-    if (!result.job && limit.timed_out) {
-        result.not_opened = true;
-        result.message = "The file could not be read within " +
-                         std::to_string((time_limit.count() + 999) / 1000) + " s: " + source;
-    }
+    if (!result.job && limit.timed_out)
+        return given_up(source);
+    return result;
+}
+
+_PROBE_RESULT TSourceProber::shared_state::given_up(const std::string& source) const {
+    _PROBE_RESULT result;
+    result.not_opened = true;
+    result.message = "The file could not be read within " +
+                     std::to_string((time_limit.count() + 999) / 1000) + " s: " + source;
     return result;
 }
 
@@ -84,8 +94,15 @@ void TSourceProber::shared_state::probe_sources() {
         const std::size_t index = next_to_probe++;
         if (index >= sources.size())
             break;
+        {
+            std::lock_guard guard(lock);
+            started[index] = probe_clock::now();
+        }
         _PROBE_RESULT result = probe(sources[index]);
         std::lock_guard guard(lock);
+        // One given up while it was held has been taken already.
+        if (index < next_to_take)
+            continue;
         results[index] = std::move(result);
         if (on_result)
             on_result();
@@ -104,6 +121,7 @@ TSourceProber::TSourceProber(std::vector<std::string> sources, const OutputProfi
     state_->default_output_dir = std::move(default_output_dir);
     state_->time_limit = time_limit;
     state_->results.resize(state_->sources.size());
+    state_->started.resize(state_->sources.size());
     state_->on_result = std::move(on_result);
     const std::size_t count =
         std::min(state_->sources.size(), static_cast<std::size_t>(std::max(1, usable_cores())));
@@ -125,7 +143,12 @@ std::optional<_PROBE_RESULT> TSourceProber::take_next() {
     std::lock_guard guard(state_->lock);
     auto& results = state_->results;
     std::size_t& next = state_->next_to_take;
-    if (next >= results.size() || !results[next])
+    if (next >= results.size())
         return std::nullopt;
-    return std::exchange(results[next++], std::nullopt);
+    if (results[next])
+        return std::exchange(results[next++], std::nullopt);
+    const std::optional<probe_clock::time_point>& started = state_->started[next];
+    if (!started || probe_clock::now() - *started < state_->time_limit + OVERDUE_GRACE)
+        return std::nullopt;
+    return state_->given_up(state_->sources[next++]);
 }

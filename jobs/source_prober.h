@@ -35,7 +35,8 @@ public:
 
     // The result of the next source in order once it is probed; none while it is not yet. A
     // source that is not there gives a result without a job or message; one refused or given
-    // up gives `not_opened` with the reason.
+    // up gives `not_opened` with the reason. A probe held past its time limit is given up
+    // here (ask again a while later: nothing is reported for it).
     std::optional<_PROBE_RESULT> take_next();
 
 private:

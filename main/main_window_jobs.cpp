@@ -25,12 +25,15 @@
 #include <QProgressDialog>
 #include <QSignalBlocker>
 #include <QTextEdit>
+#include <QTimer>
 #include <cstring>
 
 namespace {
 
 // Files added at once from which on the adding shows its progress with a Cancel button.
 constexpr int ADD_PROGRESS_MIN_FILES = 2;
+// How often the adding asks whether a probe has run past its time limit.
+constexpr int GIVE_UP_CHECK_MS = 250;
 
 const AVFormatContext* job_source(const _JOB_BLOCK* job) {
     return job && job->input_file_count > 0 ? job->input_files[0].get() : nullptr;
@@ -68,6 +71,9 @@ int TKIVOVideoForm::add_files(const QStringList& paths) {
                              QMetaObject::invokeMethod(
                                  QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
                          });
+    // Wakes the waiting below now and then to give up a probe that the system holds.
+    QTimer give_up_check;
+    give_up_check.start(GIVE_UP_CHECK_MS);
     int added = 0;
     for (qsizetype index = 0; index < paths.size(); ++index) {
         if (progress) {
@@ -102,7 +108,11 @@ int TKIVOVideoForm::add_files(const QStringList& paths) {
 }
 
 void TKIVOVideoForm::add_unreadable_row(const QString& path, const QString& reason) {
-    _JOB_RECORD record = job_record(_JOB_BLOCK());
+    // Kept under the profile it was added with, should it become readable.
+    _JOB_BLOCK job;
+    if (const OutputProfile* profile = current_profile())
+        copy_text(job.profile_name, profile->name);
+    _JOB_RECORD record = job_record(job);
     record.source = path_bytes(path).toStdString();
     add_unopened_row(saved_job(record, true), QStringLiteral("Unreadable"), reason);
 }

@@ -127,6 +127,7 @@ private slots:
         QVERIFY(refused->source_missing());
         QCOMPARE(refused->text(COLUMN_NAME), QString::fromStdString(fifo));
         QCOMPARE(refused->text(COLUMN_STATUS), QStringLiteral("Unreadable"));
+        QCOMPARE(refused->text(COLUMN_TARGET), QString::fromUtf8(driver().current_profile()->name));
         QVERIFY2(refused->toolTip(COLUMN_NAME).startsWith(QStringLiteral("Not a regular file")),
                  qPrintable(refused->toolTip(COLUMN_NAME)));
         for (int row : {1, 2})
