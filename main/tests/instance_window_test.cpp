@@ -5,6 +5,7 @@
 
 #include "job_list_store.h"
 #include "program_instance.h"
+#include "source_files.h"
 #include "video_list_view.h"
 #include "window_test_support.h"
 
@@ -211,6 +212,32 @@ private slots:
         QCOMPARE(next.begin({}), TProgramInstance::start::list_owner);
         QVERIFY(inode_of(TProgramInstance::socket_name()) != stale);
         QVERIFY(answers_on_socket());
+    }
+
+    // Every name comes back to its bytes; one in UTF-8 reads as itself.
+    void names_keep_their_bytes_in_the_window() {
+        const struct {
+            QByteArray bytes;
+            bool utf8;
+        } cases[] = {
+            {"/plain/clip.avi", true},
+            {"/caf\xc3\xa9/\xe2\x82\xac \xf0\x9f\x8e\xac.mkv", true},
+            {"/two\nlines.wav", true},
+            {"/caf\xe9.wav", false},          // Latin-1
+            {"/\xc0\xaf.avi", false},         // an overlong '/'
+            {"/\xed\xa0\x80.avi", false},     // a surrogate, encoded
+            {"/\xf4\x90\x80\x80.avi", false}, // past U+10FFFF
+            {"/cut\xe2\x82", false},          // a character cut at the end
+            {"/\xff\xfe\x80\xbf", false},     // bytes that never start one
+            {"/\xe9\xc3\xa9\xe9", false},     // valid between invalid
+        };
+        for (const auto& name : cases) {
+            const QString path = path_from_bytes(name.bytes);
+            QCOMPARE(path_bytes(path), name.bytes);
+            QCOMPARE(path == QString::fromUtf8(name.bytes), name.utf8);
+            QVERIFY(!path.contains(QChar::ReplacementCharacter));
+        }
+        QCOMPARE(path_from_bytes("/\xe9\xc3\xa9"), QStringLiteral("/") + QChar(0xDCE9) + u'\u00e9');
     }
 
     // Names with a newline and with bytes that are not UTF-8 reach the running window from
