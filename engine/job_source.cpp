@@ -84,7 +84,7 @@ int open_failure_code(int error) {
 } // namespace
 
 InputContextPtr open_source_file(const char* name, const _JOB_BLOCK* settings, int& error,
-                                 const _JOB_BLOCK* reader) {
+                                 const _JOB_BLOCK* reader, const AVIOInterruptCB* interrupt) {
     AVFormatContext* context = avformat_alloc_context();
     if (!context) {
         error = AVERROR(ENOMEM);
@@ -94,6 +94,8 @@ InputContextPtr open_source_file(const char* name, const _JOB_BLOCK* settings, i
     // conversion must wait for neither.
     if (reader)
         context->interrupt_callback = job_source_interrupt(reader);
+    else if (interrupt)
+        context->interrupt_callback = *interrupt;
     if (settings->pgmyuv_mode)
         context->video_codec_id = AV_CODEC_ID_PGMYUV;
     else

@@ -13,9 +13,11 @@
 // Opens the file `name` as every source is opened: the library finds its format, with the
 // open parameters of `settings` for the formats that take them (raw sound and pictures)
 // and its generate-PTS setting. Null on failure, with the library's code in `error`. When
-// `reader` is given, its reads end once that job's run has been stopped (see io_interrupt.h).
+// `reader` is given, its reads end once that job's run has been stopped (see io_interrupt.h);
+// else `interrupt`, when given, is the context's interrupt callback.
 InputContextPtr open_source_file(const char* name, const _JOB_BLOCK* settings, int& error,
-                                 const _JOB_BLOCK* reader = nullptr);
+                                 const _JOB_BLOCK* reader = nullptr,
+                                 const AVIOInterruptCB* interrupt = nullptr);
 
 // The facts of an opened and analysed source, named `name`.
 SourceFactsPtr source_facts(const AVFormatContext* opened, const char* name);

@@ -110,13 +110,13 @@ std::string codec_tag_text(uint32_t tag) {
     return text;
 }
 
-_PROBE_RESULT probe_source(const char* source_path) {
+_PROBE_RESULT probe_source(const char* source_path, const AVIOInterruptCB* interrupt) {
     _PROBE_RESULT result;
     auto job = std::make_unique<_JOB_BLOCK>();
     reset_job_block(job.get());
 
     int error = 0;
-    InputContextPtr source = open_source_file(source_path, job.get(), error);
+    InputContextPtr source = open_source_file(source_path, job.get(), error, nullptr, interrupt);
     if (!source) {
         // Not the file's fault: said as what it is.
         const bool out_of_files = error == AVERROR(EMFILE) || error == AVERROR(ENFILE);
@@ -203,8 +203,8 @@ bool make_default_output_name(_JOB_BLOCK* job, const OutputProfile* profile,
 }
 
 _PROBE_RESULT create_job(const char* source_path, const OutputProfile* profile,
-                         const char* default_output_dir) {
-    _PROBE_RESULT result = probe_source(source_path);
+                         const char* default_output_dir, const AVIOInterruptCB* interrupt) {
+    _PROBE_RESULT result = probe_source(source_path, interrupt);
     if (!result.job)
         return result;
     apply_profile(profile, result.job.get(), default_output_dir);

@@ -12,6 +12,7 @@
 
 extern "C" {
 #include <libavcodec/codec_par.h>
+#include <libavformat/avio.h>
 }
 
 // A job, or the reason there is none.
@@ -20,6 +21,8 @@ struct _PROBE_RESULT {
     // "Failed to open video file!", "<path>: could not find codec parameters\n" or
     // "Too many open files!"
     std::string message;
+    // Refused before it was opened, or given up (see source_prober.h): `message` says why.
+    bool not_opened = false;
 };
 
 // The name of one stream's codec as the job list and its menus show it (at most 31
@@ -36,7 +39,8 @@ std::string codec_tag_text(uint32_t tag);
 
 // Opens and probes the source; the job keeps what was learnt of it as `input_files` entry 0,
 // with the file closed. When the process may open no further file the message says so.
-_PROBE_RESULT probe_source(const char* source_path);
+// `interrupt`, when given, may end the open and the probe early.
+_PROBE_RESULT probe_source(const char* source_path, const AVIOInterruptCB* interrupt = nullptr);
 
 // Runs the profile's preset on the job (`make_psp_thumbnail` cleared first), then gives it
 // the default output name. A profile without a preset changes nothing.
@@ -52,4 +56,5 @@ bool make_default_output_name(_JOB_BLOCK* job, const OutputProfile* profile,
 // probe_source, apply_profile and make_default_output_name; adding the job's row is the
 // caller's part.
 _PROBE_RESULT create_job(const char* source_path, const OutputProfile* profile,
-                         const char* default_output_dir);
+                         const char* default_output_dir,
+                         const AVIOInterruptCB* interrupt = nullptr);

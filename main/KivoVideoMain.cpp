@@ -81,7 +81,8 @@ QString long_hint(const QString& hint) {
 
 } // namespace
 
-TKIVOVideoForm::TKIVOVideoForm(QWidget* parent) : QMainWindow(parent) {
+TKIVOVideoForm::TKIVOVideoForm(QWidget* parent, saved_list list)
+    : QMainWindow(parent), saved_list_(list) {
     setObjectName(QStringLiteral("KIVOVideoForm"));
     row_gauge_skin = QStringLiteral("gauge");
     ControlPanel = new TPlayerConsole;
@@ -429,7 +430,14 @@ void TKIVOVideoForm::FormCreate() {
     load_preview_volume();
     connect(ControlPanel, &TPlayerConsole::volume_changed, this,
             &TKIVOVideoForm::store_preview_volume);
-    restore_job_list();
+    if (saved_list_ == saved_list::kept) {
+        restore_job_list();
+        return;
+    }
+    auto* no_list = new QLabel(QStringLiteral("Another window holds the saved job list: the "
+                                              "jobs of this one are not saved"));
+    no_list->setObjectName(QStringLiteral("NoSavedListPanel"));
+    statusBar()->addPermanentWidget(no_list);
 }
 
 void TKIVOVideoForm::resize_to_fit_pages() {
@@ -459,8 +467,15 @@ bool TKIVOVideoForm::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
+void TKIVOVideoForm::end_without_asking() {
+    ending_without_asking_ = true;
+    close();
+    // A message box or dialog open over the window ends too.
+    QCoreApplication::quit();
+}
+
 void TKIVOVideoForm::closeEvent(QCloseEvent* event) {
-    if (!may_close()) {
+    if (!ending_without_asking_ && !may_close()) {
         event->ignore();
         return;
     }

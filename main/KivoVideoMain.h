@@ -33,6 +33,7 @@ class TOutputPageControl;
 class TPlayerConsole;
 class TPlayerPanel;
 class TSourceProber;
+struct _PROBE_RESULT;
 class TVideoConverterThread;
 
 class TJobItem;
@@ -60,19 +61,29 @@ struct _MAIN_WINDOW_STATE {
 class TKIVOVideoForm final : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TKIVOVideoForm(QWidget* parent = nullptr);
+    // Whether the window restores and saves the user's job list; `none` when another
+    // window holds it (its status bar then says so).
+    enum class saved_list { kept, none };
+
+    explicit TKIVOVideoForm(QWidget* parent = nullptr, saved_list list = saved_list::kept);
     ~TKIVOVideoForm() override;
     TKIVOVideoForm(const TKIVOVideoForm&) = delete;
     TKIVOVideoForm& operator=(const TKIVOVideoForm&) = delete;
 
-    // Makes a job of each file in turn, one message box per file that cannot be one; returns
-    // the number of jobs made. Many files show a progress dialog whose Cancel ends the run.
+    // Makes a job of each file in turn, one message box per file that cannot be one (a row
+    // that says why for one that is not a regular file or is not read in time); returns the
+    // number of jobs made. Many files show a progress dialog whose Cancel ends the run. The
+    // files are probed on threads of their own while the window turns its events.
     int add_files(const QStringList& paths);
     // Files and folders the program was given to open: they become jobs after the saved
     // list has been restored, so that the list keeps its order.
     void open_files(const QStringList& paths);
 
     _MAIN_WINDOW_STATE state() const;
+
+    // Stops a conversion, saves the list and ends the program without asking: the desktop
+    // session is ending.
+    void end_without_asking();
 
 signals:
     // The converter has ended and the window shows how the queue went.
@@ -210,8 +221,13 @@ private:
     const OutputProfile* current_profile() const;
 
     // Jobs.
-    // Makes a job of the file with its row; returns why the file cannot be one, or nothing.
-    QString create_job(const QString& path);
+    // The row of a probed file; returns why the file cannot be a job, or nothing.
+    QString add_probed(const QString& path, _PROBE_RESULT made);
+    // The row of a file refused before it was opened, or given up: it says why.
+    void add_unreadable_row(const QString& path, const QString& reason);
+    // A row for a job without a source to convert, marked `status`, keeping `saved` for the
+    // next start; its tooltips begin with `reason`.
+    void add_unopened_row(const QJsonObject& saved, const QString& status, const QString& reason);
 
     // The saved job list. Every change (rows, check boxes, settings, results) saves it a
     // moment later; a restore goes on in steps between the window's events.
@@ -268,8 +284,8 @@ private:
     // The job list at start-up, from the saved list.
     void restore_job_list();
     void restore_some_jobs();
-    // Its job made again from its source, or none when the source is gone.
-    void restore_job(const QJsonObject& saved, std::unique_ptr<_JOB_BLOCK> job);
+    // Its job made again from its source; none when the source is gone or could not be read.
+    void restore_job(const QJsonObject& saved, _PROBE_RESULT probed);
     TJobItem* add_row(std::unique_ptr<_JOB_BLOCK> job, bool checked);
     // Whether the window may close now: asks when jobs convert or checked ones wait.
     bool may_close();
@@ -281,6 +297,8 @@ private:
     QList<QJsonObject> restore_queue_;             // saved jobs not restored yet, in list order
     std::unique_ptr<TSourceProber> source_prober_; // their sources, in the same order
     QStringList files_after_restore_;
+    const saved_list saved_list_;
+    bool ending_without_asking_ = false;
     bool save_refused_ = false;                      // the list could not be written; said once
     _QUEUE_FIGURES queue_figures_;                   // the last the running queue reported
     std::unordered_set<const _JOB_BLOCK*> run_jobs_; // the jobs the queue has started

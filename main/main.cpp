@@ -3,13 +3,32 @@
 #include "KivoVideoMain.h"
 #include "open_file_limit.h"
 #include "program_instance.h"
+#include "source_files.h"
+#include "termination_signal.h"
 
 #include <QApplication>
-#include <QFileInfo>
+#include <QDir>
 #include <QMessageBox>
 #include <QTimer>
 #include <csignal>
 #include <exception>
+#include <filesystem>
+
+namespace {
+
+// A name as the system gave it, made absolute: the saved list, or a window already running,
+// is elsewhere. Its bytes are kept whatever they are (see source_files.h).
+QString absolute_name(const char* argument) {
+    QString name = path_from_bytes(QByteArray(argument));
+    if (!name.startsWith(QLatin1Char('/'))) {
+        std::error_code error;
+        const std::string here = std::filesystem::current_path(error).native();
+        name = path_from_bytes(QByteArray::fromStdString(here)) + QLatin1Char('/') + name;
+    }
+    return QDir::cleanPath(name);
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     raise_open_file_limit();
@@ -21,18 +40,28 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QString::fromLatin1(KIVO_TITLE));
     QApplication::setApplicationDisplayName(QString::fromLatin1(KIVO_TITLE));
     QApplication::setDesktopFileName(QStringLiteral("kivo-video-converter"));
-    // Files and folders given to the program (a file manager's "Open with") become jobs. Their
-    // names are made absolute: the saved list, or a window already running, is elsewhere.
+    // Files and folders given to the program (a file manager's "Open with") become jobs.
     QStringList given;
-    for (const QString& argument : QApplication::arguments().mid(1))
-        given << QFileInfo(argument).absoluteFilePath();
-    if (TProgramInstance::hand_over(given))
-        return 0;
+    for (int index = 1; index < argc; ++index)
+        given << absolute_name(argv[index]);
+    // Told to end from the moment a later start may find this one.
+    TKIVOVideoForm* window = nullptr;
+    on_termination_signal([&window] {
+        if (window)
+            window->end_without_asking();
+        else
+            QCoreApplication::quit();
+    });
     try {
         TProgramInstance instance;
-        instance.listen();
-        TKIVOVideoForm form;
+        const TProgramInstance::start start = instance.begin(given);
+        if (start == TProgramInstance::start::handed_over)
+            return 0;
+        TKIVOVideoForm form(nullptr, start == TProgramInstance::start::list_owner
+                                         ? TKIVOVideoForm::saved_list::kept
+                                         : TKIVOVideoForm::saved_list::none);
         form.show();
+        window = &form;
         if (!given.isEmpty())
             QTimer::singleShot(0, &form, [&form, given] { form.open_files(given); });
         QObject::connect(&instance, &TProgramInstance::files_received, &form,
@@ -42,7 +71,9 @@ int main(int argc, char* argv[]) {
                              form.raise();
                              form.activateWindow();
                          });
-        return QApplication::exec();
+        const int status = QApplication::exec();
+        window = nullptr;
+        return status;
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QStringLiteral("ERROR"), QString::fromUtf8(error.what()));
         return 1;

@@ -4,12 +4,15 @@
 #include "KivoVideoMain.h"
 #include "converter_thread.h"
 #include "job_list_store.h"
+#include "job_record.h"
 #include "kivo_menu_item.h"
 #include "media_probe.h"
 #include "media_summary.h"
 #include "message_box.h"
 #include "player_console.h"
 #include "settings_pages.h"
+#include "source_files.h"
+#include "source_prober.h"
 #include "video_image_list.h"
 #include "video_list_view.h"
 
@@ -22,12 +25,15 @@
 #include <QProgressDialog>
 #include <QSignalBlocker>
 #include <QTextEdit>
+#include <QTimer>
 #include <cstring>
 
 namespace {
 
 // Files added at once from which on the adding shows its progress with a Cancel button.
 constexpr int ADD_PROGRESS_MIN_FILES = 2;
+// How often the adding asks whether a probe has run past its time limit.
+constexpr int GIVE_UP_CHECK_MS = 250;
 
 const AVFormatContext* job_source(const _JOB_BLOCK* job) {
     return job && job->input_file_count > 0 ? job->input_files[0].get() : nullptr;
@@ -55,6 +61,19 @@ int TKIVOVideoForm::add_files(const QStringList& paths) {
         progress->setAutoClose(false);
         progress->setAutoReset(false);
     }
+    // Probed on threads of their own: a file whose open waits (a pipe, a file system that
+    // does not answer) must not hold the window, which keeps turning its events meanwhile.
+    std::vector<std::string> sources;
+    for (const QString& path : paths)
+        sources.push_back(path_bytes(path).toStdString());
+    TSourceProber prober(std::move(sources), current_profile(), default_output_dir,
+                         TSourceProber::DEFAULT_TIME_LIMIT, [] {
+                             QMetaObject::invokeMethod(
+                                 QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+                         });
+    // Wakes the waiting below now and then to give up a probe that the system holds.
+    QTimer give_up_check;
+    give_up_check.start(GIVE_UP_CHECK_MS);
     int added = 0;
     for (qsizetype index = 0; index < paths.size(); ++index) {
         if (progress) {
@@ -64,8 +83,13 @@ int TKIVOVideoForm::add_files(const QStringList& paths) {
                 QStringLiteral("Adding %1").arg(QFileInfo(paths[index]).fileName()));
             progress->setValue(int(index));
         }
-        const QString refusal = create_job(paths[index]);
-        if (refusal.isEmpty()) {
+        std::optional<_PROBE_RESULT> probed;
+        while (!(probed = prober.take_next()))
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (probed->not_opened) {
+            add_unreadable_row(paths[index], QString::fromUtf8(probed->message.c_str()));
+        } else if (const QString refusal = add_probed(paths[index], std::move(*probed));
+                   refusal.isEmpty()) {
             ++added;
         } else {
             // The progress dialog is window-modal: shown over the box (by its own timer
@@ -83,10 +107,21 @@ int TKIVOVideoForm::add_files(const QStringList& paths) {
     return added;
 }
 
-QString TKIVOVideoForm::create_job(const QString& path) {
-    _PROBE_RESULT made =
-        ::create_job(QFile::encodeName(path).constData(), current_profile(), default_output_dir);
+void TKIVOVideoForm::add_unreadable_row(const QString& path, const QString& reason) {
+    // Kept under the profile it was added with, should it become readable.
+    _JOB_BLOCK job;
+    if (const OutputProfile* profile = current_profile())
+        copy_text(job.profile_name, profile->name);
+    _JOB_RECORD record = job_record(job);
+    record.source = path_bytes(path).toStdString();
+    add_unopened_row(saved_job(record, true), QStringLiteral("Unreadable"), reason);
+}
+
+QString TKIVOVideoForm::add_probed(const QString& path, _PROBE_RESULT made) {
     if (!made.job) {
+        // A source that is gone by the time it is probed.
+        if (made.message.empty())
+            made.message = "Failed to open video file!";
         // Among many files the message alone would not tell which one was refused.
         const QString message = QString::fromUtf8(made.message.c_str()).trimmed();
         return message.contains(path) ? message : message + QLatin1Char('\n') + path;
@@ -156,12 +191,12 @@ void TKIVOVideoForm::show_missing_source() {
     });
     if (missing == selected.end())
         return;
-    const QString gone =
-        QString::fromUtf8(result_code_text(missing_source_result((*missing)->text(COLUMN_NAME))));
-    VideoInfoRichEdit->setPlainText(gone + QStringLiteral("\n\n  ") +
+    // Why the row has no source to convert: its tooltips begin with the reason.
+    const QString reason = (*missing)->toolTip(COLUMN_NAME).section(QLatin1Char('\n'), 0, 0);
+    VideoInfoRichEdit->setPlainText(reason + QStringLiteral("\n\n  ") +
                                     (*missing)->text(COLUMN_NAME));
     set_status_colour(Qt::red);
-    show_status_text(QStringLiteral("ERROR: ") + gone);
+    show_status_text(QStringLiteral("ERROR: ") + reason);
 }
 
 void TKIVOVideoForm::clear_summary() {

@@ -70,7 +70,7 @@ void TKIVOVideoForm::restore_some_jobs() {
         std::optional<_PROBE_RESULT> probed = source_prober_->take_next();
         if (!probed)
             break;
-        restore_job(restore_queue_.takeFirst(), std::move(probed->job));
+        restore_job(restore_queue_.takeFirst(), std::move(*probed));
     }
     if (!restore_queue_.isEmpty()) {
         // Rows come as fast as the sources are probed.
@@ -83,26 +83,36 @@ void TKIVOVideoForm::restore_some_jobs() {
     emit job_list_restored();
 }
 
-void TKIVOVideoForm::restore_job(const QJsonObject& saved, std::unique_ptr<_JOB_BLOCK> job) {
+void TKIVOVideoForm::restore_job(const QJsonObject& saved, _PROBE_RESULT probed) {
+    if (probed.job) {
+        restore_job_fields(*probed.job, record_of(saved));
+        add_row(std::move(probed.job), checked_of(saved));
+    } else if (probed.not_opened) {
+        add_unopened_row(saved, QStringLiteral("Unreadable"),
+                         QString::fromUtf8(probed.message.c_str()));
+    } else {
+        const int result = missing_source_result(
+            path_from_bytes(QByteArray::fromStdString(record_of(saved).source)));
+        add_unopened_row(saved, missing_source_status(result),
+                         QString::fromUtf8(result_code_text(result)));
+    }
+}
+
+void TKIVOVideoForm::add_unopened_row(const QJsonObject& saved, const QString& status,
+                                      const QString& reason) {
     const _JOB_RECORD record = record_of(saved);
-    const QString source = QString::fromStdString(record.source);
-    const bool missing = !job;
-    if (missing)
-        job = std::make_unique<_JOB_BLOCK>();
+    const QString source = path_from_bytes(QByteArray::fromStdString(record.source));
+    auto job = std::make_unique<_JOB_BLOCK>();
     restore_job_fields(*job, record);
     TJobItem* row = add_row(std::move(job), checked_of(saved));
-    if (!missing)
-        return;
     // Shown as it was, marked, and kept for the next start: the source may come back (a
     // drive plugged in again).
     row->missing_source_record = saved;
-    const int reason = missing_source_result(source);
-    const QString gone = QString::fromUtf8(result_code_text(reason));
     row->setText(COLUMN_NAME, source);
-    row->setText(COLUMN_STATUS, missing_source_status(reason));
+    row->setText(COLUMN_STATUS, status);
     for (int column = 0; column < COLUMN_COUNT; ++column) {
         row->setForeground(column, QColor(Qt::gray));
-        row->setToolTip(column, gone + QLatin1Char('\n') + source);
+        row->setToolTip(column, reason + QLatin1Char('\n') + source);
     }
 }
 
