@@ -72,7 +72,6 @@ private:
         std::vector<std::string> sources;              // as the run reads them
         std::string output;                            // as the run writes it
         bool output_written = false; // an earlier job of the run has written that output
-        bool two_pass = false;       // reads or writes the two-pass statistics files
         int block_thread_count = 1;  // the block's own figure, back when the job finishes
         double media_seconds = 0;    // what the job converts, for the queue's share
         std::chrono::steady_clock::time_point started;
@@ -83,7 +82,7 @@ private:
 
     void Execute();
     // Whether `active_job` must wait for a running job: it would write what that job writes
-    // or reads, read what it writes, or share its two-pass statistics files; or, automatic,
+    // or reads, or read what it writes (pass 2 of an output follows its pass 1 so); or, automatic,
     // its threads would not fit beside the running jobs' on the cores.
     bool clashes_with_running_job() const;
     bool exceeds_the_cores() const;

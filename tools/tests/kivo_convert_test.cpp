@@ -7,6 +7,7 @@
 #include "output_files.h"
 #include "protocol_like_names.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -620,6 +621,48 @@ TEST_F(KivoConvertQueue, AFailingJobAmongOthersFailsAlone) {
         EXPECT_EQ(lines[i].rfind(files[i] + ": Success", 0), 0u) << lines[i];
     EXPECT_TRUE(decodes_cleanly(folder + "/out/long.mp4"));
     EXPECT_NEAR(std::stod(probe_value(folder + "/out/long.mp4", "format=duration")), 6.0, 0.3);
+}
+
+// Two two-pass jobs at once, of sources with different frame rates: each pass 2 must read
+// its own pass 1's numbers, and no statistics outlive the second passes.
+TEST_F(KivoConvertQueue, TwoPassJobsAtOnceKeepTheirOwnStatistics) {
+    const std::string work = folder + "/work";
+    const std::string outdir = folder + "/two-pass";
+    fs::create_directory(work);
+    fs::create_directory(outdir);
+    fs::copy_file(fixture("engine_ntsc.avi"), sources + "/ntsc.avi");
+    const std::vector<std::string> two = {sources + "/short1.avi", sources + "/ntsc.avi"};
+    const auto statistics = [&] {
+        std::vector<std::string> names;
+        for (const std::string& where : {work, outdir})
+            for (const auto& entry : fs::directory_iterator(where))
+                if (entry.path().filename().string().find(".log") != std::string::npos)
+                    names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const char* pass : {"1", "2"}) {
+        std::vector<std::string> arguments = {"--profile",  "29",  "--jobs", "2",
+                                              "--vbitrate", "200", "--pass", pass,
+                                              "--outdir",   outdir};
+        arguments.insert(arguments.end(), two.begin(), two.end());
+        const run_result result = run_in(work, arguments);
+        ASSERT_EQ(result.exit_status, 0) << "pass " << pass << "\n"
+                                         << result.output << result.errors;
+        if (std::string(pass) == "1") {
+            EXPECT_EQ(statistics(),
+                      (std::vector<std::string>{outdir + "/.ntsc.mp4.kivo-2pass-0.log",
+                                                outdir + "/.ntsc.mp4.kivo-2pass-0.log.mbtree",
+                                                outdir + "/.short1.mp4.kivo-2pass-0.log",
+                                                outdir + "/.short1.mp4.kivo-2pass-0.log.mbtree"}));
+        }
+    }
+    EXPECT_TRUE(statistics().empty());
+    EXPECT_TRUE(fs::is_empty(work));
+    for (const char* name : {"/short1.mp4", "/ntsc.mp4"}) {
+        EXPECT_TRUE(decodes_cleanly(outdir + name)) << name;
+        EXPECT_EQ(probe_value(outdir + name, "stream=codec_name", "v:0"), "h264") << name;
+    }
 }
 
 TEST_F(KivoConvertQueue, OnATerminalEachRunningJobHasItsLine) {
