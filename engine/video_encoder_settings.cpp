@@ -192,6 +192,10 @@ const AVCodec* preferred_encoder(AVCodecID codec_id) {
     return avcodec_find_encoder(codec_id);
 }
 
+bool is_ten_bit_profile(const VideoEncoderRules& rules, const std::string& profile) {
+    return listed(rules.profiles, profile) && !listed(rules.profiles_8bit_only, profile);
+}
+
 bool is_high_bit_depth(int pixel_format) {
     const AVPixFmtDescriptor* descriptor =
         av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixel_format));
@@ -224,6 +228,8 @@ int check_video_encoder_settings(const _JOB_BLOCK* job, const AVCodec* encoder) 
             return RESULT_VIDEO_BIT_DEPTH;
         if (listed(rules->profiles_8bit_only, job->video_profile))
             return RESULT_VIDEO_PROFILE;
+    } else if (job->pixel_format >= 0 && is_ten_bit_profile(*rules, job->video_profile)) {
+        return RESULT_VIDEO_PROFILE; // the encoder would quietly write its 8-bit profile
     }
     return RESULT_SUCCESS;
 }
@@ -257,6 +263,9 @@ std::string video_setting_refusal(const _JOB_BLOCK* job, const AVCodec* encoder,
     case RESULT_VIDEO_PROFILE:
         if (rules->profiles.empty())
             return "Profile: " + name + " takes no profile setting.";
+        if (is_ten_bit_profile(*rules, job->video_profile))
+            return "Profile \"" + job->video_profile + "\" of " + name +
+                   " holds 10-bit pictures only.";
         if (listed(rules->profiles, job->video_profile))
             return "Profile \"" + job->video_profile + "\" of " + name +
                    " holds 8-bit pictures only.";

@@ -1,5 +1,6 @@
 #include "encoder_setting_rules.h"
 
+#include "output_profiles.h"
 #include "settings_rule_makers.h"
 #include "video_encoder_settings.h"
 
@@ -162,6 +163,17 @@ std::string deadline_refusal(const _JOB_BLOCK&, const VideoEncoderRules* rules,
     return {};
 }
 
+// Why the job's profile cannot hold 10-bit pictures, or nothing.
+std::string ten_bit_refusal(const _JOB_BLOCK& job, const AVCodec* encoder) {
+    if (!has_format(encoder, AV_PIX_FMT_YUV420P10LE))
+        return none_of("10-bit Output", encoder);
+    const OutputProfile* profile = find_profile_by_name(job.profile_name);
+    if (profile && profile->preset && profile->preset->eight_bit_pictures_only)
+        return std::string("10-bit Output: ") + profile->name +
+               " is made for phones and browsers, whose decoders play 8-bit pictures only";
+    return {};
+}
+
 std::string profile_refusal(const _JOB_BLOCK& job, const VideoEncoderRules* rules,
                             const AVCodec* encoder, const std::string& profile) {
     std::string refused =
@@ -169,7 +181,26 @@ std::string profile_refusal(const _JOB_BLOCK& job, const VideoEncoderRules* rule
     if (refused.empty() && is_high_bit_depth(job.pixel_format) &&
         listed(rules->profiles_8bit_only, profile))
         refused = "Profile " + profile + " holds 8-bit pictures only: clear 10-bit Output first";
+    if (refused.empty() && is_ten_bit_profile(*rules, profile)) {
+        refused = ten_bit_refusal(job, encoder);
+        if (!refused.empty())
+            refused = "Profile " + profile + " holds 10-bit pictures only. " + refused;
+    }
     return refused;
+}
+
+// A profile of 10-bit pictures ("high10", "main10") makes the output 10-bit: the encoder
+// would otherwise write its 8-bit profile under the name.
+SettingKind video_profile_setting() {
+    SettingKind kind = encoder_name_setting(&_JOB_BLOCK::video_profile, profile_refusal);
+    kind.store = [store_name = kind.store](_JOB_BLOCK& job, const SettingValue& value) {
+        std::string refused = store_name(job, value);
+        const VideoEncoderRules* rules = video_encoder_rules(encoder_of(job));
+        if (refused.empty() && rules && is_ten_bit_profile(*rules, job.video_profile))
+            job.pixel_format = AV_PIX_FMT_YUV420P10LE;
+        return refused;
+    };
+    return kind;
 }
 
 std::string level_refusal(const _JOB_BLOCK&, const VideoEncoderRules* rules, const AVCodec* encoder,
@@ -191,8 +222,8 @@ std::string store_ten_bit(_JOB_BLOCK& job, const SettingValue& value) {
         }
         return {};
     }
-    if (!has_format(encoder, AV_PIX_FMT_YUV420P10LE))
-        return none_of("10-bit Output", encoder);
+    if (std::string refused = ten_bit_refusal(job, encoder); !refused.empty())
+        return refused;
     if (rules && listed(rules->profiles_8bit_only, job.video_profile)) {
         const std::string wider = ten_bit_profile(*rules, job.video_profile);
         if (wider.empty())
@@ -226,8 +257,9 @@ std::vector<SettingRule> encoder_setting_rules() {
         {"deadline", "Video", "Deadline:", "good|best|realtime", "VP9 deadline",
          encoder_name_setting(&J::video_deadline, deadline_refusal)},
         {"vprofile", "Video", "Profile:", "NAME",
-         "H.264 baseline, main, high, high10; HEVC main, main10",
-         encoder_name_setting(&J::video_profile, profile_refusal)},
+         "H.264 baseline, main, high, high10; HEVC main, main10 (a 10-bit profile makes "
+         "10-bit pictures)",
+         video_profile_setting()},
         {"vlevel", "Video", "Level:", "L", "H.264, HEVC or VP9 level: 3.1, 4.1, ...",
          encoder_name_setting(&J::video_level, level_refusal)},
         {"10bit",

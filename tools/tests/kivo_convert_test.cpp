@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -241,6 +242,16 @@ TEST_F(KivoConvert, TodaysEncoderSettingsReachTheEncoder) {
         convert("ten.mp4", {"--profile", h264, "--preset", "ultrafast", "--10bit"});
     EXPECT_EQ(probe_value(ten_bit, "stream=pix_fmt", "v:0"), "yuv420p10le");
     EXPECT_EQ(probe_value(ten_bit, "stream=profile", "v:0"), "High 10");
+    // A 10-bit profile named alone makes 10-bit pictures, as its name says.
+    for (const auto& [profile, name, expected] :
+         {std::tuple{h264, "high10", "High 10"},
+          std::tuple{std::string("MP4 - H.265/HEVC Video"), "main10", "Main 10"}}) {
+        const std::string output =
+            convert(std::string(name) + ".mp4",
+                    {"--profile", profile, "--preset", "ultrafast", "--vprofile", name});
+        EXPECT_EQ(probe_value(output, "stream=pix_fmt", "v:0"), "yuv420p10le") << name;
+        EXPECT_EQ(probe_value(output, "stream=profile", "v:0"), expected) << name;
+    }
     const std::string vp9 = convert(
         "fast.webm", {"--profile", "WebM - VP9 Video", "--preset", "8", "--deadline", "realtime"});
     EXPECT_EQ(probe_value(vp9, "stream=codec_name", "v:0"), "vp9");
@@ -400,6 +411,11 @@ TEST_F(KivoConvert, RefusedSettingsExitWithTwoAndConvertNothing) {
         {{"--profile", "29", "--vprofile", "baseline", "--10bit"},
          "Profile baseline holds 8-bit pictures only"},
         {{"--profile", "14", "--crf", "20"}, "Quality (CRF): the video encoder msmpeg4 has none."},
+        // The web MP4 is for decoders of 8-bit pictures.
+        {{"--profile", "36", "--10bit"},
+         "--10bit: 10-bit Output: MP4 for the Web (720p) is made for phones and browsers"},
+        {{"--profile", "36", "--vprofile", "high10"},
+         "Profile high10 holds 10-bit pictures only. 10-bit Output: MP4 for the Web (720p)"},
         // The encoder named, not the codec's first: libaom's speeds end at 8.
         {{"--profile", "32", "--vcodec", "libaom-av1", "--preset", "12"},
          "Speed Preset must be >= 0 and <= 8 for libaom-av1"},
