@@ -1,5 +1,7 @@
 #include "video_encoder_settings.h"
 
+#include "encoder_availability.h"
+
 extern "C" {
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -179,7 +181,7 @@ const VideoEncoderRules* video_encoder_rules(const AVCodec* encoder) {
 const AVCodec* job_video_encoder(const _JOB_BLOCK* job, AVCodecID codec_id) {
     if (!job->video_encoder_name.empty()) {
         const AVCodec* named = avcodec_find_encoder_by_name(job->video_encoder_name.c_str());
-        if (named && named->id == codec_id)
+        if (named && named->id == codec_id && encoder_opens_here(named))
             return named;
     }
     return preferred_encoder(codec_id);
@@ -189,7 +191,7 @@ const AVCodec* preferred_encoder(AVCodecID codec_id) {
     if (codec_id == AV_CODEC_ID_AV1)
         if (const AVCodec* svt = avcodec_find_encoder_by_name("libsvtav1"))
             return svt;
-    return avcodec_find_encoder(codec_id);
+    return first_encoder_opening_here(codec_id);
 }
 
 bool is_ten_bit_profile(const VideoEncoderRules& rules, const std::string& profile) {

@@ -17,6 +17,7 @@ constexpr const char* h264 = "MP4 - H.264/AVC Video";
 constexpr const char* hevc = "MP4 - H.265/HEVC Video";
 constexpr const char* vp9 = "WebM - VP9 Video";
 constexpr const char* web = "MP4 for the Web (720p)";
+constexpr const char* opus = "Opus - Opus Audio";
 
 } // namespace
 
@@ -65,6 +66,11 @@ TEST(EncoderTextSettings, StoreWhatTheJobsEncoderTakesAndRefuseTheRest) {
         {avi, "vlevel", "3", &J::video_level, false, "before",
          "Level: the video encoder msmpeg4 has none."},
         {avi, "vlevel", "\t", &J::video_level, false, "", ""},
+
+        // Sound alone: the video codec such a profile still names is none of the user's.
+        {opus, "preset", "fast", &J::video_speed, false, "before",
+         "Speed Preset: the job makes sound only."},
+        {opus, "vlevel", "3", &J::video_level, false, "before", "Level: the job makes sound only."},
     };
     for (const auto& c : cases) {
         const std::string what = std::string(c.profile) + " --" + c.setting + " '" + c.text + "'";

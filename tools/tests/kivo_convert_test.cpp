@@ -411,6 +411,13 @@ TEST_F(KivoConvert, RefusedSettingsExitWithTwoAndConvertNothing) {
         {{"--profile", "29", "--vprofile", "baseline", "--10bit"},
          "Profile baseline holds 8-bit pictures only"},
         {{"--profile", "14", "--crf", "20"}, "Quality (CRF): the video encoder msmpeg4 has none."},
+        // An encoder of a device the conversion cannot feed is not taken.
+        {{"--profile", "29", "--vcodec", "h264_vaapi"},
+         "--vcodec h264_vaapi: The encoder 'h264_vaapi' does not open on this machine"},
+        // A sound-only profile's settings of pictures name no hidden video encoder.
+        {{"--profile", "35", "--crf", "20"}, "--crf 20: Quality (CRF): the job makes sound only."},
+        {{"--profile", "34", "--vprofile", "high"}, "Profile: the job makes sound only."},
+        {{"--profile", "35", "--10bit"}, "10-bit Output: the job makes sound only."},
         // The web MP4 is for decoders of 8-bit pictures.
         {{"--profile", "36", "--10bit"},
          "--10bit: 10-bit Output: MP4 for the Web (720p) is made for phones and browsers"},
