@@ -82,8 +82,8 @@ private:
 
     void Execute();
     // Whether `active_job` must wait for a running job: it would write what that job writes
-    // or reads, or read what it writes (pass 2 of an output follows its pass 1 so); or, automatic,
-    // its threads would not fit beside the running jobs' on the cores.
+    // or reads, or read what it writes (so pass 2 of an output waits for its pass 1); or,
+    // automatic, its threads would not fit beside the running jobs' on the cores.
     bool clashes_with_running_job() const;
     bool exceeds_the_cores() const;
     void join_finished_jobs(std::unique_lock<std::mutex>& lock);
