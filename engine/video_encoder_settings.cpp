@@ -135,6 +135,11 @@ bool speed_number_fits(const VideoEncoderRules& rules, const std::string& text) 
            value <= rules.speed_max;
 }
 
+// x264's second pass refuses its quality mode: two passes share out a bit rate.
+bool without_two_pass_quality(const VideoEncoderRules& rules) {
+    return std::strcmp(rules.encoder, "libx264") == 0;
+}
+
 bool quality_set(const _JOB_BLOCK* job) {
     return job->video_quality != VIDEO_QUALITY_UNSET;
 }
@@ -211,6 +216,8 @@ int check_video_encoder_settings(const _JOB_BLOCK* job, const AVCodec* encoder) 
     if (quality_set(job) &&
         (job->video_quality < rules->quality_min || job->video_quality > rules->quality_max))
         return RESULT_VIDEO_QUALITY;
+    if (quality_set(job) && job->pass != 0 && without_two_pass_quality(*rules))
+        return RESULT_VIDEO_QUALITY;
     if (!job->video_speed.empty()) {
         const bool known = rules->speed_kind == SpeedKind::names
                                ? listed(rules->speed_names, job->video_speed)
@@ -244,6 +251,9 @@ std::string video_setting_refusal(const _JOB_BLOCK* job, const AVCodec* encoder,
     char text[256];
     switch (code) {
     case RESULT_VIDEO_QUALITY:
+        if (job->pass != 0 && without_two_pass_quality(*rules))
+            return "Quality (CRF): " + name +
+                   " shares out a video bit rate over two passes, not a quality.";
         std::snprintf(text, sizeof text, "Quality (CRF) %g: %s takes %g to %g.",
                       static_cast<double>(job->video_quality), rules->encoder,
                       static_cast<double>(rules->quality_min),
