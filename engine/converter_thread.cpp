@@ -285,7 +285,7 @@ bool TVideoConverterThread::clashes_with_running_job() const {
             continue;
         if ((!output.empty() &&
              (same_file_name(output, slot->output) || names_one_of(output, slot->sources))) ||
-            names_one_of(slot->output, sources) || (active_job->pass != 0 && slot->two_pass))
+            names_one_of(slot->output, sources))
             return true;
     }
     return false;
@@ -376,7 +376,6 @@ void TVideoConverterThread::prepare_job() {
     slot->sources = job_sources(job);
     slot->output = job->output_file_name;
     slot->output_written = names_one_of_files(job->output_file_name, written_outputs);
-    slot->two_pass = job->pass != 0;
     slot->media_seconds = media_seconds(job);
     slot->block_thread_count = job->thread_count;
     collect_other_sources(*slot);

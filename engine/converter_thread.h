@@ -73,7 +73,6 @@ private:
         std::vector<std::string> sources;              // as the run reads them
         std::string output;                            // as the run writes it
         bool output_written = false; // an earlier job of the run has written that output
-        bool two_pass = false;       // reads or writes the two-pass statistics files
         int block_thread_count = 1;  // the block's own figure, back when the job finishes
         double media_seconds = 0;    // what the job converts, for the queue's share
         std::chrono::steady_clock::time_point started;
@@ -84,8 +83,8 @@ private:
 
     void Execute();
     // Whether `active_job` must wait for a running job: it would write what that job writes
-    // or reads, read what it writes, or share its two-pass statistics files; or, automatic,
-    // its threads would not fit beside the running jobs' on the cores.
+    // or reads, or read what it writes (so pass 2 of an output waits for its pass 1); or,
+    // automatic, its threads would not fit beside the running jobs' on the cores.
     bool clashes_with_running_job() const;
     bool exceeds_the_cores() const;
     void join_finished_jobs(std::unique_lock<std::mutex>& lock);

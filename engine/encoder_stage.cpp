@@ -16,13 +16,25 @@ EncodedPackets EncoderStage::encode(const AVFrame* frame) {
     result.sent = true;
     for (;;) {
         PacketPtr packet(av_packet_alloc());
-        if (!packet || avcodec_receive_packet(encoder_, packet.get()) < 0)
+        const int received = packet ? avcodec_receive_packet(encoder_, packet.get()) : -1;
+        // Some encoders (libvpx, libaom) give their first-pass statistics only once drained,
+        // with no packet; the others give a line with each packet.
+        if (received == AVERROR_EOF && !stats_written_)
+            write_stats();
+        if (received < 0)
             break;
-        if (pass_log_ && encoder_->stats_out)
-            std::fputs(encoder_->stats_out, pass_log_.get());
+        if (write_stats())
+            stats_written_ = true;
         result.packets.push_back(std::move(packet));
     }
     return result;
+}
+
+bool EncoderStage::write_stats() {
+    if (!pass_log_ || !encoder_->stats_out)
+        return false;
+    std::fputs(encoder_->stats_out, pass_log_.get());
+    return true;
 }
 
 bool EncoderStage::encode_next() {

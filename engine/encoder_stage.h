@@ -44,7 +44,10 @@ public:
 
 private:
     EncodedPackets encode(const AVFrame* frame);
+    // Writes what the encoder holds of its first-pass statistics; false without any.
+    bool write_stats();
 
     AVCodecContext* encoder_;
     std::unique_ptr<FILE, FileClose> pass_log_; // first pass: the encoder's statistics
+    bool stats_written_ = false;                // with a packet
 };

@@ -1,5 +1,6 @@
 #include "option_parsers.h"
 
+#include "encoder_availability.h"
 #include "job_preset.h"
 #include "rc_equation.h"
 
@@ -60,6 +61,11 @@ int find_codec_id(const char* name, AVMediaType type) {
 
 void set_codec(_JOB_BLOCK* job, const char* name, AVMediaType type, int& field) {
     name = or_empty(name);
+    if (const AVCodec* named = avcodec_find_encoder_by_name(name);
+        named && named->type == type && !encoder_opens_here(named)) {
+        set_parse_error(job, "The encoder '%s' does not open on this machine\n", name);
+        return;
+    }
     if (const int id = find_codec_id(name, type); id != AV_CODEC_ID_NONE)
         field = id;
     else

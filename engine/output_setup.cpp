@@ -1,5 +1,6 @@
 #include "output_setup.h"
 
+#include "encoder_availability.h"
 #include "encoder_fields.h"
 #include "encoder_picture_limits.h"
 #include "io_interrupt.h"
@@ -322,8 +323,8 @@ void add_audio_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
     AVFormatContext* container = file->container.get();
     const AVCodecID codec_id =
         stream_codec(job, container, job->audio_codec_id, AVMEDIA_TYPE_AUDIO);
-    _OUTPUT_STREAM* output =
-        new_output_stream(job, file, codec_id, avcodec_find_encoder(codec_id), AVMEDIA_TYPE_AUDIO);
+    _OUTPUT_STREAM* output = new_output_stream(
+        job, file, codec_id, first_encoder_opening_here(codec_id), AVMEDIA_TYPE_AUDIO);
     if (!output)
         return;
     AVCodecContext* encoder = output->encoder_context.get();

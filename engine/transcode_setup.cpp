@@ -4,6 +4,7 @@
 #include "codec_log.h"
 #include "encoder_fields.h"
 #include "packet_writer.h"
+#include "pass_log.h"
 #include "source_metadata.h"
 #include "transcode_state.h"
 #include "video_path.h"
@@ -21,8 +22,6 @@ extern "C" {
 #include <string>
 
 namespace {
-
-constexpr const char* PASS_LOG_PREFIX = "ffmpeg2pass";
 
 void build_input_tables(TranscodeRun& run) {
     _JOB_BLOCK* job = run.job;
@@ -155,22 +154,28 @@ void decide_sound_path(OutputStreamState& ost, InputStreamState& ist, const char
     }
 }
 
+// An encoder that keeps its statistics in a file of its own (x264) is given the job's name
+// for them; the others hand their statistics over, written to that name here.
 bool open_pass_logs(TranscodeRun& run) {
     for (size_t i = 0; i < run.output_streams.size(); ++i) {
         OutputStreamState& ost = run.output_streams[i];
         AVCodecContext* encoder = ost.encoder();
         if (!(encoder->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)))
             continue;
-        char name[1024];
-        std::snprintf(name, sizeof name, "%s-%d.log", PASS_LOG_PREFIX, static_cast<int>(i));
+        const std::string name = pass_log_name(run.job->output_file_name, static_cast<int>(i));
+        const bool own_file =
+            encoder->priv_data &&
+            av_opt_set(encoder->priv_data, "stats", name.c_str(), AV_OPT_SEARCH_CHILDREN) >= 0;
         if (encoder->flags & AV_CODEC_FLAG_PASS1) {
-            ost.pass_log.reset(std::fopen(name, "w"));
+            if (own_file)
+                continue;
+            ost.pass_log.reset(std::fopen(name.c_str(), "w"));
             if (!ost.pass_log) {
                 run.job->error_code = RESULT_LOG_FILE;
                 return false;
             }
         } else {
-            std::unique_ptr<FILE, FileClose> log(std::fopen(name, "r"));
+            std::unique_ptr<FILE, FileClose> log(std::fopen(name.c_str(), "r"));
             if (!log) {
                 run.job->error_code = RESULT_LOG_FILE;
                 return false;

@@ -2,6 +2,7 @@
 
 #include "packet_loop.h"
 #include "packet_writer.h"
+#include "pass_log.h"
 #include "progress.h"
 #include "scheduler.h"
 #include "transcode_setup.h"
@@ -55,5 +56,9 @@ void run_transcode(_JOB_BLOCK* job, const _RUN_CONTROL& control) {
     close_encoders(run);
     if (ready)
         put_outputs_in_place(run);
+    // Pass 2 is the statistics' last reader; a first pass that did not end well leaves
+    // numbers no second pass should take.
+    if (job->pass == 2 || (job->pass == 1 && job->error_code != RESULT_SUCCESS))
+        remove_pass_logs(job->output_file_name, static_cast<int>(run.output_streams.size()));
     job->encode_buffer.reset();
 }

@@ -1,5 +1,7 @@
 #include "video_encoder_settings.h"
 
+#include "encoder_availability.h"
+
 extern "C" {
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -133,6 +135,11 @@ bool speed_number_fits(const VideoEncoderRules& rules, const std::string& text) 
            value <= rules.speed_max;
 }
 
+// x264's second pass refuses its quality mode: two passes share out a bit rate.
+bool without_two_pass_quality(const VideoEncoderRules& rules) {
+    return std::strcmp(rules.encoder, "libx264") == 0;
+}
+
 bool quality_set(const _JOB_BLOCK* job) {
     return job->video_quality != VIDEO_QUALITY_UNSET;
 }
@@ -179,7 +186,7 @@ const VideoEncoderRules* video_encoder_rules(const AVCodec* encoder) {
 const AVCodec* job_video_encoder(const _JOB_BLOCK* job, AVCodecID codec_id) {
     if (!job->video_encoder_name.empty()) {
         const AVCodec* named = avcodec_find_encoder_by_name(job->video_encoder_name.c_str());
-        if (named && named->id == codec_id)
+        if (named && named->id == codec_id && encoder_opens_here(named))
             return named;
     }
     return preferred_encoder(codec_id);
@@ -189,7 +196,11 @@ const AVCodec* preferred_encoder(AVCodecID codec_id) {
     if (codec_id == AV_CODEC_ID_AV1)
         if (const AVCodec* svt = avcodec_find_encoder_by_name("libsvtav1"))
             return svt;
-    return avcodec_find_encoder(codec_id);
+    return first_encoder_opening_here(codec_id);
+}
+
+bool is_ten_bit_profile(const VideoEncoderRules& rules, const std::string& profile) {
+    return listed(rules.profiles, profile) && !listed(rules.profiles_8bit_only, profile);
 }
 
 bool is_high_bit_depth(int pixel_format) {
@@ -204,6 +215,8 @@ int check_video_encoder_settings(const _JOB_BLOCK* job, const AVCodec* encoder) 
         return RESULT_SUCCESS;
     if (quality_set(job) &&
         (job->video_quality < rules->quality_min || job->video_quality > rules->quality_max))
+        return RESULT_VIDEO_QUALITY;
+    if (quality_set(job) && job->pass != 0 && without_two_pass_quality(*rules))
         return RESULT_VIDEO_QUALITY;
     if (!job->video_speed.empty()) {
         const bool known = rules->speed_kind == SpeedKind::names
@@ -224,6 +237,8 @@ int check_video_encoder_settings(const _JOB_BLOCK* job, const AVCodec* encoder) 
             return RESULT_VIDEO_BIT_DEPTH;
         if (listed(rules->profiles_8bit_only, job->video_profile))
             return RESULT_VIDEO_PROFILE;
+    } else if (job->pixel_format >= 0 && is_ten_bit_profile(*rules, job->video_profile)) {
+        return RESULT_VIDEO_PROFILE; // the encoder would quietly write its 8-bit profile
     }
     return RESULT_SUCCESS;
 }
@@ -236,6 +251,9 @@ std::string video_setting_refusal(const _JOB_BLOCK* job, const AVCodec* encoder,
     char text[256];
     switch (code) {
     case RESULT_VIDEO_QUALITY:
+        if (job->pass != 0 && without_two_pass_quality(*rules))
+            return "Quality (CRF): " + name +
+                   " shares out a video bit rate over two passes, not a quality.";
         std::snprintf(text, sizeof text, "Quality (CRF) %g: %s takes %g to %g.",
                       static_cast<double>(job->video_quality), rules->encoder,
                       static_cast<double>(rules->quality_min),
@@ -257,6 +275,9 @@ std::string video_setting_refusal(const _JOB_BLOCK* job, const AVCodec* encoder,
     case RESULT_VIDEO_PROFILE:
         if (rules->profiles.empty())
             return "Profile: " + name + " takes no profile setting.";
+        if (is_ten_bit_profile(*rules, job->video_profile))
+            return "Profile \"" + job->video_profile + "\" of " + name +
+                   " holds 10-bit pictures only.";
         if (listed(rules->profiles, job->video_profile))
             return "Profile \"" + job->video_profile + "\" of " + name +
                    " holds 8-bit pictures only.";

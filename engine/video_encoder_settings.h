@@ -58,5 +58,8 @@ std::string video_setting_refusal(const _JOB_BLOCK* job, const AVCodec* encoder,
 // quality), speed, deadline, profile and level.
 void apply_video_encoder_settings(const _JOB_BLOCK* job, AVCodecContext* encoder);
 
+// Whether `profile` is one of the encoder's profiles of 10-bit pictures only ("high10").
+bool is_ten_bit_profile(const VideoEncoderRules& rules, const std::string& profile);
+
 // Whether a pixel format stores more than 8 bits per component.
 bool is_high_bit_depth(int pixel_format);

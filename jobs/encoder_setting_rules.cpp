@@ -1,5 +1,6 @@
 #include "encoder_setting_rules.h"
 
+#include "output_profiles.h"
 #include "settings_rule_makers.h"
 #include "video_encoder_settings.h"
 
@@ -61,7 +62,10 @@ bool speed_fits(const VideoEncoderRules& rules, const std::string& text) {
            value <= rules.speed_max;
 }
 
-std::string none_of(const char* setting, const AVCodec* encoder) {
+// A job of sound alone still names a video codec, whose encoder is no concern of the user's.
+std::string none_of(const char* setting, const _JOB_BLOCK& job, const AVCodec* encoder) {
+    if (job.video_disable)
+        return std::string(setting) + ": the job makes sound only.";
     return std::string(setting) + ": the video encoder " + name_of(encoder) + " has none.";
 }
 
@@ -79,7 +83,7 @@ std::string store_quality(_JOB_BLOCK& job, const SettingValue& value) {
     const AVCodec* encoder = encoder_of(job);
     const VideoEncoderRules* rules = video_encoder_rules(encoder);
     if (!rules)
-        return none_of("Quality (CRF)", encoder);
+        return none_of("Quality (CRF)", job, encoder);
     if (value.number < rules->quality_min || value.number > rules->quality_max) {
         char text[160];
         std::snprintf(text, sizeof text, "Quality (CRF) must be >= %g and <= %g for %s",
@@ -127,21 +131,21 @@ SettingKind encoder_name_setting(std::string _JOB_BLOCK::*field, NameRefusal ref
 }
 
 // A name from one of the encoder's lists: its profiles or its levels.
-std::string unlisted(const char* setting, const VideoEncoderRules* rules,
+std::string unlisted(const char* setting, const _JOB_BLOCK& job, const VideoEncoderRules* rules,
                      std::span<const char* const> VideoEncoderRules::*list, const AVCodec* encoder,
                      const std::string& name) {
     if (!rules || (rules->*list).empty())
-        return none_of(setting, encoder);
+        return none_of(setting, job, encoder);
     if (!listed(rules->*list, name))
         return std::string(setting) + " must be one of " + joined(rules->*list) + " for " +
                rules->encoder;
     return {};
 }
 
-std::string speed_refusal(const _JOB_BLOCK&, const VideoEncoderRules* rules, const AVCodec* encoder,
-                          const std::string& speed) {
+std::string speed_refusal(const _JOB_BLOCK& job, const VideoEncoderRules* rules,
+                          const AVCodec* encoder, const std::string& speed) {
     if (!rules)
-        return none_of("Speed Preset", encoder);
+        return none_of("Speed Preset", job, encoder);
     if (speed_fits(*rules, speed))
         return {};
     if (rules->speed_kind == SpeedKind::names)
@@ -153,28 +157,58 @@ std::string speed_refusal(const _JOB_BLOCK&, const VideoEncoderRules* rules, con
     return text;
 }
 
-std::string deadline_refusal(const _JOB_BLOCK&, const VideoEncoderRules* rules,
+std::string deadline_refusal(const _JOB_BLOCK& job, const VideoEncoderRules* rules,
                              const AVCodec* encoder, const std::string& deadline) {
     if (!rules || !rules->has_deadline)
-        return none_of("Deadline", encoder);
+        return none_of("Deadline", job, encoder);
     if (!listed(deadline_names, deadline))
         return "Deadline must be one of " + joined(deadline_names);
+    return {};
+}
+
+// Why the job's profile cannot hold 10-bit pictures, or nothing.
+std::string ten_bit_refusal(const _JOB_BLOCK& job, const AVCodec* encoder) {
+    if (!has_format(encoder, AV_PIX_FMT_YUV420P10LE))
+        return none_of("10-bit Output", job, encoder);
+    const OutputProfile* profile = find_profile_by_name(job.profile_name);
+    if (profile && profile->preset && profile->preset->eight_bit_pictures_only)
+        return std::string("10-bit Output: ") + profile->name +
+               " is made for phones and browsers, whose decoders play 8-bit pictures only";
     return {};
 }
 
 std::string profile_refusal(const _JOB_BLOCK& job, const VideoEncoderRules* rules,
                             const AVCodec* encoder, const std::string& profile) {
     std::string refused =
-        unlisted("Profile", rules, &VideoEncoderRules::profiles, encoder, profile);
+        unlisted("Profile", job, rules, &VideoEncoderRules::profiles, encoder, profile);
     if (refused.empty() && is_high_bit_depth(job.pixel_format) &&
         listed(rules->profiles_8bit_only, profile))
         refused = "Profile " + profile + " holds 8-bit pictures only: clear 10-bit Output first";
+    if (refused.empty() && is_ten_bit_profile(*rules, profile)) {
+        refused = ten_bit_refusal(job, encoder);
+        if (!refused.empty())
+            refused = "Profile " + profile + " holds 10-bit pictures only. " + refused;
+    }
     return refused;
 }
 
-std::string level_refusal(const _JOB_BLOCK&, const VideoEncoderRules* rules, const AVCodec* encoder,
-                          const std::string& level) {
-    return unlisted("Level", rules, &VideoEncoderRules::levels, encoder, level);
+// A profile of 10-bit pictures ("high10", "main10") makes the output 10-bit: the encoder
+// would otherwise write its 8-bit profile under the name.
+SettingKind video_profile_setting() {
+    SettingKind kind = encoder_name_setting(&_JOB_BLOCK::video_profile, profile_refusal);
+    kind.store = [store_name = kind.store](_JOB_BLOCK& job, const SettingValue& value) {
+        std::string refused = store_name(job, value);
+        const VideoEncoderRules* rules = video_encoder_rules(encoder_of(job));
+        if (refused.empty() && rules && is_ten_bit_profile(*rules, job.video_profile))
+            job.pixel_format = AV_PIX_FMT_YUV420P10LE;
+        return refused;
+    };
+    return kind;
+}
+
+std::string level_refusal(const _JOB_BLOCK& job, const VideoEncoderRules* rules,
+                          const AVCodec* encoder, const std::string& level) {
+    return unlisted("Level", job, rules, &VideoEncoderRules::levels, encoder, level);
 }
 
 // 10-bit 4:2:0 pictures; an 8-bit profile moves to its 10-bit counterpart and back.
@@ -191,8 +225,8 @@ std::string store_ten_bit(_JOB_BLOCK& job, const SettingValue& value) {
         }
         return {};
     }
-    if (!has_format(encoder, AV_PIX_FMT_YUV420P10LE))
-        return none_of("10-bit Output", encoder);
+    if (std::string refused = ten_bit_refusal(job, encoder); !refused.empty())
+        return refused;
     if (rules && listed(rules->profiles_8bit_only, job.video_profile)) {
         const std::string wider = ten_bit_profile(*rules, job.video_profile);
         if (wider.empty())
@@ -226,8 +260,9 @@ std::vector<SettingRule> encoder_setting_rules() {
         {"deadline", "Video", "Deadline:", "good|best|realtime", "VP9 deadline",
          encoder_name_setting(&J::video_deadline, deadline_refusal)},
         {"vprofile", "Video", "Profile:", "NAME",
-         "H.264 baseline, main, high, high10; HEVC main, main10",
-         encoder_name_setting(&J::video_profile, profile_refusal)},
+         "H.264 baseline, main, high, high10; HEVC main, main10 (a 10-bit profile makes "
+         "10-bit pictures)",
+         video_profile_setting()},
         {"vlevel", "Video", "Level:", "L", "H.264, HEVC or VP9 level: 3.1, 4.1, ...",
          encoder_name_setting(&J::video_level, level_refusal)},
         {"10bit",

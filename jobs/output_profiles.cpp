@@ -343,7 +343,8 @@ const PresetRow web_720p_preset{.name = "Web 720p MP4",
                                 .max_frame_height = 720,
                                 .max_frame_rate = 30,
                                 .faststart = 1,
-                                .keep_source_metadata = 1};
+                                .keep_source_metadata = 1,
+                                .eight_bit_pictures_only = true};
 
 // Lossless FLAC keeps the source's rate and channels; the sound-only rows name a video
 // codec as the old ones do, and switch video off.

@@ -81,40 +81,83 @@ TEST(RunControl, SecondRunOfAJobStartsAtItsOffsetAgain) {
     EXPECT_DOUBLE_EQ(durations[1], durations[0]);
 }
 
-// Two-pass statistics live in the current folder, so each test works in its own.
-class TwoPass : public testing::Test {
+// Each test works in a current folder of its own, where no statistics file may appear:
+// they belong beside the job's output.
+class TwoPass : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         previous_ = fs::current_path();
-        folder_ = output_folder("engine-two-pass");
-        fs::current_path(folder_);
+        const std::string root = output_folder("engine-two-pass");
+        work_ = root + "/work";
+        outputs_ = root + "/outputs";
+        fs::create_directories(work_);
+        fs::create_directories(outputs_);
+        fs::current_path(work_);
     }
     void TearDown() override { fs::current_path(previous_); }
 
-    int run_pass(int pass, const std::string& output) {
+    int run_pass(int pass, const std::string& output, const char* profile) {
         ConversionJob conversion;
         if (!open_source(conversion.job.get(), av_source_1s()))
             return -1;
-        apply_profile(conversion.job.get(), "MPEG-4 Video Format", output);
+        apply_profile(conversion.job.get(), profile, output);
         conversion.job->pass = pass;
+        // Two passes share out a bit rate: a quality setting has no second pass.
         conversion.job->video_bitrate = 150000;
+        conversion.job->video_quality = VIDEO_QUALITY_UNSET;
         return convert(conversion);
     }
 
+    static std::vector<std::string> names_in(const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
     fs::path previous_;
-    std::string folder_;
+    std::string work_;
+    std::string outputs_;
 };
 
-TEST_F(TwoPass, FirstPassWritesTheLogSecondReadsIt) {
-    ASSERT_EQ(run_pass(1, folder_ + "/first.mp4"), RESULT_SUCCESS);
-    ASSERT_TRUE(fs::exists("ffmpeg2pass-0.log"));
-    EXPECT_GT(fs::file_size("ffmpeg2pass-0.log"), 0u);
-    ASSERT_EQ(run_pass(2, folder_ + "/second.mp4"), RESULT_SUCCESS);
-    EXPECT_TRUE(decodes_cleanly(folder_ + "/second.mp4"));
+// The encoders that write their statistics line by line (mpeg4), into a file of their own
+// (x264), or all at once when drained (libvpx).
+TEST_P(TwoPass, FirstPassWritesTheStatisticsBesideTheOutputSecondReadsAndRemovesThem) {
+    const std::string output = outputs_ + "/movie.out";
+    ASSERT_EQ(run_pass(1, output, GetParam()), RESULT_SUCCESS);
+    const std::string statistics = outputs_ + "/.movie.out.kivo-2pass-0.log";
+    ASSERT_TRUE(fs::exists(statistics));
+    EXPECT_GT(fs::file_size(statistics), 0u);
+    EXPECT_TRUE(names_in(work_).empty());
+
+    ASSERT_EQ(run_pass(2, output, GetParam()), RESULT_SUCCESS);
+    EXPECT_TRUE(decodes_cleanly(output));
+    EXPECT_EQ(names_in(outputs_), std::vector<std::string>{"movie.out"});
+    EXPECT_TRUE(names_in(work_).empty());
 }
 
-TEST_F(TwoPass, SecondPassWithoutLogGivesCode14) {
-    EXPECT_EQ(run_pass(2, folder_ + "/second.mp4"), RESULT_LOG_FILE);
+INSTANTIATE_TEST_SUITE_P(Encoders, TwoPass,
+                         testing::Values("MPEG-4 Video Format", "MP4 - H.264/AVC Video",
+                                         "WebM - VP9 Video"));
+
+TEST_F(TwoPass, SecondPassWithoutStatisticsGivesCode14) {
+    EXPECT_EQ(run_pass(2, outputs_ + "/second.mp4", "MPEG-4 Video Format"), RESULT_LOG_FILE);
+}
+
+TEST_F(TwoPass, AStoppedFirstPassLeavesNoStatistics) {
+    ConversionJob conversion;
+    const std::string output = outputs_ + "/stopped.mp4";
+    ASSERT_TRUE(open_source(conversion.job.get(), long_source()));
+    apply_profile(conversion.job.get(), "MPEG-4 Video Format", output);
+    conversion.job->pass = 1;
+    int result = -1;
+    std::thread worker([&] { result = convert(conversion); });
+    while (size_being_written(output) < 16 * 1024 && conversion.job->state != JOB_FINISHED)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    conversion.stop_request = 1;
+    worker.join();
+    ASSERT_EQ(result, RESULT_CANCELLED);
+    EXPECT_FALSE(fs::exists(outputs_ + "/.stopped.mp4.kivo-2pass-0.log"));
 }
 
 struct ResultCase {

@@ -146,6 +146,18 @@ const RefusedSetting refused_settings[] = {
      RESULT_VIDEO_LEVEL},
     {"10-bit under the High profile", H264_MP4,
      [](_JOB_BLOCK* job) { job->pixel_format = AV_PIX_FMT_YUV420P10LE; }, RESULT_VIDEO_PROFILE},
+    // Pass 1 would run only for pass 2 to refuse the quality.
+    {"x264 quality in two passes", H264_MP4,
+     [](_JOB_BLOCK* job) {
+         job->video_quality = 23;
+         job->pass = 1;
+     },
+     RESULT_VIDEO_QUALITY},
+    // A 10-bit profile over 8-bit pictures: the encoder would write its 8-bit profile.
+    {"High 10 over 8-bit pictures", H264_MP4,
+     [](_JOB_BLOCK* job) { job->video_profile = "high10"; }, RESULT_VIDEO_PROFILE},
+    {"Main 10 over 8-bit pictures", HEVC_MP4,
+     [](_JOB_BLOCK* job) { job->video_profile = "main10"; }, RESULT_VIDEO_PROFILE},
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, RefusedValue, testing::ValuesIn(refused_settings),

@@ -16,6 +16,8 @@ constexpr const char* avi = "AVI - Audio-Video Interleaved";
 constexpr const char* h264 = "MP4 - H.264/AVC Video";
 constexpr const char* hevc = "MP4 - H.265/HEVC Video";
 constexpr const char* vp9 = "WebM - VP9 Video";
+constexpr const char* web = "MP4 for the Web (720p)";
+constexpr const char* opus = "Opus - Opus Audio";
 
 } // namespace
 
@@ -64,6 +66,11 @@ TEST(EncoderTextSettings, StoreWhatTheJobsEncoderTakesAndRefuseTheRest) {
         {avi, "vlevel", "3", &J::video_level, false, "before",
          "Level: the video encoder msmpeg4 has none."},
         {avi, "vlevel", "\t", &J::video_level, false, "", ""},
+
+        // Sound alone: the video codec such a profile still names is none of the user's.
+        {opus, "preset", "fast", &J::video_speed, false, "before",
+         "Speed Preset: the job makes sound only."},
+        {opus, "vlevel", "3", &J::video_level, false, "before", "Level: the job makes sound only."},
     };
     for (const auto& c : cases) {
         const std::string what = std::string(c.profile) + " --" + c.setting + " '" + c.text + "'";
@@ -77,5 +84,44 @@ TEST(EncoderTextSettings, StoreWhatTheJobsEncoderTakesAndRefuseTheRest) {
         const SettingValue value{.on = true, .text = c.text};
         EXPECT_EQ(setting_rule(c.setting).kind.store(job, value), c.refusal) << what;
         EXPECT_EQ(job.*c.field, c.stored) << what;
+    }
+}
+
+// A 10-bit profile makes 10-bit pictures; the web MP4, for 8-bit decoders, takes neither.
+TEST(EncoderTenBitSettings, ATenBitProfileTurnsTenBitOnWhereTheProfileTakesIt) {
+    constexpr const char* web_refusal =
+        "10-bit Output: MP4 for the Web (720p) is made for phones and browsers, whose decoders "
+        "play 8-bit pictures only";
+    const struct {
+        const char* profile;
+        const char* setting;
+        SettingValue value;
+        std::string refusal; // empty: accepted
+        bool ten_bit;        // afterwards
+        const char* video_profile;
+    } cases[] = {
+        {h264, "vprofile", {.on = true, .text = "high10", .number = 0}, "", true, "high10"},
+        {hevc, "vprofile", {.on = true, .text = "main10", .number = 0}, "", true, "main10"},
+        {h264, "vprofile", {.on = true, .text = "main", .number = 0}, "", false, "main"},
+        {h264, "10bit", {.on = true, .text = {}, .number = 0}, "", true, "high10"},
+        {h264, "10bit", {.on = false, .text = {}, .number = 0}, "", false, "high"},
+        {web, "vprofile", {.on = true, .text = "main", .number = 0}, "", false, "main"},
+        {web,
+         "vprofile",
+         {.on = true, .text = "high10", .number = 0},
+         std::string("Profile high10 holds 10-bit pictures only. ") + web_refusal,
+         false,
+         "high"},
+        {web, "10bit", {.on = true, .text = {}, .number = 0}, web_refusal, false, "high"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.profile) + " --" + c.setting + " " + c.value.text;
+        J job;
+        run_preset(find_profile_by_name(c.profile), &job);
+        EXPECT_EQ(setting_rule(c.setting).kind.store(job, c.value), c.refusal) << what;
+        EXPECT_EQ(job.pixel_format,
+                  c.ten_bit ? AV_PIX_FMT_YUV420P10LE : static_cast<int>(AV_PIX_FMT_YUV420P))
+            << what;
+        EXPECT_EQ(job.video_profile, c.video_profile) << what;
     }
 }

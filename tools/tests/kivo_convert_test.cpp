@@ -7,6 +7,7 @@
 #include "output_files.h"
 #include "protocol_like_names.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -23,6 +24,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -240,6 +242,16 @@ TEST_F(KivoConvert, TodaysEncoderSettingsReachTheEncoder) {
         convert("ten.mp4", {"--profile", h264, "--preset", "ultrafast", "--10bit"});
     EXPECT_EQ(probe_value(ten_bit, "stream=pix_fmt", "v:0"), "yuv420p10le");
     EXPECT_EQ(probe_value(ten_bit, "stream=profile", "v:0"), "High 10");
+    // A 10-bit profile named alone makes 10-bit pictures, as its name says.
+    for (const auto& [profile, name, expected] :
+         {std::tuple{h264, "high10", "High 10"},
+          std::tuple{std::string("MP4 - H.265/HEVC Video"), "main10", "Main 10"}}) {
+        const std::string output =
+            convert(std::string(name) + ".mp4",
+                    {"--profile", profile, "--preset", "ultrafast", "--vprofile", name});
+        EXPECT_EQ(probe_value(output, "stream=pix_fmt", "v:0"), "yuv420p10le") << name;
+        EXPECT_EQ(probe_value(output, "stream=profile", "v:0"), expected) << name;
+    }
     const std::string vp9 = convert(
         "fast.webm", {"--profile", "WebM - VP9 Video", "--preset", "8", "--deadline", "realtime"});
     EXPECT_EQ(probe_value(vp9, "stream=codec_name", "v:0"), "vp9");
@@ -399,6 +411,18 @@ TEST_F(KivoConvert, RefusedSettingsExitWithTwoAndConvertNothing) {
         {{"--profile", "29", "--vprofile", "baseline", "--10bit"},
          "Profile baseline holds 8-bit pictures only"},
         {{"--profile", "14", "--crf", "20"}, "Quality (CRF): the video encoder msmpeg4 has none."},
+        // An encoder of a device the conversion cannot feed is not taken.
+        {{"--profile", "29", "--vcodec", "h264_vaapi"},
+         "--vcodec h264_vaapi: The encoder 'h264_vaapi' does not open on this machine"},
+        // A sound-only profile's settings of pictures name no hidden video encoder.
+        {{"--profile", "35", "--crf", "20"}, "--crf 20: Quality (CRF): the job makes sound only."},
+        {{"--profile", "34", "--vprofile", "high"}, "Profile: the job makes sound only."},
+        {{"--profile", "35", "--10bit"}, "10-bit Output: the job makes sound only."},
+        // The web MP4 is for decoders of 8-bit pictures.
+        {{"--profile", "36", "--10bit"},
+         "--10bit: 10-bit Output: MP4 for the Web (720p) is made for phones and browsers"},
+        {{"--profile", "36", "--vprofile", "high10"},
+         "Profile high10 holds 10-bit pictures only. 10-bit Output: MP4 for the Web (720p)"},
         // The encoder named, not the codec's first: libaom's speeds end at 8.
         {{"--profile", "32", "--vcodec", "libaom-av1", "--preset", "12"},
          "Speed Preset must be >= 0 and <= 8 for libaom-av1"},
@@ -775,6 +799,48 @@ TEST_F(KivoConvertQueue, AFailingJobAmongOthersFailsAlone) {
         EXPECT_EQ(lines[i].rfind(files[i] + ": Success", 0), 0u) << lines[i];
     EXPECT_TRUE(decodes_cleanly(folder + "/out/long.mp4"));
     EXPECT_NEAR(std::stod(probe_value(folder + "/out/long.mp4", "format=duration")), 6.0, 0.3);
+}
+
+// Two two-pass jobs at once, of sources with different frame rates: each pass 2 must read
+// its own pass 1's numbers, and no statistics outlive the second passes.
+TEST_F(KivoConvertQueue, TwoPassJobsAtOnceKeepTheirOwnStatistics) {
+    const std::string work = folder + "/work";
+    const std::string outdir = folder + "/two-pass";
+    fs::create_directory(work);
+    fs::create_directory(outdir);
+    fs::copy_file(fixture("engine_ntsc.avi"), sources + "/ntsc.avi");
+    const std::vector<std::string> two = {sources + "/short1.avi", sources + "/ntsc.avi"};
+    const auto statistics = [&] {
+        std::vector<std::string> names;
+        for (const std::string& where : {work, outdir})
+            for (const auto& entry : fs::directory_iterator(where))
+                if (entry.path().filename().string().find(".log") != std::string::npos)
+                    names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const char* pass : {"1", "2"}) {
+        std::vector<std::string> arguments = {"--profile",  "29",  "--jobs", "2",
+                                              "--vbitrate", "200", "--pass", pass,
+                                              "--outdir",   outdir};
+        arguments.insert(arguments.end(), two.begin(), two.end());
+        const run_result result = run_in(work, arguments);
+        ASSERT_EQ(result.exit_status, 0) << "pass " << pass << "\n"
+                                         << result.output << result.errors;
+        if (std::string(pass) == "1") {
+            EXPECT_EQ(statistics(),
+                      (std::vector<std::string>{outdir + "/.ntsc.mp4.kivo-2pass-0.log",
+                                                outdir + "/.ntsc.mp4.kivo-2pass-0.log.mbtree",
+                                                outdir + "/.short1.mp4.kivo-2pass-0.log",
+                                                outdir + "/.short1.mp4.kivo-2pass-0.log.mbtree"}));
+        }
+    }
+    EXPECT_TRUE(statistics().empty());
+    EXPECT_TRUE(fs::is_empty(work));
+    for (const char* name : {"/short1.mp4", "/ntsc.mp4"}) {
+        EXPECT_TRUE(decodes_cleanly(outdir + name)) << name;
+        EXPECT_EQ(probe_value(outdir + name, "stream=codec_name", "v:0"), "h264") << name;
+    }
 }
 
 TEST_F(KivoConvertQueue, OnATerminalEachRunningJobHasItsLine) {
