@@ -141,9 +141,6 @@ _SANDBOX_RULES worker_sandbox_rules(const _WORKER_JOB& job) {
         }
     }
 #endif
-    // The two-pass statistics files are written in the working folder.
-    if (job.pass != 0)
-        rules.write_folders.push_back(fs::current_path(error).string());
     return rules;
 }
 

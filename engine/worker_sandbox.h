@@ -18,7 +18,8 @@ struct _SANDBOX_RULES {
 };
 
 // The paths one job needs: its source, its output's folder (made when missing, as the run
-// would), the working folder for two-pass jobs, and what the libraries read while they run.
+// would; a two-pass job's statistics sit there too), and what the libraries read while they
+// run.
 _SANDBOX_RULES worker_sandbox_rules(const _WORKER_JOB& job);
 
 struct _SANDBOX_STATE {

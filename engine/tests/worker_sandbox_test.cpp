@@ -83,15 +83,19 @@ TEST_F(WorkerSandbox, AJobReadsItsSourceAndWritesItsOutputFolderAndNothingElse) 
         EXPECT_EQ(outcome[entry.action], entry.expected) << entry.action;
 }
 
-TEST_F(WorkerSandbox, TwoPassStatisticsGoInTheWorkingFolderAndAMissingOutputFolderIsMade) {
-    const std::string log = "write:" + folder + "/other/ffmpeg2pass-0.log";
+// A two-pass job's statistics sit hidden beside its output; the working folder stays shut.
+TEST_F(WorkerSandbox, TwoPassStatisticsGoBesideTheOutputAndAMissingOutputFolderIsMade) {
     const std::string deep = folder + "/out/new/deeper";
+    const std::string beside = "write:" + deep + "/.job.mp4.kivo-2pass-0.log";
+    const std::string elsewhere = "write:" + folder + "/other/ffmpeg2pass-0.log";
+    const std::string part = "write:" + deep + "/part.mp4";
     std::map<std::string, std::string> outcome =
-        probe(deep + "/job.mp4", 1, {log, "write:" + deep + "/part.mp4"});
+        probe(deep + "/job.mp4", 1, {beside, elsewhere, part});
     if (outcome["landlock"] != "1")
         GTEST_SKIP() << "the kernel offers no Landlock";
-    EXPECT_EQ(outcome[log], "ok");
-    EXPECT_EQ(outcome["write:" + deep + "/part.mp4"], "ok");
+    EXPECT_EQ(outcome[beside], "ok");
+    EXPECT_EQ(outcome[elsewhere], "denied");
+    EXPECT_EQ(outcome[part], "ok");
 }
 
 } // namespace

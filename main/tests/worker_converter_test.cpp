@@ -162,7 +162,9 @@ TEST_F(WorkerConverter, AWorkerWritesTheSameFileAndFiguresAsARunInProcess) {
         SCOPED_TRACE(std::string(entry.profile) + " pass " + std::to_string(entry.pass));
         jobs.clear();
         list.rows.clear();
-        const std::string stem = "p" + std::to_string(&entry - cases) + ".";
+        // The two passes of a job meet through the statistics beside its output.
+        const std::string stem =
+            entry.pass ? std::string("two-pass.") : "p" + std::to_string(&entry - cases) + ".";
         _JOB_BLOCK* here =
             add_job(audio_video_clip(), entry.profile, stem + "here." + entry.extension);
         _JOB_BLOCK* there =
