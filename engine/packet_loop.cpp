@@ -20,6 +20,21 @@ bool requested(const std::atomic<uint8_t>* flag) {
     return flag && flag->load(std::memory_order_relaxed) == 1;
 }
 
+// Only this thread writes the output: from `held` on nothing more is written until the loop
+// lets go, so the owner may take `held` as the pause's acknowledgement.
+void hold_while_paused(const _RUN_CONTROL& control) {
+    _PAUSE_HOLD* hold = control.pause_hold;
+    if (hold)
+        hold->held = true;
+    while (requested(control.pause_request) && !requested(control.stop_request)) {
+        if (hold)
+            ++hold->looks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (hold)
+        hold->held = false;
+}
+
 double output_time(const OutputStreamState& ost) {
     const AVCodecContext* encoder = ost.encoder();
     if (encoder->codec_type == AVMEDIA_TYPE_VIDEO)
@@ -169,8 +184,8 @@ double sync_time(const TranscodeRun& run, const InputStreamState& ist) {
 
 bool stop_requested(const TranscodeRun& run) {
     const _RUN_CONTROL& control = *run.control;
-    while (requested(control.pause_request) && !requested(control.stop_request))
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (requested(control.pause_request) && !requested(control.stop_request))
+        hold_while_paused(control);
     return requested(control.stop_request);
 }
 
