@@ -133,8 +133,7 @@ void codec_log_form_test::mirrors_a_log_written_by_another_thread() {
         }
         done = true;
     });
-    while (!done)
-        QTest::qWait(5);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
     writer.join();
     form.Timer1Timer();
     QCOMPARE(form.VideoCodecMemo->blockCount(), 2000);

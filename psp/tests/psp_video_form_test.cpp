@@ -2,6 +2,7 @@
 // out like a memory stick) and fake lists of drives.
 
 #include "KIVOPSPVideoForm.h"
+#include "event_loop.h"
 #include "media_fixtures.h"
 #include "psp_file_copy.h"
 #include "psp_list_pictures.h"
@@ -557,9 +558,8 @@ void TPSPVideoFormTest::closing_while_pictures_are_made() {
         QVERIFY(form->PSPImageList == local_at_close);
         QVERIFY(form->OnPSPImageList == console_at_close);
     }
-    form.reset();                      // workers may be half way through a picture
-    QCoreApplication::processEvents(); // nothing they sent reaches the destroyed window
-    QTest::qWait(20);
+    form.reset();                           // workers may be half way through a picture
+    QVERIFY(kivo::test::turn_event_loop()); // nothing they sent reaches the destroyed window
 }
 
 void TPSPVideoFormTest::lengths_and_unreadable_videos() {
@@ -966,7 +966,7 @@ void TPSPVideoFormTest::closing_the_window_stops_the_copy() {
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QVERIFY(!form.copy_running());
-    QTest::qWait(50); // no step of the stopped command runs on
+    QVERIFY(kivo::test::turn_event_loop()); // no step of the stopped command runs on
     QCOMPARE(finished.count(), 1);
     QCOMPARE(folder_contents(console / "MP_ROOT/100MNV01"), QStringList());
 }

@@ -1,5 +1,6 @@
 #include "waiting.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace kivo::test {
@@ -22,15 +23,17 @@ bool wait_until(const std::function<bool()>& condition, std::chrono::millisecond
 
 std::chrono::duration<double> watch_for(std::chrono::milliseconds span,
                                         const std::function<void()>& sample) {
-    const auto start = std::chrono::steady_clock::now();
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
     for (;;) {
         if (sample)
             sample();
-        const auto passed = std::chrono::steady_clock::now() - start;
+        const clock::duration passed = clock::now() - start;
         if (passed >= span)
             return passed;
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(poll_step, span - passed));
+        // Without samples in one go: the caller may count this thread's wake-ups.
+        const clock::duration left = span - passed;
+        std::this_thread::sleep_for(sample ? std::min<clock::duration>(poll_step, left) : left);
     }
 }
 
