@@ -904,7 +904,7 @@ TEST_F(ConverterThread, AStopEndsAJobBlockedOnAPipeWithTheOwnersWakeSignal) {
     ASSERT_TRUE(wait_until([] { return sleeps_in_system_call(SYS_openat); }))
         << "the job never blocked opening the pipe";
     thread.stop_request = 1;
-    EXPECT_TRUE(wait_until([&] { return finished.load(); }, 30s))
+    EXPECT_TRUE(wait_until([&] { return finished.load(); }))
         << "the job still waits for the pipe's reader";
     // A reader lets a job that still waits go on, so that the thread can end.
     const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);

@@ -324,12 +324,12 @@ TEST_F(PlayerCore, PlaysEverythingToTheEndOfTheFile) {
         const int frames = std::stoi(kivo::test::probe_value(c.file, "stream=nb_frames", "v:0"));
         ASSERT_TRUE(player_open(c.file, 0, 0));
         const int duration = player_duration_seconds();
-        EXPECT_TRUE(wait_until([&] { return player_snapshot().pictures_shown >= frames; }, 15s))
+        EXPECT_TRUE(wait_until([&] { return player_snapshot().pictures_shown >= frames; }))
             << c.file << ": " << player_snapshot().pictures_shown << " of " << frames;
         EXPECT_NEAR(player_snapshot().picture_time, c.last_picture, 0.001) << c.file;
         // The time keeps up with the pictures.
         EXPECT_GE(position(), c.last_picture - 0.05) << c.file;
-        EXPECT_TRUE(wait_until([&] { return player_position_seconds() == duration; }, 15s))
+        EXPECT_TRUE(wait_until([&] { return player_position_seconds() == duration; }))
             << c.file << ": " << position();
         player_close();
     }
@@ -341,7 +341,7 @@ TEST_F(PlayerCore, PicturesOfAVariableRateFileStayForTheirOwnTime) {
     // later, never sooner; pictures timed by the one before them come 0.16 s early.
     const auto opened = std::chrono::steady_clock::now();
     ASSERT_TRUE(player_open(variable_rate_clip(), 0, 0));
-    ASSERT_TRUE(wait_until([] { return player_snapshot().picture_time >= 2.39; }, 10s));
+    ASSERT_TRUE(wait_until([] { return player_snapshot().picture_time >= 2.39; }));
     const std::chrono::duration<double> shown = std::chrono::steady_clock::now() - opened;
     EXPECT_GE(shown.count(), 2.40);
 }
@@ -358,8 +358,8 @@ TEST_F(PlayerCore, PausedOrFinishedPlayerLetsItsThreadsSleep) {
         if (c.pause)
             player_toggle_pause();
         else
-            ASSERT_TRUE(wait_until(
-                [] { return player_position_seconds() == player_duration_seconds(); }, 15s));
+            ASSERT_TRUE(
+                wait_until([] { return player_position_seconds() == player_duration_seconds(); }));
         // What was handed to the sound device plays out first.
         ASSERT_TRUE(wait_until([] { return player_snapshot().sound_heard_out; })) << c.file;
         // The sound device asks for a buffer some 11 times a second; nothing else wakes.
@@ -381,7 +381,7 @@ TEST_F(PlayerCore, PicturesKeepTheirPaceAfterASeekFromTheEnd) {
         ASSERT_TRUE(player_open(c.file, 0, 0));
         const int duration = player_duration_seconds();
         player_seek_seconds(c.near_end);
-        ASSERT_TRUE(wait_until([&] { return player_position_seconds() == duration; }, 15s))
+        ASSERT_TRUE(wait_until([&] { return player_position_seconds() == duration; }))
             << c.file << ": " << position();
         watch_for(3s);
         player_seek_seconds(c.seek_to);
@@ -417,7 +417,7 @@ TEST_F(PlayerCore, AGapInTheSoundPlaysAsSilence) {
     });
     EXPECT_LT(most_ahead, 0.3);
     // The sound after the gap is heard.
-    EXPECT_TRUE(wait_until([&] { return position() > 3.5; }, 10s)) << position();
+    EXPECT_TRUE(wait_until([&] { return position() > 3.5; })) << position();
     EXPECT_TRUE(player_snapshot().audio_open);
 }
 
@@ -431,7 +431,7 @@ TEST_F(PlayerCore, TimeStaysAtTheEndOfASoundLongerThanItsPictures) {
     for (const Case& c : {Case{cover_art_mp3(), 0.95}, Case{long_sound_clip(), 2.95}}) {
         ASSERT_TRUE(player_open(c.file, 0, 0));
         EXPECT_TRUE(player_snapshot().video_open) << c.file;
-        ASSERT_TRUE(wait_until([&] { return position() >= c.sound_end; }, 15s))
+        ASSERT_TRUE(wait_until([&] { return position() >= c.sound_end; }))
             << c.file << ": " << position();
         // Well after the sound has ended: heard out, and the device asked for more since.
         ASSERT_TRUE(wait_until([] { return player_snapshot().sound_heard_out; })) << c.file;
@@ -450,18 +450,14 @@ TEST_F(PlayerCore, ASeekBackLandsAtTheKeyFrameBeforeTheTarget) {
         ASSERT_TRUE(player_open(late_key_frames_clip(extension), 0, 0));
         player_seek_seconds(10); // the last key frame
         // A busy machine's sound device may take seconds to play the first sound after the seek.
-        const auto busy_machine = std::chrono::milliseconds(20000);
-        ASSERT_TRUE(wait_until([&] { return position() >= 10.2; }, busy_machine))
+        ASSERT_TRUE(wait_until([&] { return position() >= 10.2; }))
             << extension << ": " << position();
         player_seek_seconds(9);
-        EXPECT_TRUE(wait_until(
-            [] {
-                const PlayerSnapshot snapshot = player_snapshot();
-                return snapshot.picture_time < 9.0 && snapshot.position < 9.0;
-            },
-            busy_machine))
-            << extension << ": " << player_snapshot().picture_time << " "
-            << player_snapshot().position;
+        EXPECT_TRUE(wait_until([] {
+            const PlayerSnapshot snapshot = player_snapshot();
+            return snapshot.picture_time < 9.0 && snapshot.position < 9.0;
+        })) << extension
+            << ": " << player_snapshot().picture_time << " " << player_snapshot().position;
         EXPECT_GE(player_snapshot().picture_time, 4.9) << extension;
         player_close();
     }

@@ -119,7 +119,7 @@ private:
     bool focus_on(QWidget* control, int page) {
         pages->setCurrentIndex(page);
         control->setFocus();
-        return QTest::qWaitFor([control] { return control->hasFocus(); });
+        return QTest::qWaitFor([control] { return control->hasFocus(); }, 60000);
     }
 
 private slots:

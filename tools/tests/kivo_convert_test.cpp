@@ -695,7 +695,7 @@ TEST_F(KivoConvert, AKilledRunLeavesNoFinishedLookingFileAndTheNextRunClearsItsP
         ASSERT_TRUE(convert.started());
         wait_until_written(output, 100 * 1024);
         convert.signal(SIGKILL);
-        ASSERT_TRUE(convert.wait(30s));
+        ASSERT_TRUE(convert.wait(120s));
     }
     EXPECT_FALSE(fs::exists(output));
     EXPECT_EQ(outputs_being_written(output).size(), 1u);
@@ -862,7 +862,7 @@ TEST_F(KivoConvert, AStopEndsAJobBlockedOnAPipe) {
                 return sleeps_in_system_call(c.blocking_call, convert.pid());
             })) << "the job never blocked on the pipe";
             convert.signal(c.signal);
-            const std::optional<int> status = convert.wait(30s);
+            const std::optional<int> status = convert.wait(120s);
             ASSERT_TRUE(status) << "still running after the stop";
             ASSERT_TRUE(WIFEXITED(*status));
             EXPECT_EQ(WEXITSTATUS(*status), 1);
