@@ -178,8 +178,12 @@ int show_info(const std::vector<std::string>& files) {
 }
 
 std::atomic<uint8_t>* stop_flag = nullptr;
+// A stop may come before `stop_flag` is set: the converter thread starts its first job at
+// once, which a busy machine may run before this thread has gone on.
+volatile std::sig_atomic_t stop_asked = 0;
 
 extern "C" void request_stop(int) {
+    stop_asked = 1;
     if (stop_flag)
         *stop_flag = 1;
 }
@@ -260,6 +264,8 @@ int convert(const command_line& line) {
     {
         TVideoConverterThread thread(owner);
         stop_flag = &thread.stop_request;
+        if (stop_asked)
+            thread.stop_request = 1;
         thread.wait();
         stop_flag = nullptr;
     }
