@@ -102,7 +102,11 @@ void TVideoConverterThread::Execute() {
         while (stop_request == 0) {
             join_finished_jobs(lock);
             note_pause(std::chrono::steady_clock::now());
+            // Cleared before the look: `pause_taken` never sees a hold the worker has left.
+            worker_holds = false;
             if (pause_request == 1) {
+                worker_holds = true;
+                ++worker_looks;
                 job_finished.wait_for(lock, pause_step);
                 continue;
             }
@@ -140,6 +144,7 @@ void TVideoConverterThread::Execute() {
             lock.lock();
             slot.thread = std::move(started); // under the lock: `wake_running_jobs` reads it
         }
+        worker_holds = true;
         // A stop, or no further job: the running jobs end on their own (a stop reaches them
         // through the same request).
         const auto all_ended = [this] {
@@ -161,6 +166,22 @@ void TVideoConverterThread::Execute() {
     }
     if (owner_form.on_finished)
         owner_form.on_finished();
+}
+
+bool TVideoConverterThread::pause_taken() const {
+    if (pause_request == 0 || !worker_holds)
+        return false;
+    std::lock_guard guard(queue_lock);
+    return std::all_of(running.begin(), running.end(),
+                       [](const auto& slot) { return slot->finished || slot->hold.held; });
+}
+
+uint64_t TVideoConverterThread::job_pause_looks(const _JOB_BLOCK* job) const {
+    std::lock_guard guard(queue_lock);
+    for (const auto& slot : running)
+        if (slot->job == job)
+            return slot->hold.looks;
+    return 0;
 }
 
 void TVideoConverterThread::wake_running_jobs() {
@@ -212,7 +233,7 @@ void TVideoConverterThread::run_job(running_job& slot) {
     _RUN_CONTROL control;
     control.stop_request = &stop_request;
     control.pause_request = &pause_request;
-    control.held_runs = &held_runs;
+    control.pause_hold = &slot.hold;
     control.codec_log = owner_form.codec_log;
     control.codec_log_block = slot.codec_log_block;
     control.saved_log_handler = owner_form.saved_log_handler;
@@ -245,6 +266,7 @@ void TVideoConverterThread::run_job_in_worker(running_job& slot) {
     run.description.log_level = av_log_get_level();
     run.stop_request = &stop_request;
     run.pause_request = &pause_request;
+    run.pause_hold = &slot.hold;
     run.stop_grace = owner_form.worker.stop_grace;
     run.codec_log = owner_form.codec_log;
     run.codec_log_block = slot.codec_log_block;

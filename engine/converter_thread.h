@@ -11,6 +11,7 @@
 #include "job_admission.h"
 #include "named_file.h"
 #include "opt_block.h"
+#include "transcoder.h"
 
 #include <atomic>
 #include <chrono>
@@ -45,8 +46,17 @@ public:
     // job without a lock.
     std::atomic<uint8_t> stop_request{0};
     std::atomic<uint8_t> pause_request{0};
-    // How many running jobs the pause holds: they write nothing until it ends.
-    std::atomic<int> held_runs{0};
+
+    // The acknowledgement of a pause, for the owner and tests; any thread may ask. Taken once
+    // requested and neither the worker nor a running job goes on: the worker starts no
+    // further job, and every running job's loop is held (it writes nothing) or the job has
+    // finished.
+    bool pause_taken() const;
+    // How often the worker, and the held loop of a running job (0 for a job not running),
+    // have looked at the pause request and kept holding: work that goes on while a pause
+    // holds everything else.
+    uint64_t worker_pause_looks() const { return worker_looks; }
+    uint64_t job_pause_looks(const _JOB_BLOCK* job) const;
 
     // The synchronised steps; they run on the user-interface thread. `pick_next_job` and
     // `prepare_job` work on `active_job`, the job about to start; `finish_last_started_job`
@@ -78,6 +88,7 @@ private:
         std::chrono::steady_clock::time_point started;
         std::chrono::steady_clock::duration paused_before; // the queue's pauses before it started
         bool finished = false; // `finish_ended_job` has run; guarded by `queue_lock`
+        _PAUSE_HOLD hold;
         std::thread thread;
     };
 
@@ -117,6 +128,8 @@ private:
     _JOB_BLOCK* active_job = nullptr;
     bool active_job_waits = false; // `active_job` clashes with a running job
     running_job* last_started = nullptr;
+    std::atomic<bool> worker_holds{false}; // paused, or past its last job: it starts none
+    std::atomic<uint64_t> worker_looks{0};
 
     mutable std::mutex queue_lock;
     std::condition_variable job_finished;

@@ -8,6 +8,8 @@
 
 struct _RUN_CONTROL;
 
+struct _PAUSE_HOLD;
+
 class RunSignals {
 public:
     explicit RunSignals(const _RUN_CONTROL& control);
@@ -20,5 +22,5 @@ public:
 private:
     const std::atomic<uint8_t>* stop_request_;
     const std::atomic<uint8_t>* pause_request_;
-    std::atomic<int>* held_runs_;
+    _PAUSE_HOLD* pause_hold_;
 };

@@ -12,12 +12,21 @@
 #include <cstdint>
 #include <functional>
 
+// How a run tells the thread that drives it that a pause has taken effect: `held` while the
+// loop waits for the pause to end (it writes nothing meanwhile), `looks` counts each look at
+// the request that kept it waiting, one per step.
+struct _PAUSE_HOLD {
+    std::atomic<bool> held{false};
+    std::atomic<uint64_t> looks{0};
+    // Called on the loop's thread after each change of the two; a worker reports them so.
+    std::function<void(const _PAUSE_HOLD&)> changed;
+};
+
 // What a run needs from the thread that drives it.
 struct _RUN_CONTROL {
     const std::atomic<uint8_t>* stop_request = nullptr;  // 1: end the run with code 30
     const std::atomic<uint8_t>* pause_request = nullptr; // 1: hold the loop in 100 ms steps
-    // Counts the runs whose loop holds for the pause: from then on they write nothing.
-    std::atomic<int>* held_runs = nullptr;
+    _PAUSE_HOLD* pause_hold = nullptr;                   // kept while a pause holds; may be null
     // Receives each progress line after `progress_seconds` is written; shows it on the
     // user-interface thread and returns once it has been shown. May be empty.
     std::function<void(const char* status_text)> show_progress;

@@ -235,9 +235,17 @@ void run_worker_job(_JOB_BLOCK* job, const _WORKER_JOB& description, int channel
         if (job->error_code == RESULT_SUCCESS) {
             if (!job->output_files[0]->temporary_name.empty())
                 report(worker_message::temporary_output, job->output_files[0]->temporary_name);
+            // The converter takes a held run as the pause's acknowledgement.
+            _PAUSE_HOLD hold;
+            hold.changed = [](const _PAUSE_HOLD& now) {
+                report(worker_message::pause_hold,
+                       encode_fields({{"held", now.held ? "1" : "0"},
+                                      {"looks", std::to_string(now.looks.load())}}));
+            };
             _RUN_CONTROL control;
             control.stop_request = &stop_request;
             control.pause_request = &pause_request;
+            control.pause_hold = &hold;
             control.codec_log = &codec_log;
             control.codec_log_block = block;
             control.saved_log_handler = report_library_message;

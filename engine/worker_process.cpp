@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <poll.h>
@@ -123,6 +124,16 @@ void run_worker_process(_JOB_BLOCK* job, const _WORKER_RUN& run) {
             break;
         case worker_message::temporary_output:
             temporary_output = message.body;
+            break;
+        case worker_message::pause_hold:
+            if (const auto fields = decode_fields(message.body)) {
+                const std::string* held = field_value(*fields, "held");
+                const std::string* looks = field_value(*fields, "looks");
+                if (held && looks && run.pause_hold) {
+                    run.pause_hold->looks = std::strtoull(looks->c_str(), nullptr, 10);
+                    run.pause_hold->held = *held == "1";
+                }
+            }
             break;
         case worker_message::result:
             if (const auto fields = decode_fields(message.body))

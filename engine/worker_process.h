@@ -8,6 +8,7 @@
 
 #include "codec_log.h"
 #include "opt_block.h"
+#include "transcoder.h"
 #include "worker_job.h"
 
 #include <atomic>
@@ -32,6 +33,7 @@ struct _WORKER_RUN {
     _WORKER_JOB description;
     const std::atomic<uint8_t>* stop_request = nullptr;
     const std::atomic<uint8_t>* pause_request = nullptr;
+    _PAUSE_HOLD* pause_hold = nullptr; // as the worker's run reports it; may be null
     std::chrono::milliseconds stop_grace{5000};
     // As `_RUN_CONTROL`'s (transcoder.h).
     std::function<void(const char* status_text)> show_progress;

@@ -27,6 +27,7 @@ enum class worker_message : uint8_t {
     statistics = 13,       // the run's final statistics line
     temporary_output = 14, // the hidden name the output is being written under
     result = 15,           // the job's figures once its output is closed
+    pause_hold = 16,       // fields "held" (0 or 1) and "looks": the run's pause hold changed
 };
 
 struct _WORKER_MESSAGE {

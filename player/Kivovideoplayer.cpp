@@ -304,6 +304,12 @@ PlayerSnapshot player_snapshot() {
     snapshot.show_waveform = state->show_waveform;
     snapshot.seek_pending = state->seek_pending;
     snapshot.position = position_of(*state);
+    if (state->audio_open) {
+        snapshot.sound_heard_out = audio_heard_out(*state);
+        snapshot.sound_buffers = audio_buffers_handed(*state);
+    }
+    snapshot.clock_still =
+        state->is_paused && (state->audio_open ? snapshot.sound_heard_out : pictures_still(*state));
     std::lock_guard guard(state->video_clock_lock);
     snapshot.picture_time = since_start(*state, state->shown_pts);
     snapshot.picture_ahead = state->shown_ahead;

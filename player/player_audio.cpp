@@ -197,8 +197,11 @@ void audio_fill(void* userdata, Uint8* output, int length) {
     AudioClock& clock = state.audio_clock;
     clock.newest = (clock.newest + 1) % AudioClock::KEPT_BUFFERS;
     clock.buffer_count = std::min(clock.buffer_count + 1, AudioClock::KEPT_BUFFERS);
+    ++clock.handed;
     AudioBuffer& buffer = clock.buffers[clock.newest];
     buffer.wall_us = wall_clock_us();
+    // Silence while paused comes once the decoder holds no more sound; after the end, for good.
+    buffer.last_silence = !have_sound && (state.is_paused || state.audio_drained);
     if (have_sound) {
         buffer.sound_start_pts = sound_start;
         buffer.silence_before = silence_before / rate;
@@ -315,6 +318,18 @@ bool audio_has_ended(PlayerState& state) {
     const AudioClock& clock = state.audio_clock;
     return clock.sound_ended &&
            heard_time(clock, wall_clock_us(), device_latency(state)) >= clock.last_sound_end_pts;
+}
+
+bool audio_heard_out(PlayerState& state) {
+    std::lock_guard guard(state.audio_clock_lock);
+    const AudioClock& clock = state.audio_clock;
+    return clock.buffer_count > 0 && clock.buffers[clock.newest].last_silence &&
+           heard_time(clock, wall_clock_us(), device_latency(state)) >= clock.last_sound_end_pts;
+}
+
+int audio_buffers_handed(PlayerState& state) {
+    std::lock_guard guard(state.audio_clock_lock);
+    return state.audio_clock.handed;
 }
 
 double audio_decoded_end_seconds(PlayerState& state) {

@@ -12,6 +12,11 @@ void close_audio_side(PlayerState& state);
 double audio_clock_seconds(PlayerState& state);
 // True once the last sound of the stream has been heard (until a seek brings more).
 bool audio_has_ended(PlayerState& state);
+// True once everything handed to the device has been heard and only silence follows it: paused
+// (the decoder's last sound played out) or at the end; the sound's clock stands still.
+bool audio_heard_out(PlayerState& state);
+// Buffers the device has asked for so far: it goes on asking while paused.
+int audio_buffers_handed(PlayerState& state);
 // Time at the end of the sound decoded so far (seconds).
 double audio_decoded_end_seconds(PlayerState& state);
 

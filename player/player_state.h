@@ -37,6 +37,7 @@ struct AudioBuffer {
     double sound_start_pts = 0.0; // time of its first sound sample; the last sound's end when none
     double silence_before = 0.0;  // seconds of silence ahead of that sample
     double sound_seconds = 0.0;
+    bool last_silence = false; // no sound, and none follows until a resume or a seek
 };
 
 // Where the audio device stands, written by its callback and read as the audio clock. The
@@ -49,6 +50,7 @@ struct AudioClock {
     double last_sound_end_pts = 0.0;
     double decoded_end_pts = 0.0; // time at the end of everything decoded so far
     bool sound_ended = false;     // the decoder has given out the last sound of the stream
+    int handed = 0;               // buffers handed to the device so far
 };
 
 // The decoded format the resampler was made for.
@@ -132,6 +134,7 @@ struct PlayerState {
     // The picture thread sleeps on pause_cond while paused.
     std::mutex pause_lock;
     std::condition_variable pause_cond;
+    std::atomic<bool> pictures_held{false}; // it sleeps there now
     bool slot_scheduled = false; // event thread: the slot's picture has its time in the schedule
     double predicted_pts = 0.0;
     // The video clock and the refresh schedule, moved together when a pause ends.

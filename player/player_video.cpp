@@ -64,8 +64,11 @@ bool store_picture(PlayerState& state, const AVFrame& frame, double pts, SwsCont
 
 void wait_while_paused(PlayerState& state) {
     std::unique_lock guard(state.pause_lock);
-    state.pause_cond.wait(guard,
-                          [&] { return !state.is_paused || state.video_fifo.stop_requested(); });
+    state.pause_cond.wait(guard, [&] {
+        const bool go_on = !state.is_paused || state.video_fifo.stop_requested();
+        state.pictures_held = !go_on;
+        return go_on;
+    });
 }
 
 void picture_thread_main(PlayerState* state_pointer) {
@@ -183,6 +186,13 @@ void close_video_side(PlayerState& state) {
     state.video_decoder.reset();
     state.video_source = nullptr;
     state.video_index = -1;
+}
+
+bool pictures_still(PlayerState& state) {
+    if (!state.video_open)
+        return true;
+    std::lock_guard guard(state.slot_lock);
+    return state.pictures_held && state.slot_count == 0;
 }
 
 double video_clock_seconds(PlayerState& state) {

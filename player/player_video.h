@@ -18,6 +18,9 @@ struct VideoOutput {
 bool open_video_side(PlayerState& state, int stream_index);
 void close_video_side(PlayerState& state);
 double video_clock_seconds(PlayerState& state);
+// True while a pause holds the picture thread and no picture decoded before it waits to be
+// shown: the video clock stands still.
+bool pictures_still(PlayerState& state);
 // The master clock: the audio clock when sound plays, else the video clock.
 double master_clock_seconds(PlayerState& state);
 

@@ -181,9 +181,13 @@ int show_info(const std::vector<std::string>& files) {
 
 // Set while the converter thread runs; the handler may run on any of the job's threads.
 std::atomic<std::atomic<uint8_t>*> stop_flag{nullptr};
+// A stop may come before `stop_flag` is set: the converter thread starts its first job at
+// once, which a busy machine may run before this thread has gone on.
+volatile std::sig_atomic_t stop_asked = 0;
 
 extern "C" void request_stop(int) {
     const int interrupted_errno = errno; // the errno of the call the signal interrupted
+    stop_asked = 1;
     if (std::atomic<uint8_t>* flag = stop_flag.load())
         *flag = 1;
     errno = interrupted_errno;
@@ -268,6 +272,8 @@ int convert(const command_line& line) {
     {
         TVideoConverterThread thread(owner);
         stop_flag = &thread.stop_request;
+        if (stop_asked)
+            thread.stop_request = 1;
         thread.wait();
         stop_flag = nullptr;
     }

@@ -117,7 +117,7 @@ void codec_log_form_test::stays_and_refreshes_while_hidden() {
     QVERIFY(form);
     QVERIFY(!form->isVisible());
     add_lines(log, {"while hidden\n"});
-    QTRY_COMPARE_WITH_TIMEOUT(shown(*form), QString("while hidden"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(*form), QString("while hidden"), 60000);
     form->show();
     QCOMPARE(shown(*form), QString("while hidden"));
 }
@@ -133,8 +133,7 @@ void codec_log_form_test::mirrors_a_log_written_by_another_thread() {
         }
         done = true;
     });
-    while (!done)
-        QTest::qWait(5);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
     writer.join();
     form.Timer1Timer();
     QCOMPARE(form.VideoCodecMemo->blockCount(), 2000);

@@ -2,6 +2,7 @@
 #include "media_fixtures.h"
 #include "option_parsers.h"
 #include "output_files.h"
+#include "waiting.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -41,14 +42,15 @@ TEST(RunControl, PauseHoldsTheLoopAndStopEndsWithCode30) {
         int result = -1;
         std::thread worker([&] { result = convert(conversion); });
         // Pause once the first pictures are on disk.
-        while (size_being_written(output) < 64 * 1024 && conversion.job->state != JOB_FINISHED)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        conversion.pause_request = 1;
-        ASSERT_NE(conversion.job->state, JOB_FINISHED) << "the run ended before it could be paused";
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_TRUE(wait_until([&] {
+            return size_being_written(output) >= 64 * 1024 || conversion.job->state == JOB_FINISHED;
+        }));
+        ASSERT_TRUE(hold_paused(conversion, 0)) << "the run ended before it could be paused";
         const int seconds = conversion.job->progress_seconds;
         const long long size = size_being_written(output);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const uint64_t looks = conversion.pause_hold.looks;
+        ASSERT_TRUE(wait_until([&] { return conversion.pause_hold.looks >= looks + 3; }));
+        EXPECT_TRUE(conversion.pause_hold.held);
         EXPECT_EQ(conversion.job->progress_seconds, seconds);
         EXPECT_EQ(size_being_written(output), size);
         conversion.stop_request = 1;

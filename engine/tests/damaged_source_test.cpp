@@ -4,6 +4,8 @@
 #include "file_contents.h"
 #include "media_fixtures.h"
 #include "output_files.h"
+#include "process_state.h"
+#include "waiting.h"
 
 #include <algorithm>
 #include <chrono>
@@ -134,10 +136,9 @@ TEST(DamagedTime, KeptSourceTimesStillStop) {
     apply_profile(conversion.job.get(), "PSP Video Format", output);
     conversion.job->keep_input_timestamps = 1;
     std::thread stopper([&] {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (size_being_written(output) < 64 * 1024 && conversion.job->state != JOB_FINISHED &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
+        wait_until([&] {
+            return size_being_written(output) >= 64 * 1024 || conversion.job->state == JOB_FINISHED;
+        });
         conversion.stop_request = 1;
     });
     const int result = convert_within(conversion, 120s);
@@ -284,6 +285,11 @@ void make_hole(const std::string& file, size_t at) {
     }
 }
 
+// A read position past the first mebibyte of the hole: the run has met it.
+long long into_the_hole(const HoleCase& c) {
+    return static_cast<long long>(c.at) + (1 << 20);
+}
+
 class DamagedHole : public testing::TestWithParam<HoleCase> {};
 
 TEST_P(DamagedHole, DoesNotHoldAStop) {
@@ -302,7 +308,10 @@ TEST_P(DamagedHole, DoesNotHoldAStop) {
                 make_hole(source, param.at);
         });
     });
-    std::this_thread::sleep_for(1s);
+    // The stop comes once the run has read into the hole, or ended without.
+    const auto ended = [&] { return result.wait_for(0s) == std::future_status::ready; };
+    EXPECT_TRUE(
+        wait_until([&] { return read_position(source) > into_the_hole(param) || ended(); }));
     conversion.stop_request = 1;
     if (result.wait_for(60s) != std::future_status::ready) {
         std::fprintf(stderr, "the stopped run was still reading its damaged source after 60 s\n");

@@ -7,6 +7,7 @@
 #include "media_fixtures.h"
 #include "output_comparison.h"
 #include "output_files.h"
+#include "waiting.h"
 
 #include <atomic>
 #include <chrono>
@@ -114,10 +115,10 @@ TEST(OverlappedStages, PauseLeavesTheFileAsItWouldHaveBeen) {
     ASSERT_EQ(convert_case(c, false, folder + "/unpaused.vob"), RESULT_SUCCESS);
     const std::string paused = folder + "/paused.vob";
     const auto pause_a_while = [&paused](ConversionJob& conversion) {
-        while (size_being_written(paused) < 64 * 1024 && conversion.job->state != JOB_FINISHED)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        conversion.pause_request = 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(wait_until([&] {
+            return size_being_written(paused) >= 64 * 1024 || conversion.job->state == JOB_FINISHED;
+        }));
+        EXPECT_TRUE(hold_paused(conversion, 3)) << "the run ended before it could be paused";
         conversion.pause_request = 0;
     };
     ASSERT_EQ(convert_case(c, true, paused, pause_a_while), RESULT_SUCCESS);
@@ -155,10 +156,10 @@ TEST(OverlappedStages, EachEncoderHasAThreadOfItsOwnDuringTheRun) {
             finished = true;
         });
         std::set<std::string> seen;
-        while (!finished) {
+        EXPECT_TRUE(wait_until([&] {
             seen.merge(encoding_threads());
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+            return finished.load();
+        }));
         run.join();
         ASSERT_EQ(result, RESULT_SUCCESS);
         if (threads == 1)

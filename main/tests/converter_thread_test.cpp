@@ -6,7 +6,9 @@
 #include "media_test_fixtures.h"
 #include "output_files.h"
 #include "output_profiles.h"
+#include "process_state.h"
 #include "psp_thumbnails.h"
+#include "waiting.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -92,10 +95,15 @@ public:
 class TGatedDispatcher final : public TConverterDispatcher {
 public:
     void run_synchronised(const std::function<void()>& step) override {
-        while (!open)
-            std::this_thread::sleep_for(1ms);
+        open.wait(false);
         step();
     }
+    void release() {
+        open = true;
+        open.notify_all();
+    }
+
+private:
     std::atomic<bool> open{false};
 };
 
@@ -146,10 +154,30 @@ protected:
     }
 
     static void wait_for(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!condition() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
-        ASSERT_TRUE(condition());
+        ASSERT_TRUE(wait_until(condition));
+    }
+
+    // Waits until the pause has taken effect, then until the worker, or else each of `held`
+    // (jobs whose loops the pause holds), has looked at the pause again and kept holding:
+    // whatever the test sees next must not have changed since the pause took effect.
+    static void wait_while_paused(const TVideoConverterThread& thread,
+                                  const std::vector<_JOB_BLOCK*>& held = {}) {
+        ASSERT_TRUE(wait_until([&] { return thread.pause_taken(); }))
+            << "the pause did not take effect";
+        for (const _JOB_BLOCK* job : held)
+            ASSERT_EQ(job->state, JOB_CONVERTING) << "a job ended before the pause held it";
+        const uint64_t worker_looks = thread.worker_pause_looks();
+        std::vector<uint64_t> looks;
+        for (const _JOB_BLOCK* job : held)
+            looks.push_back(thread.job_pause_looks(job));
+        ASSERT_TRUE(wait_until([&] {
+            if (held.empty())
+                return thread.worker_pause_looks() >= worker_looks + 2;
+            for (size_t i = 0; i < held.size(); ++i)
+                if (thread.job_pause_looks(held[i]) < looks[i] + 2)
+                    return false;
+            return true;
+        })) << "the pause stopped holding";
     }
 
     static std::string read_file(const std::string& file) {
@@ -444,15 +472,15 @@ TEST_F(ConverterThread, PauseHoldsTheNextJobAndStopWhilePausedEndsTheThread) {
         if (job->state == JOB_FINISHED && job != third)
             thread.pause_request = 1;
     };
-    gate.open = true;
+    gate.release();
     wait_for([&] { return first->state == JOB_FINISHED; });
-    std::this_thread::sleep_for(300ms);
+    wait_while_paused(thread);
     EXPECT_EQ(second->state, JOB_WAITING);
     EXPECT_FALSE(finished);
 
     thread.pause_request = 0;
     wait_for([&] { return second->state == JOB_FINISHED; });
-    std::this_thread::sleep_for(300ms);
+    wait_while_paused(thread);
     EXPECT_EQ(third->state, JOB_WAITING);
 
     thread.stop_request = 1;
@@ -472,9 +500,9 @@ TEST_F(ConverterThread, AJobStoppedWhilePausedIsFinalisedAndStillGetsItsThumbnai
     wait_for([&] { return job->state == JOB_FINISHED || size_being_written(output) > 100 * 1024; });
     // Paused mid-job: nothing is written and nothing is closed until the stop.
     thread.pause_request = 1;
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(wait_until([&] { return thread.pause_taken(); }));
     const long long paused_size = size_being_written(output);
-    std::this_thread::sleep_for(300ms);
+    wait_while_paused(thread, {job});
     EXPECT_EQ(size_being_written(output), paused_size);
     EXPECT_EQ(job->state, JOB_CONVERTING);
     thread.stop_request = 1;
@@ -661,11 +689,11 @@ TEST_F(ConverterThread, PauseAndStopHoldAndEndEveryRunningJob) {
         return true;
     });
     thread.pause_request = 1;
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(wait_until([&] { return thread.pause_taken(); }));
     std::vector<long long> paused_sizes;
     for (_JOB_BLOCK* job : first_three())
         paused_sizes.push_back(size_being_written(job->output_file_name));
-    std::this_thread::sleep_for(400ms);
+    wait_while_paused(thread, first_three());
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(size_being_written(jobs[i]->output_file_name), paused_sizes[i]) << i;
         EXPECT_EQ(jobs[i]->state, JOB_CONVERTING) << i;
@@ -887,7 +915,13 @@ TEST_F(ConverterThread, TheQueueCountsItsResultsAndWorksWithoutItsPauses) {
     gate.open = true;
     wait_for([&] { return stopped->progress_seconds > 0; });
     thread.pause_request = 1;
-    std::this_thread::sleep_for(2s);
+    // The queue stands paused at least from the pause's acknowledgement until the resume; ten
+    // looks of the held loop make that a second or more.
+    ASSERT_TRUE(wait_until([&] { return thread.pause_taken(); }));
+    const auto paused_from = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_until([&] { return thread.job_pause_looks(stopped) >= 10; }));
+    const double paused_for =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - paused_from).count();
     resumed = true;
     thread.pause_request = 0;
     thread.wait();
@@ -900,7 +934,7 @@ TEST_F(ConverterThread, TheQueueCountsItsResultsAndWorksWithoutItsPauses) {
     EXPECT_EQ(end.stopped, 1);
     EXPECT_EQ(end.running, 0);
     EXPECT_TRUE(end.running_jobs.empty());
-    EXPECT_GE(end.elapsed_seconds - end.work.work_seconds, 1.0);
+    EXPECT_GE(end.elapsed_seconds - end.work.work_seconds, paused_for - 1e-6);
     EXPECT_DOUBLE_EQ(end.share_done, 1.0);
 
     // The last report of the stopped job while it converted.
@@ -914,7 +948,8 @@ TEST_F(ConverterThread, TheQueueCountsItsResultsAndWorksWithoutItsPauses) {
     ASSERT_TRUE(stopped_started);
     const double since_start =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - *stopped_started).count();
-    EXPECT_LE(job.work.work_seconds, since_start - 1.0);
+    // Half the pause is margin enough for the steps between the job's start and its first row.
+    EXPECT_LE(job.work.work_seconds, since_start - paused_for / 2);
     EXPECT_LE(job.work.work_seconds, report->work.work_seconds);
 }
 
@@ -929,12 +964,11 @@ TEST_F(ConverterThread, AStopEndsAJobBlockedOnAPipeWithTheOwnersWakeSignal) {
     queue.wake_signal = install_wake_signal();
     TVideoConverterThread thread(queue);
     wait_for([&] { return job->state == JOB_CONVERTING; });
-    std::this_thread::sleep_for(300ms); // into the opening of the pipe
+    ASSERT_TRUE(wait_until([] { return sleeps_in_system_call(SYS_openat); }))
+        << "the job never blocked opening the pipe";
     thread.stop_request = 1;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!finished && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(finished) << "the job still waits for the pipe's reader";
+    EXPECT_TRUE(wait_until([&] { return finished.load(); }))
+        << "the job still waits for the pipe's reader";
     // A reader lets a job that still waits go on, so that the thread can end.
     const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
     thread.wait();

@@ -982,7 +982,8 @@ private slots:
         driver().press("ConvertBtn");
         const auto all_running = [&] {
             for (int row = 0; row < at_once; ++row)
-                if (job_at(row)->state != JOB_CONVERTING || job_at(row)->progress_seconds == 0)
+                if (job_at(row)->state != JOB_CONVERTING || job_at(row)->progress_seconds == 0 ||
+                    kivo::test::size_being_written(job_at(row)->output_file_name) <= 0)
                     return false;
             return true;
         };
@@ -994,15 +995,16 @@ private slots:
 
         driver().press("PauseConvertingBtn");
         expect_commands({true, false, true});
-        driver().wait_until_paused(at_once);
+        driver().wait_until_paused();
         // Each file is still under the name it is written to until its job ends.
         std::vector<long long> sizes;
+        std::vector<const _JOB_BLOCK*> running;
         for (int row = 0; row < at_once; ++row) {
             sizes.push_back(kivo::test::size_being_written(job_at(row)->output_file_name));
-            QVERIFY(sizes.back() > 0);
+            running.push_back(job_at(row));
         }
-        // The pause has been seen by every job: a stretch of it, however long, writes nothing.
-        QTest::qWait(400);
+        // A stretch of the pause that every job has seen writes nothing.
+        driver().wait_for_held_looks(running, 3);
         for (int row = 0; row < at_once; ++row) {
             QCOMPARE(kivo::test::size_being_written(job_at(row)->output_file_name), sizes[row]);
             QCOMPARE(int(job_at(row)->state), int(JOB_CONVERTING));

@@ -236,9 +236,22 @@ void TWindowDriver::wait_for_restore() {
     QVERIFY(!restoring());
 }
 
-void TWindowDriver::wait_until_paused(int runs) {
+void TWindowDriver::wait_until_paused() {
     QVERIFY(converting());
-    QTRY_VERIFY_WITH_TIMEOUT(converter()->held_runs == runs, HANG_LIMIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(converter()->pause_taken(), HANG_LIMIT_MS);
+}
+
+void TWindowDriver::wait_for_held_looks(const std::vector<const _JOB_BLOCK*>& jobs, int looks) {
+    std::vector<uint64_t> before;
+    for (const _JOB_BLOCK* job : jobs)
+        before.push_back(converter()->job_pause_looks(job));
+    const auto looked = [&] {
+        for (std::size_t i = 0; i < jobs.size(); ++i)
+            if (converter()->job_pause_looks(jobs[i]) < before[i] + looks)
+                return false;
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(looked(), HANG_LIMIT_MS);
 }
 
 } // namespace kivo::test

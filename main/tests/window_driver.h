@@ -95,7 +95,11 @@ public:
     // Returns once the saved list is back; call it before the event loop has turned.
     void wait_for_restore();
     // Returns once the pause holds `runs` running jobs: from then on none writes.
-    void wait_until_paused(int runs);
+    // Until the converter says the pause has taken effect: no running job writes.
+    void wait_until_paused();
+    // Until the held loop of each job has looked at the pause `looks` more times: a stretch
+    // of the pause that the jobs have seen.
+    void wait_for_held_looks(const std::vector<const _JOB_BLOCK*>& jobs, int looks);
 
 private:
     template <typename Control> Control* find(const char* name) const;

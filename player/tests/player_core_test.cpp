@@ -58,15 +58,30 @@ std::map<std::string, long> thread_switches() {
     return switches;
 }
 
-// How often the threads of this process woke up during `span`.
-long wakeups_during(std::chrono::milliseconds span) {
+// How often a second the threads of this process woke up during `span` (or longer, on a busy
+// machine).
+double wakeups_a_second_during(std::chrono::milliseconds span) {
     const std::map<std::string, long> before = thread_switches();
-    std::this_thread::sleep_for(span);
+    const double seconds = watch_for(span).count();
     long wakeups = 0;
     for (const auto& [thread, count] : thread_switches())
         if (const auto earlier = before.find(thread); earlier != before.end())
             wakeups += count - earlier->second;
-    return wakeups;
+    return wakeups / seconds;
+}
+
+// Waits until the player's clock stands still in its pause, then until the sound device has
+// asked for `buffers` more (silent) buffers; a file without sound has no device and nothing
+// that runs while paused: for it, the same while of wall time.
+void wait_while_still(int buffers = 8) {
+    ASSERT_TRUE(wait_until([] { return player_snapshot().clock_still; }))
+        << "the clock did not stop in the pause";
+    if (!player_snapshot().audio_open) {
+        watch_for(std::chrono::milliseconds(buffers * 100));
+        return;
+    }
+    const int handed = player_snapshot().sound_buffers;
+    ASSERT_TRUE(wait_until([&] { return player_snapshot().sound_buffers >= handed + buffers; }));
 }
 
 } // namespace
@@ -79,7 +94,10 @@ TEST_F(PlayerCore, OpensAndClosesRepeatedlyWithoutLeftovers) {
         const bool playable = round % 4 != 3;
         EXPECT_EQ(player_open(file, 0, 0), playable) << file;
         EXPECT_EQ(player_is_open(), playable);
-        std::this_thread::sleep_for(std::chrono::milliseconds(round % 3 * 60));
+        // Closed at once, or after a little playing.
+        if (playable) {
+            EXPECT_TRUE(wait_until([&] { return position() >= round % 3 * 0.06; })) << file;
+        }
         if (round % 2 == 0)
             player_close();
         // Otherwise the next open closes this player first.
@@ -91,15 +109,22 @@ TEST_F(PlayerCore, OpensAndClosesRepeatedlyWithoutLeftovers) {
 }
 
 TEST_F(PlayerCore, VideoOnlyFilePlaysOnItsOwnClock) {
+    const auto opened = std::chrono::steady_clock::now();
     ASSERT_TRUE(player_open(video_only_long_clip(), 0, 0));
     const PlayerSnapshot snapshot = player_snapshot();
     EXPECT_FALSE(snapshot.audio_open);
     EXPECT_TRUE(snapshot.video_open);
     EXPECT_EQ(player_duration_seconds(), 6);
-    std::this_thread::sleep_for(1000ms);
-    // Real-time pace: neither stuck at the start nor racing through the file.
-    EXPECT_GT(position(), 0.4);
-    EXPECT_LT(position(), 2.5);
+    // Real-time pace: neither stuck at the start nor racing through the file, which a busy
+    // machine plays later, never sooner.
+    double most_ahead = -1.0;
+    EXPECT_TRUE(wait_until([&] {
+        const double now = position();
+        const std::chrono::duration<double> since = std::chrono::steady_clock::now() - opened;
+        most_ahead = std::max(most_ahead, now - since.count());
+        return now >= 1.0;
+    })) << position();
+    EXPECT_LT(most_ahead, 0.1);
 }
 
 TEST_F(PlayerCore, PicturesFollowTheirOwnClockWhenNoAudioDeviceOpens) {
@@ -149,15 +174,17 @@ TEST_F(PlayerCore, PauseFreezesTheClockAndResumesFromThere) {
         player_toggle_pause();
         EXPECT_TRUE(player_is_paused());
         // The sound already handed to the device still plays out.
-        std::this_thread::sleep_for(400ms);
+        ASSERT_TRUE(wait_until([] { return player_snapshot().clock_still; })) << file;
         const double frozen = position();
-        std::this_thread::sleep_for(500ms);
+        wait_while_still();
         EXPECT_DOUBLE_EQ(position(), frozen) << file;
+        // From there at its pace, the pause left out: never ahead of the time since the resume.
+        const auto resumed = std::chrono::steady_clock::now();
         player_toggle_pause();
         EXPECT_FALSE(player_is_paused());
-        std::this_thread::sleep_for(500ms);
-        EXPECT_GT(position(), frozen + 0.1) << file;
-        EXPECT_LT(position(), frozen + 1.2) << file;
+        EXPECT_TRUE(wait_until([&] { return position() > frozen + 0.1; })) << file;
+        const std::chrono::duration<double> since = std::chrono::steady_clock::now() - resumed;
+        EXPECT_LT(position() - frozen, since.count() + 0.25) << file;
         player_close();
     }
 }
@@ -297,12 +324,12 @@ TEST_F(PlayerCore, PlaysEverythingToTheEndOfTheFile) {
         const int frames = std::stoi(kivo::test::probe_value(c.file, "stream=nb_frames", "v:0"));
         ASSERT_TRUE(player_open(c.file, 0, 0));
         const int duration = player_duration_seconds();
-        EXPECT_TRUE(wait_until([&] { return player_snapshot().pictures_shown >= frames; }, 15s))
+        EXPECT_TRUE(wait_until([&] { return player_snapshot().pictures_shown >= frames; }))
             << c.file << ": " << player_snapshot().pictures_shown << " of " << frames;
         EXPECT_NEAR(player_snapshot().picture_time, c.last_picture, 0.001) << c.file;
         // The time keeps up with the pictures.
         EXPECT_GE(position(), c.last_picture - 0.05) << c.file;
-        EXPECT_TRUE(wait_until([&] { return player_position_seconds() == duration; }, 15s))
+        EXPECT_TRUE(wait_until([&] { return player_position_seconds() == duration; }))
             << c.file << ": " << position();
         player_close();
     }
@@ -314,7 +341,7 @@ TEST_F(PlayerCore, PicturesOfAVariableRateFileStayForTheirOwnTime) {
     // later, never sooner; pictures timed by the one before them come 0.16 s early.
     const auto opened = std::chrono::steady_clock::now();
     ASSERT_TRUE(player_open(variable_rate_clip(), 0, 0));
-    ASSERT_TRUE(wait_until([] { return player_snapshot().picture_time >= 2.39; }, 10s));
+    ASSERT_TRUE(wait_until([] { return player_snapshot().picture_time >= 2.39; }));
     const std::chrono::duration<double> shown = std::chrono::steady_clock::now() - opened;
     EXPECT_GE(shown.count(), 2.40);
 }
@@ -331,12 +358,13 @@ TEST_F(PlayerCore, PausedOrFinishedPlayerLetsItsThreadsSleep) {
         if (c.pause)
             player_toggle_pause();
         else
-            ASSERT_TRUE(wait_until(
-                [] { return player_position_seconds() == player_duration_seconds(); }, 15s));
+            ASSERT_TRUE(
+                wait_until([] { return player_position_seconds() == player_duration_seconds(); }));
         // What was handed to the sound device plays out first.
-        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(wait_until([] { return player_snapshot().sound_heard_out; })) << c.file;
         // The sound device asks for a buffer some 11 times a second; nothing else wakes.
-        EXPECT_LT(wakeups_during(1000ms), 30) << c.file << (c.pause ? " paused" : " at the end");
+        EXPECT_LT(wakeups_a_second_during(1000ms), 30)
+            << c.file << (c.pause ? " paused" : " at the end");
         player_close();
     }
 }
@@ -353,24 +381,21 @@ TEST_F(PlayerCore, PicturesKeepTheirPaceAfterASeekFromTheEnd) {
         ASSERT_TRUE(player_open(c.file, 0, 0));
         const int duration = player_duration_seconds();
         player_seek_seconds(c.near_end);
-        ASSERT_TRUE(wait_until([&] { return player_position_seconds() == duration; }, 15s))
+        ASSERT_TRUE(wait_until([&] { return player_position_seconds() == duration; }))
             << c.file << ": " << position();
-        std::this_thread::sleep_for(3s);
+        watch_for(3s);
         player_seek_seconds(c.seek_to);
         ASSERT_TRUE(wait_until([&] {
             const PlayerSnapshot snapshot = player_snapshot();
             return snapshot.picture_time < c.seek_to + 1.0 && snapshot.position < c.seek_to + 1.0;
         })) << c.file;
         // A busy machine shows pictures later, never sooner.
-        const auto start = std::chrono::steady_clock::now();
         const double first = player_snapshot().picture_time;
         double most_ahead = 0.0;
-        while (std::chrono::steady_clock::now() - start < 1s) {
+        const std::chrono::duration<double> waited = watch_for(1s, [&] {
             const PlayerSnapshot snapshot = player_snapshot();
             most_ahead = std::max(most_ahead, snapshot.picture_time - snapshot.position);
-            std::this_thread::sleep_for(20ms);
-        }
-        const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+        });
         EXPECT_LT(player_snapshot().picture_time - first, waited.count() + 0.5) << c.file;
         EXPECT_LT(most_ahead, 0.5) << c.file;
         player_close();
@@ -384,16 +409,15 @@ TEST_F(PlayerCore, AGapInTheSoundPlaysAsSilence) {
     ASSERT_TRUE(player_open(sound_gap_clip(), 0, 0));
     // A busy machine plays later, never sooner.
     double most_ahead = -1.0;
-    while (std::chrono::steady_clock::now() - opened < 3500ms) {
+    watch_for(3500ms, [&] {
         const PlayerSnapshot snapshot = player_snapshot();
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - opened;
         most_ahead = std::max({most_ahead, snapshot.position - elapsed.count(),
                                snapshot.picture_time - elapsed.count()});
-        std::this_thread::sleep_for(20ms);
-    }
+    });
     EXPECT_LT(most_ahead, 0.3);
     // The sound after the gap is heard.
-    EXPECT_TRUE(wait_until([&] { return position() > 3.5; }, 10s)) << position();
+    EXPECT_TRUE(wait_until([&] { return position() > 3.5; })) << position();
     EXPECT_TRUE(player_snapshot().audio_open);
 }
 
@@ -407,10 +431,12 @@ TEST_F(PlayerCore, TimeStaysAtTheEndOfASoundLongerThanItsPictures) {
     for (const Case& c : {Case{cover_art_mp3(), 0.95}, Case{long_sound_clip(), 2.95}}) {
         ASSERT_TRUE(player_open(c.file, 0, 0));
         EXPECT_TRUE(player_snapshot().video_open) << c.file;
-        ASSERT_TRUE(wait_until([&] { return position() >= c.sound_end; }, 15s))
+        ASSERT_TRUE(wait_until([&] { return position() >= c.sound_end; }))
             << c.file << ": " << position();
-        // Well after the sound has ended.
-        std::this_thread::sleep_for(700ms);
+        // Well after the sound has ended: heard out, and the device asked for more since.
+        ASSERT_TRUE(wait_until([] { return player_snapshot().sound_heard_out; })) << c.file;
+        const int handed = player_snapshot().sound_buffers;
+        ASSERT_TRUE(wait_until([&] { return player_snapshot().sound_buffers >= handed + 8; }));
         EXPECT_GE(position(), c.sound_end) << c.file;
         EXPECT_EQ(player_position_seconds(), player_duration_seconds()) << c.file;
         player_close();
@@ -424,18 +450,14 @@ TEST_F(PlayerCore, ASeekBackLandsAtTheKeyFrameBeforeTheTarget) {
         ASSERT_TRUE(player_open(late_key_frames_clip(extension), 0, 0));
         player_seek_seconds(10); // the last key frame
         // A busy machine's sound device may take seconds to play the first sound after the seek.
-        const auto busy_machine = std::chrono::milliseconds(20000);
-        ASSERT_TRUE(wait_until([&] { return position() >= 10.2; }, busy_machine))
+        ASSERT_TRUE(wait_until([&] { return position() >= 10.2; }))
             << extension << ": " << position();
         player_seek_seconds(9);
-        EXPECT_TRUE(wait_until(
-            [] {
-                const PlayerSnapshot snapshot = player_snapshot();
-                return snapshot.picture_time < 9.0 && snapshot.position < 9.0;
-            },
-            busy_machine))
-            << extension << ": " << player_snapshot().picture_time << " "
-            << player_snapshot().position;
+        EXPECT_TRUE(wait_until([] {
+            const PlayerSnapshot snapshot = player_snapshot();
+            return snapshot.picture_time < 9.0 && snapshot.position < 9.0;
+        })) << extension
+            << ": " << player_snapshot().picture_time << " " << player_snapshot().position;
         EXPECT_GE(player_snapshot().picture_time, 4.9) << extension;
         player_close();
     }

@@ -2,8 +2,6 @@
 
 #include "media_fixtures.h"
 
-#include <thread>
-
 namespace kivo::test {
 
 std::string av_long_clip() {
@@ -80,16 +78,6 @@ std::string clip_without_audio_decoder() {
 std::string clip_without_video_decoder() {
     return patched_copy(av_clip(), fixture_dir() + "/player_no_video_decoder.avi",
                         [](std::string& bytes) { replace_all(bytes, "FMP4", "QQQ9"); });
-}
-
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 } // namespace kivo::test

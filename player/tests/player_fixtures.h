@@ -1,9 +1,9 @@
 #pragma once
 
-// Media and helpers shared by the player's tests.
+// Media shared by the player's tests; waiting.h for the waits.
 
-#include <chrono>
-#include <functional>
+#include "waiting.h"
+
 #include <string>
 
 namespace kivo::test {
@@ -35,9 +35,5 @@ std::string variable_rate_clip();
 // Two-second AVI clips (mpeg4 + mp2) whose sound or picture names no codec.
 std::string clip_without_audio_decoder();
 std::string clip_without_video_decoder();
-
-// Polls `condition` every 10 ms until it holds or `limit` has passed.
-bool wait_until(const std::function<bool()>& condition,
-                std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
 } // namespace kivo::test

@@ -42,7 +42,7 @@ int played_peak(int volume) {
         std::error_code error;
         return std::filesystem::file_size(device_file, error) >= 44100 * 4 && !error;
     };
-    EXPECT_TRUE(wait_until(played, 20000ms));
+    EXPECT_TRUE(wait_until(played));
     player_close();
     return peak_of_device_file();
 }

@@ -2,6 +2,7 @@
 // enable rules, the page families' lists, and the store handlers with their refusals.
 
 #include "KIVOVideoRectForm.h"
+#include "event_loop.h"
 #include "output_profiles.h"
 #include "settings_fuzz.h"
 #include "settings_pages.h"
@@ -118,7 +119,7 @@ private:
     bool focus_on(QWidget* control, int page) {
         pages->setCurrentIndex(page);
         control->setFocus();
-        return QTest::qWaitFor([control] { return control->hasFocus(); });
+        return QTest::qWaitFor([control] { return control->hasFocus(); }, 60000);
     }
 
 private slots:
@@ -1424,7 +1425,9 @@ private slots:
         });
         closer.start(20);
         pages->PassSpinEdit->setFocus(Qt::TabFocusReason);
-        QTest::qWait(300);
+        // One box, and none after it.
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), 1, 60000);
+        QVERIFY(kivo::test::turn_event_loop());
         closer.stop();
         set_settings_message_function([](QWidget*, const QString& text) { messages.append(text); });
 

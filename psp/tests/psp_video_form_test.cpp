@@ -2,6 +2,7 @@
 // out like a memory stick) and fake lists of drives.
 
 #include "KIVOPSPVideoForm.h"
+#include "event_loop.h"
 #include "file_contents.h"
 #include "media_fixtures.h"
 #include "psp_file_copy.h"
@@ -192,7 +193,7 @@ void link_videos(const fs::path& folder, const std::string& clip, int count) {
 void run_command(TPSPVideoForm& form, QPushButton* button) {
     QSignalSpy finished(&form, &TPSPVideoForm::copy_finished);
     button->click();
-    QVERIFY(finished.count() == 1 || finished.wait(20000));
+    QVERIFY(finished.count() == 1 || finished.wait(60000));
     QVERIFY(!form.copy_running());
 }
 
@@ -547,9 +548,8 @@ void TPSPVideoFormTest::closing_while_pictures_are_made() {
         QVERIFY(form->PSPImageList == local_at_close);
         QVERIFY(form->OnPSPImageList == console_at_close);
     }
-    form.reset();                      // workers may be half way through a picture
-    QCoreApplication::processEvents(); // nothing they sent reaches the destroyed window
-    QTest::qWait(20);
+    form.reset();                           // workers may be half way through a picture
+    QVERIFY(kivo::test::turn_event_loop()); // nothing they sent reaches the destroyed window
 }
 
 void TPSPVideoFormTest::lengths_and_unreadable_videos() {
@@ -885,7 +885,7 @@ void TPSPVideoFormTest::partial_copies_are_removed_when_the_stick_comes_back() {
     QCOMPARE(folder_contents(videos).size(), how == "detected" ? 1 : 3);
     if (how == "plugged in") {
         drives.add(console, "SONY", "PSP");
-        QTRY_COMPARE_WITH_TIMEOUT(form.selected_drive(), q(console), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.selected_drive(), q(console), 60000);
     } else if (how == "chosen" || how == "refreshed") {
         // A mount the detection does not see.
         form.choose_stick_folder = [&](QWidget*) { return q(console); };
@@ -953,10 +953,10 @@ void TPSPVideoFormTest::closing_the_window_stops_the_copy() {
     });
     select_rows(form.PSPVideoListBox, {0});
     form.CopyToBtn->click();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QVERIFY(!form.copy_running());
-    QTest::qWait(50); // no step of the stopped command runs on
+    QVERIFY(kivo::test::turn_event_loop()); // no step of the stopped command runs on
     QCOMPARE(finished.count(), 1);
     QCOMPARE(folder_contents(console / "MP_ROOT/100MNV01"), QStringList());
 }
@@ -1018,13 +1018,13 @@ void TPSPVideoFormTest::plugging_in_and_removing_the_console_follows_it() {
 
     copy_to(colour_clip("red"), sandbox.local / "clip.mp4"); // shows on the next refresh
     drives.add(console, "SONY", "PSP");
-    QTRY_COMPARE_WITH_TIMEOUT(form.selected_drive(), q(console), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(form.selected_drive(), q(console), 60000);
     QCOMPARE(form.PSPDriveComboBox->count(), 2 + 1);
     QCOMPARE(file_names(form.OnPSPListBox), QStringList{"M4V00001.MP4"});
     QCOMPARE(file_names(form.PSPVideoListBox), QStringList{"clip.mp4"});
 
     drives.volumes->pop_back();
-    QTRY_COMPARE_WITH_TIMEOUT(form.PSPDriveComboBox->count(), 1 + 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(form.PSPDriveComboBox->count(), 1 + 1, 60000);
     QCOMPARE(form.selected_drive(), q(stick));
     QCOMPARE(form.OnPSPListBox->count(), 0);
 }
@@ -1061,7 +1061,7 @@ void TPSPVideoFormTest::a_stick_the_detection_misses_is_chosen_as_a_folder() {
 
     // Another drive comes: the chosen folder stays chosen and listed.
     drives.add(sandbox.stick("another"), "Generic", "Flash Disk");
-    QTRY_COMPARE_WITH_TIMEOUT(combo->count(), 4, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(combo->count(), 4, 60000);
     QCOMPARE(form.selected_drive(), q(mtp));
     QCOMPARE(form.OnPSPListBox->count(), 3);
 

@@ -8,6 +8,7 @@
 #include "named_option.h"
 #include "option_parsers.h"
 #include "output_setup.h"
+#include "waiting.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,7 @@ std::string output_folder(const std::string& prefix) {
 ConversionJob::ConversionJob() {
     control.stop_request = &stop_request;
     control.pause_request = &pause_request;
+    control.pause_hold = &pause_hold;
     control.codec_log = &codec_log;
     control.saved_log_handler = av_log_default_callback;
     control.show_progress = [this](const char* text) { progress_lines.emplace_back(text); };
@@ -132,6 +134,17 @@ int convert(ConversionJob& conversion, const std::function<void(_JOB_BLOCK*)>& a
         input.reset();
     job->state = JOB_FINISHED;
     return job->error_code;
+}
+
+bool hold_paused(ConversionJob& conversion, uint64_t looks) {
+    conversion.pause_request = 1;
+    const auto held_or_ended = [&] {
+        return conversion.pause_hold.held || conversion.job->state == JOB_FINISHED;
+    };
+    if (!wait_until(held_or_ended) || !conversion.pause_hold.held)
+        return false;
+    const uint64_t first = conversion.pause_hold.looks;
+    return wait_until([&] { return conversion.pause_hold.looks >= first + looks; });
 }
 
 int convert_within(ConversionJob& conversion, std::chrono::seconds limit) {

@@ -21,6 +21,7 @@ struct ConversionJob {
     _CODEC_LOG codec_log;
     std::atomic<uint8_t> stop_request{0};
     std::atomic<uint8_t> pause_request{0};
+    _PAUSE_HOLD pause_hold; // the run's acknowledgement of a pause
     std::vector<std::string> progress_lines;
     _RUN_CONTROL control;
 
@@ -29,6 +30,10 @@ struct ConversionJob {
     ConversionJob(const ConversionJob&) = delete;
     ConversionJob& operator=(const ConversionJob&) = delete;
 };
+
+// Pauses the running conversion and waits until the pause holds its loop and the loop has
+// looked at the pause `looks` times more; false when the run ended first or never held.
+bool hold_paused(ConversionJob& conversion, uint64_t looks = 2);
 
 // A fresh empty folder for one test's outputs, removed when the test program ends.
 std::string output_folder(const std::string& prefix);

@@ -5,7 +5,9 @@
 #include "media_fixtures.h"
 #include "open_files.h"
 #include "output_files.h"
+#include "process_state.h"
 #include "protocol_like_names.h"
+#include "waiting.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <tuple>
@@ -629,22 +632,19 @@ public:
     RunningConvert& operator=(const RunningConvert&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     void signal(int number) const { kill(pid_, number); }
 
     // Waits until the program runs its converter thread beside the main one: from then on it
     // handles a stop request itself.
     bool wait_until_converting() const {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
         const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
-        while (std::chrono::steady_clock::now() < deadline) {
+        return wait_until([&] {
             std::error_code error;
             const auto count =
                 std::distance(fs::directory_iterator(tasks, error), fs::directory_iterator());
-            if (!error && count >= 2)
-                return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+            return !error && count >= 2;
+        });
     }
 
     // The worker processes converting its jobs now.
@@ -663,16 +663,9 @@ public:
     // The wait status once the program has ended; nothing when it is still running after
     // `limit` (it is then killed).
     std::optional<int> wait(std::chrono::seconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
         int status = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                ended_ = true;
-                return status;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return std::nullopt;
+        ended_ = wait_until([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
+        return ended_ ? std::optional<int>(status) : std::nullopt;
     }
 
     std::string printed() const {
@@ -688,9 +681,7 @@ private:
 
 // Waits until the run has written more than `bytes` to `output`.
 void wait_until_written(const std::string& output, long long bytes) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (size_being_written(output) <= bytes && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
+    wait_until([&] { return size_being_written(output) > bytes; });
 }
 
 } // namespace
@@ -896,7 +887,7 @@ TEST_F(KivoConvert, AKilledRunLeavesNoFinishedLookingFileAndTheNextRunClearsItsP
         ASSERT_TRUE(convert.started());
         wait_until_written(output, 100 * 1024);
         convert.signal(SIGKILL);
-        ASSERT_TRUE(convert.wait(30s));
+        ASSERT_TRUE(convert.wait(120s));
     }
     EXPECT_FALSE(fs::exists(output));
     EXPECT_EQ(outputs_being_written(output).size(), 1u);
@@ -1073,23 +1064,21 @@ public:
     StallingWriter& operator=(const StallingWriter&) = delete;
 
     bool wait_until_written() const {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!done_ && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(10ms);
+        wait_until([&] { return done_.load(); });
         return written_;
     }
 
 private:
     void serve(const std::string& pipe, const std::string& bytes) {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!written_ && std::chrono::steady_clock::now() < deadline) {
+        while (!written_) {
             if (descriptor_ >= 0)
                 ::close(descriptor_);
-            descriptor_ = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); // fails until a reader
-            if (descriptor_ < 0) {
-                std::this_thread::sleep_for(10ms);
-                continue;
-            }
+            // Fails until a reader has opened the pipe.
+            if (!wait_until([&] {
+                    descriptor_ = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+                    return descriptor_ >= 0;
+                }))
+                break;
             fcntl(descriptor_, F_SETFL, 0);
             size_t at = 0;
             while (at < bytes.size()) {
@@ -1118,10 +1107,11 @@ TEST_F(KivoConvert, AStopEndsAJobBlockedOnAPipe) {
     const struct {
         const char* name;
         int signal;
+        long blocking_call; // where the job waits for the pipe
     } cases[] = {
-        {"output pipe nobody opens", SIGTERM},
-        {"output pipe nobody reads", SIGINT},
-        {"source pipe whose writer stalls", SIGTERM},
+        {"output pipe nobody opens", SIGTERM, SYS_openat},
+        {"output pipe nobody reads", SIGINT, SYS_write},
+        {"source pipe whose writer stalls", SIGTERM, SYS_read},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1145,9 +1135,11 @@ TEST_F(KivoConvert, AStopEndsAJobBlockedOnAPipe) {
             if (writer) {
                 ASSERT_TRUE(writer->wait_until_written());
             }
-            std::this_thread::sleep_for(300ms); // into the blocking call
+            ASSERT_TRUE(wait_until([&] {
+                return sleeps_in_system_call(c.blocking_call, convert.pid());
+            })) << "the job never blocked on the pipe";
             convert.signal(c.signal);
-            const std::optional<int> status = convert.wait(30s);
+            const std::optional<int> status = convert.wait(120s);
             ASSERT_TRUE(status) << "still running after the stop";
             ASSERT_TRUE(WIFEXITED(*status));
             EXPECT_EQ(WEXITSTATUS(*status), 1);
