@@ -30,6 +30,7 @@ bool known_kind(uint8_t kind) {
     case worker_message::statistics:
     case worker_message::temporary_output:
     case worker_message::result:
+    case worker_message::pause_hold:
         return true;
     }
     return false;

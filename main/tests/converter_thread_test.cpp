@@ -912,7 +912,7 @@ TEST_F(ConverterThread, TheQueueCountsItsResultsAndWorksWithoutItsPauses) {
         if (resumed && job->state == JOB_CONVERTING)
             thread.stop_request = 1;
     };
-    gate.open = true;
+    gate.release();
     wait_for([&] { return stopped->progress_seconds > 0; });
     thread.pause_request = 1;
     // The queue stands paused at least from the pause's acknowledgement until the resume; ten
