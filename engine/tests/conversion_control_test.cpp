@@ -154,8 +154,9 @@ TEST_F(TwoPass, AStoppedFirstPassLeavesNoStatistics) {
     conversion.job->pass = 1;
     int result = -1;
     std::thread worker([&] { result = convert(conversion); });
-    while (size_being_written(output) < 16 * 1024 && conversion.job->state != JOB_FINISHED)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_until([&] {
+        return size_being_written(output) >= 16 * 1024 || conversion.job->state == JOB_FINISHED;
+    });
     conversion.stop_request = 1;
     worker.join();
     ASSERT_EQ(result, RESULT_CANCELLED);

@@ -9,6 +9,7 @@
 #include "media_test_fixtures.h"
 #include "output_files.h"
 #include "output_profiles.h"
+#include "waiting.h"
 
 #include <algorithm>
 #include <atomic>
@@ -119,10 +120,7 @@ protected:
     }
 
     static void wait_for(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (!condition() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
-        ASSERT_TRUE(condition());
+        ASSERT_TRUE(wait_until(condition));
     }
 
     // Only the finished outputs are left in the folder, no temporary part.

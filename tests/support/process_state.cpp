@@ -26,10 +26,13 @@ bool sleeps_in_system_call(long number, pid_t process) {
     for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
         std::ifstream in(task.path() / "syscall");
         long call = -1;
-        if (!(in >> call) || call != number)
-            continue;
-        if (thread_state(task.path()) == 'S')
+        if (in >> call && call == number && thread_state(task.path()) == 'S')
             return true;
+        // A job converting in a worker process blocks there.
+        std::ifstream children(task.path() / "children");
+        for (pid_t child = 0; children >> child;)
+            if (sleeps_in_system_call(number, child))
+                return true;
     }
     return false;
 }

@@ -9,8 +9,8 @@
 
 namespace kivo::test {
 
-// Whether a thread of `process` (0: this one) sleeps in the system call `number`
-// (SYS_openat, SYS_write, ... of <sys/syscall.h>).
+// Whether a thread of `process` (0: this one), or of a process it started, sleeps in the
+// system call `number` (SYS_openat, SYS_write, ... of <sys/syscall.h>).
 bool sleeps_in_system_call(long number, pid_t process = 0);
 
 // The furthest position of this process's open descriptors of `file`; -1 when none is open.

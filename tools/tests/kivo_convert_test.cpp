@@ -927,12 +927,10 @@ TEST_F(KivoConvert, AKilledProgramTakesItsWorkersWithIt) {
                                 folder + "/out", long_source(), second},
                                folder + "/.results");
         ASSERT_TRUE(convert.started());
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while ((workers.size() < 2 || !std::all_of(workers.begin(), workers.end(), in_sandbox)) &&
-               std::chrono::steady_clock::now() < deadline) {
+        wait_until([&] {
             workers = convert.workers();
-            std::this_thread::sleep_for(10ms);
-        }
+            return workers.size() >= 2 && std::all_of(workers.begin(), workers.end(), in_sandbox);
+        });
         ASSERT_EQ(workers.size(), 2u);
         // Stopped, a worker cannot notice that its converter has gone: it is ended for it.
         for (const pid_t worker : workers)
@@ -940,13 +938,8 @@ TEST_F(KivoConvert, AKilledProgramTakesItsWorkersWithIt) {
         convert.signal(SIGKILL);
         ASSERT_TRUE(convert.wait(30s));
     }
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    const auto all_ended = [&] {
-        return std::all_of(workers.begin(), workers.end(), process_ended);
-    };
-    while (!all_ended() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(all_ended());
+    EXPECT_TRUE(
+        wait_until([&] { return std::all_of(workers.begin(), workers.end(), process_ended); }));
     for (const pid_t worker : workers)
         if (!process_ended(worker))
             kill(worker, SIGKILL);
@@ -961,12 +954,10 @@ TEST_F(KivoConvert, SigtermEndsTheProgramWhoseWorkerDoesNotReact) {
         folder + "/.results");
     ASSERT_TRUE(convert.started());
     std::vector<pid_t> workers;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while ((workers.empty() || !in_sandbox(workers.front())) &&
-           std::chrono::steady_clock::now() < deadline) {
+    wait_until([&] {
         workers = convert.workers();
-        std::this_thread::sleep_for(10ms);
-    }
+        return !workers.empty() && in_sandbox(workers.front());
+    });
     ASSERT_EQ(workers.size(), 1u);
     kill(workers.front(), SIGSTOP);
     convert.signal(SIGTERM);
