@@ -24,8 +24,15 @@ struct EncoderInput {
 struct EncodedPackets {
     bool flush = false;
     bool sent = false; // the encoder took it
+    int error = 0;     // the encoder's failure (< 0), after the packets it gave before it
     std::vector<PacketPtr> packets;
 };
+
+// Brings an encoder that was not flushed to its end, dropping what it returns: some
+// (SVT-AV1) wait for ever on a flush before their first frame, or on being closed before
+// their flush. One that never took a frame is given a black picture first (a video
+// encoder; the others end as they are).
+void end_encoder(AVCodecContext* encoder, bool took_frame);
 
 class EncoderStage {
 public:
@@ -44,7 +51,10 @@ public:
 
 private:
     EncodedPackets encode(const AVFrame* frame);
+    // Takes every packet the encoder has ready; false on its failure.
+    bool receive_packets(EncodedPackets& result);
 
     AVCodecContext* encoder_;
     std::unique_ptr<FILE, FileClose> pass_log_; // first pass: the encoder's statistics
+    bool took_frame_ = false;
 };

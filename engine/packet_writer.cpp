@@ -67,8 +67,10 @@ void PacketWriter::write_packet(const OutputStreamState& ost, AVPacket* packet) 
     // A packet the muxer refuses (a time out of order) only goes missing; a failed write of
     // the file ends the job, and so does a packet the format cannot hold at all (RealMedia
     // over 64 KiB): every later one of its size would go missing too.
+    // A packet without payload (an encoder's new headers at its end) converts nothing.
+    const bool payload = packet->size > 0;
     const int written = av_interleaved_write_frame(container, packet);
-    if (written >= 0)
+    if (written >= 0 && payload)
         ++packets_written_;
     if (container->pb && container->pb->error < 0)
         note_failure(container->pb->error);
@@ -125,10 +127,8 @@ int64_t PacketWriter::size_limit() const {
 }
 
 void PacketWriter::write_encoded(OutputStreamState& ost, EncodedPackets& result) {
-    if (!result.sent)
-        return;
     const bool flush = result.flush;
-    if (!flush)
+    if (result.sent && !flush)
         ++ost.written.frames_sent;
     AVCodecContext* encoder = ost.encoder();
     AVStream* stream = ost.output->stream;
@@ -174,6 +174,8 @@ void PacketWriter::write_encoded(OutputStreamState& ost, EncodedPackets& result)
         ost.written.drained = true;
     if (limited)
         write_safe_packets();
+    if (result.error < 0)
+        note_encoder_failure(video, result.error);
 }
 
 void PacketWriter::write_held_packets() {
@@ -195,6 +197,16 @@ void encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* 
     if (!frame)
         ost.flushed = true;
     run.scheduler->hand_over(ost, frame);
+}
+
+void PacketWriter::note_encoder_failure(bool video, int error) {
+    if (write_failed_)
+        return;
+    write_failed_ = true;
+    if (job_->error_code != RESULT_SUCCESS && job_->error_code != RESULT_CANCELLED)
+        return;
+    job_->error_code = video ? RESULT_VIDEO_ENCODER : RESULT_AUDIO_ENCODER;
+    job_->write_error = error;
 }
 
 void PacketWriter::note_failure(int error) {
