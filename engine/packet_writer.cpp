@@ -45,19 +45,45 @@ PacketWriter::PacketWriter(_JOB_BLOCK* job, const RunSignals& signals,
     : job_(job), signals_(signals), streams_(streams) {}
 
 // Whether the packet still fits under the size limit of the first output file. Once one
-// does not, nothing more is written, so all streams end together.
-bool PacketWriter::fits_size_limit(const OutputStreamState& ost, const AVPacket* packet) {
-    if (size_limit_reached_)
-        return false;
+// does not, no packet at or after its time is written, so all streams end together; one of
+// another stream from before that time is still taken while it fits.
+bool PacketWriter::fits_size_limit(const OutputStreamState& ost, const AVPacket* packet,
+                                   double time) {
     if (job_->file_size_limit == 0 || ost.file_index != 0)
         return true;
-    if (output_size_estimate(packet->size, 1) <= size_limit()) {
-        payload_handed_ += packet->size;
-        ++packets_handed_;
+    if (time < size_cut_time_ && take_room(packet))
         return true;
-    }
     size_limit_reached_ = true;
     return false;
+}
+
+bool PacketWriter::take_room(const AVPacket* packet) {
+    if (output_size_estimate(packet->size, 1) > size_limit())
+        return false;
+    payload_handed_ += packet->size;
+    ++packets_handed_;
+    return true;
+}
+
+// Held packets at or after a new, earlier cut will not be written: their room under the
+// limit is given back, so that a larger limit never gives a smaller file.
+bool PacketWriter::cut_streams_at(double time) {
+    if (time >= size_cut_time_)
+        return false;
+    size_cut_time_ = time;
+    const int64_t handed = packets_handed_;
+    for (OutputStreamState& ost : streams_) {
+        const bool video = ost.encoder()->codec_type == AVMEDIA_TYPE_VIDEO;
+        std::erase_if(ost.written.held_back, [&](const HeldPacket& held) {
+            if (held.time < size_cut_time_)
+                return false;
+            payload_handed_ -= held.packet->size;
+            --packets_handed_;
+            (video ? job_->video_size : job_->audio_size) -= held.packet->size;
+            return true;
+        });
+    }
+    return packets_handed_ < handed;
 }
 
 void PacketWriter::write_packet(const OutputStreamState& ost, AVPacket* packet) {
@@ -151,12 +177,14 @@ void PacketWriter::write_encoded(OutputStreamState& ost, EncodedPackets& result)
             packet->dts += ost.timestamp_shift;
         av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
         const double time = decoding_time(stream, packet);
-        if (!fits_size_limit(ost, packet)) {
+        if (!fits_size_limit(ost, packet, time)) {
             // Without even its first packet the stream is not in the file at all: the
             // little the others have before it is no conversion either.
-            size_cut_time_ =
-                std::min(size_cut_time_, ost.written.taken_end == -INFINITY ? -INFINITY : time);
-            continue;
+            // The room that later packets of the other streams held is given back: the
+            // earlier packet takes it when it then fits, and ends the file.
+            const bool first = ost.written.taken_end == -INFINITY;
+            if (!cut_streams_at(first ? -INFINITY : time) || first || !take_room(packet))
+                continue;
         }
         if (packet->pts != AV_NOPTS_VALUE)
             ost.written.end = std::max(ost.written.end, packet->pts + packet->duration);

@@ -45,9 +45,13 @@ public:
     int64_t size_limit() const;
 
 private:
-    bool fits_size_limit(const OutputStreamState& ost, const AVPacket* packet);
+    bool fits_size_limit(const OutputStreamState& ost, const AVPacket* packet, double time);
     void write_packet(const OutputStreamState& ost, AVPacket* packet);
     bool may_write(const OutputStreamState& ost) const;
+    // Whether the packet fits after what was handed to the muxer; its room is taken then.
+    bool take_room(const AVPacket* packet);
+    // Lowers the time the streams are cut at; whether held packets gave their room back.
+    bool cut_streams_at(double time);
     void write_safe_packets();
 
     _JOB_BLOCK* job_;
