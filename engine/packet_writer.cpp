@@ -66,12 +66,11 @@ bool PacketWriter::take_room(const AVPacket* packet) {
 }
 
 // Held packets at or after a new, earlier cut will not be written: their room under the
-// limit is given back, so that a larger limit never gives a smaller file.
-bool PacketWriter::cut_streams_at(double time) {
+// limit is given back to the packets of the other streams from before it.
+void PacketWriter::cut_streams_at(double time) {
     if (time >= size_cut_time_)
-        return false;
+        return;
     size_cut_time_ = time;
-    const int64_t handed = packets_handed_;
     for (OutputStreamState& ost : streams_) {
         const bool video = ost.encoder()->codec_type == AVMEDIA_TYPE_VIDEO;
         std::erase_if(ost.written.held_back, [&](const HeldPacket& held) {
@@ -83,7 +82,6 @@ bool PacketWriter::cut_streams_at(double time) {
             return true;
         });
     }
-    return packets_handed_ < handed;
 }
 
 void PacketWriter::write_packet(const OutputStreamState& ost, AVPacket* packet) {
@@ -180,11 +178,8 @@ void PacketWriter::write_encoded(OutputStreamState& ost, EncodedPackets& result)
         if (!fits_size_limit(ost, packet, time)) {
             // Without even its first packet the stream is not in the file at all: the
             // little the others have before it is no conversion either.
-            // The room that later packets of the other streams held is given back: the
-            // earlier packet takes it when it then fits, and ends the file.
-            const bool first = ost.written.taken_end == -INFINITY;
-            if (!cut_streams_at(first ? -INFINITY : time) || first || !take_room(packet))
-                continue;
+            cut_streams_at(ost.written.taken_end == -INFINITY ? -INFINITY : time);
+            continue;
         }
         if (packet->pts != AV_NOPTS_VALUE)
             ost.written.end = std::max(ost.written.end, packet->pts + packet->duration);

@@ -50,8 +50,8 @@ private:
     bool may_write(const OutputStreamState& ost) const;
     // Whether the packet fits after what was handed to the muxer; its room is taken then.
     bool take_room(const AVPacket* packet);
-    // Lowers the time the streams are cut at; whether held packets gave their room back.
-    bool cut_streams_at(double time);
+    // Lowers the time the streams are cut at.
+    void cut_streams_at(double time);
     void write_safe_packets();
 
     _JOB_BLOCK* job_;
