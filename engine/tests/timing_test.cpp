@@ -356,8 +356,9 @@ TEST(Limits, SizeLimitIsNotPassedWithLargeFrames) {
 // packets so that the streams end together never cuts more than the limit asks.
 TEST(Limits, SizeLimitSweepKeepsWhatFits) {
     constexpr long long second_of_packets = 80 * 1024;
-    // The AVI profile on one thread still gives 1.6 KB less at 90 KiB than at 85 KiB: an
-    // earlier sound packet that came after a later key picture took the room.
+    // The AVI profile on one thread still gives 1.6 KB less at 90 KiB than at 85 KiB: a key
+    // picture takes the room that a sound packet from before it, returned after it, then
+    // lacks, and the streams are cut at that sound packet.
     for (const auto& [profile, extension] :
          {std::pair{"AVI - Audio-Video Interleaved", "avi"},
           std::pair{"MPEG-1 Video Format", "mpg"}, std::pair{"MPEG-4 Video Format", "mp4"}}) {
