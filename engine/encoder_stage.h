@@ -24,8 +24,15 @@ struct EncoderInput {
 struct EncodedPackets {
     bool flush = false;
     bool sent = false; // the encoder took it
+    int error = 0;     // the encoder's failure (< 0), after the packets it gave before it
     std::vector<PacketPtr> packets;
 };
+
+// Brings an encoder that was not flushed to its end, dropping what it returns: some
+// (SVT-AV1) wait for ever on a flush before their first frame, or on being closed before
+// their flush. One that never took a frame is given a black picture first (a video
+// encoder; the others end as they are).
+void end_encoder(AVCodecContext* encoder, bool took_frame);
 
 class EncoderStage {
 public:
@@ -44,10 +51,13 @@ public:
 
 private:
     EncodedPackets encode(const AVFrame* frame);
+    // Takes every packet the encoder has ready; false on its failure.
+    bool receive_packets(EncodedPackets& result);
     // Writes what the encoder holds of its first-pass statistics; false without any.
     bool write_stats();
 
     AVCodecContext* encoder_;
     std::unique_ptr<FILE, FileClose> pass_log_; // first pass: the encoder's statistics
     bool stats_written_ = false;                // with a packet
+    bool took_frame_ = false;
 };

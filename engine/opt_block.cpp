@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <sys/wait.h>
 
 namespace {
@@ -65,6 +66,8 @@ constexpr ResultCodeText result_code_texts[] = {
     {RESULT_OUTPUT_WRITE, "The output file could not be written."},
     {RESULT_NOTHING_CONVERTED, "Nothing was converted: the source gave no pictures and no sound."},
     {RESULT_RC_EQUATION, "Invalid rate control equation."},
+    {RESULT_VIDEO_ENCODER, "The video encoder failed."},
+    {RESULT_AUDIO_ENCODER, "The audio encoder failed."},
     {RESULT_WORKER_ENDED, "The conversion stopped unexpectedly."},
 };
 
@@ -180,16 +183,20 @@ void result_text(const _JOB_BLOCK* job, char* buffer) {
                       job_picture_problem(*job).c_str());
         return;
     }
-    const bool has_reason = job->write_error < 0 && (job->error_code == RESULT_OUTPUT_WRITE ||
-                                                     job->error_code == RESULT_OUTPUT_OPEN);
-    if (!has_reason) {
-        std::snprintf(buffer, TEXT_SIZE, "%s", result_code_text(job->error_code));
+    const int code = job->error_code;
+    // These texts end in the reason after a colon; result 7's text is followed by it.
+    const bool colon =
+        code == RESULT_OUTPUT_WRITE || code == RESULT_VIDEO_ENCODER || code == RESULT_AUDIO_ENCODER;
+    if (job->write_error >= 0 || (!colon && code != RESULT_OUTPUT_OPEN)) {
+        std::snprintf(buffer, TEXT_SIZE, "%s", result_code_text(code));
         return;
     }
     char reason[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(job->write_error, reason, sizeof reason);
-    if (job->error_code == RESULT_OUTPUT_WRITE)
-        std::snprintf(buffer, TEXT_SIZE, "The output file could not be written: %s", reason);
+    const std::string_view text = result_code_text(code);
+    if (colon)
+        std::snprintf(buffer, TEXT_SIZE, "%.*s: %s", static_cast<int>(text.size() - 1), text.data(),
+                      reason);
     else
-        std::snprintf(buffer, TEXT_SIZE, "%s %s", result_code_text(job->error_code), reason);
+        std::snprintf(buffer, TEXT_SIZE, "%s %s", text.data(), reason);
 }

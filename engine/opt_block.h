@@ -89,6 +89,10 @@ enum : int {
     // Not in the old table: a rate-control equation the encoder could not evaluate, set
     // without the parser.
     RESULT_RC_EQUATION = 39,
+    // Not in the old table: the video (40) or sound (41) encoder failed on a frame or at
+    // its end (the library's reason is in `write_error`); the output is not kept.
+    RESULT_VIDEO_ENCODER = 40,
+    RESULT_AUDIO_ENCODER = 41,
     // Not in the old table: the worker process that converted the job ended without a result
     // (a signal, an abort, an exit); how it ended is in `worker_end_status`.
     RESULT_WORKER_ENDED = 80,
@@ -282,7 +286,7 @@ struct _JOB_BLOCK {
     int frames_duplicated = 0;
     int frames_dropped = 0;
     // The library's error code for the system's reason the output could not be opened
-    // (result 7) or written (result 37); 0 when there is none.
+    // (result 7) or written (result 37), or an encoder failed (40, 41); 0 when there is none.
     int write_error = 0;
     // Settings an encoder could not take and the nearest it took instead ("picture size
     // 100x100 changed to 96x96"), "; " between them; said after the job's result.

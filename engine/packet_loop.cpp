@@ -130,28 +130,6 @@ void pass_on_held_frames(TranscodeRun& run) {
     }
 }
 
-// The loop stops reading once the pictures and sound that decoders and encoders still
-// hold would not fit under the size limit after what is handed to the muxer; each is
-// counted at its stream's mean packet size. The rest of the pipeline is still written at
-// the end, so the streams end together.
-bool pipeline_fits_size_limit(TranscodeRun& run) {
-    if (run.writer.size_limit_reached())
-        return false;
-    int64_t bytes = 0;
-    int64_t packets = 0;
-    for (const OutputStreamState& ost : run.output_streams) {
-        if (ost.file_index != 0 || ost.written.packets_received == 0)
-            continue;
-        const InputStreamState& ist = run.input_streams[ost.source];
-        const int64_t held =
-            std::max<int64_t>(0, ist.packets_sent - ist.frames_received) +
-            std::max<int64_t>(0, ost.written.frames_sent - ost.written.packets_received);
-        bytes += held * (ost.written.bytes_handed / ost.written.packets_received);
-        packets += held;
-    }
-    return run.writer.output_size_estimate(bytes, packets) <= run.writer.size_limit();
-}
-
 } // namespace
 
 double sync_time(const TranscodeRun& run, const InputStreamState& ist) {
@@ -210,7 +188,11 @@ void run_packet_loop(TranscodeRun& run) {
         if (job->duration_limit > 0 &&
             least_taken >= static_cast<double>(job->duration_limit) / AV_TIME_BASE)
             break;
-        if (job->file_size_limit != 0 && !pipeline_fits_size_limit(run))
+        // Reading stops once the size limit refused a packet. What the decoders and encoders
+        // still hold is written at the end as far as it fits and does not pass the time the
+        // limit cut the streams at: an estimate of it would stop far short when a decoder
+        // holds many pictures (frame threads) and its first was a large key picture.
+        if (run.writer.size_limit_reached())
             break;
 
         // Without an event the decoder stage stopped for the stop request.

@@ -45,19 +45,43 @@ PacketWriter::PacketWriter(_JOB_BLOCK* job, const RunSignals& signals,
     : job_(job), signals_(signals), streams_(streams) {}
 
 // Whether the packet still fits under the size limit of the first output file. Once one
-// does not, nothing more is written, so all streams end together.
-bool PacketWriter::fits_size_limit(const OutputStreamState& ost, const AVPacket* packet) {
-    if (size_limit_reached_)
-        return false;
+// does not, no packet at or after its time is written, so all streams end together; one of
+// another stream from before that time is still taken while it fits.
+bool PacketWriter::fits_size_limit(const OutputStreamState& ost, const AVPacket* packet,
+                                   double time) {
     if (job_->file_size_limit == 0 || ost.file_index != 0)
         return true;
-    if (output_size_estimate(packet->size, 1) <= size_limit()) {
-        payload_handed_ += packet->size;
-        ++packets_handed_;
+    if (time < size_cut_time_ && take_room(packet))
         return true;
-    }
     size_limit_reached_ = true;
     return false;
+}
+
+bool PacketWriter::take_room(const AVPacket* packet) {
+    if (output_size_estimate(packet->size, 1) > size_limit())
+        return false;
+    payload_handed_ += packet->size;
+    ++packets_handed_;
+    return true;
+}
+
+// Held packets at or after a new, earlier cut will not be written: their room under the
+// limit is given back to the packets of the other streams from before it.
+void PacketWriter::cut_streams_at(double time) {
+    if (time >= size_cut_time_)
+        return;
+    size_cut_time_ = time;
+    for (OutputStreamState& ost : streams_) {
+        const bool video = ost.encoder()->codec_type == AVMEDIA_TYPE_VIDEO;
+        std::erase_if(ost.written.held_back, [&](const HeldPacket& held) {
+            if (held.time < size_cut_time_)
+                return false;
+            payload_handed_ -= held.packet->size;
+            --packets_handed_;
+            (video ? job_->video_size : job_->audio_size) -= held.packet->size;
+            return true;
+        });
+    }
 }
 
 void PacketWriter::write_packet(const OutputStreamState& ost, AVPacket* packet) {
@@ -67,8 +91,10 @@ void PacketWriter::write_packet(const OutputStreamState& ost, AVPacket* packet) 
     // A packet the muxer refuses (a time out of order) only goes missing; a failed write of
     // the file ends the job, and so does a packet the format cannot hold at all (RealMedia
     // over 64 KiB): every later one of its size would go missing too.
+    // A packet without payload (an encoder's new headers at its end) converts nothing.
+    const bool payload = packet->size > 0;
     const int written = av_interleaved_write_frame(container, packet);
-    if (written >= 0)
+    if (written >= 0 && payload)
         ++packets_written_;
     if (container->pb && container->pb->error < 0)
         note_failure(container->pb->error);
@@ -125,10 +151,8 @@ int64_t PacketWriter::size_limit() const {
 }
 
 void PacketWriter::write_encoded(OutputStreamState& ost, EncodedPackets& result) {
-    if (!result.sent)
-        return;
     const bool flush = result.flush;
-    if (!flush)
+    if (result.sent && !flush)
         ++ost.written.frames_sent;
     AVCodecContext* encoder = ost.encoder();
     AVStream* stream = ost.output->stream;
@@ -151,11 +175,10 @@ void PacketWriter::write_encoded(OutputStreamState& ost, EncodedPackets& result)
             packet->dts += ost.timestamp_shift;
         av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
         const double time = decoding_time(stream, packet);
-        if (!fits_size_limit(ost, packet)) {
+        if (!fits_size_limit(ost, packet, time)) {
             // Without even its first packet the stream is not in the file at all: the
             // little the others have before it is no conversion either.
-            size_cut_time_ =
-                std::min(size_cut_time_, ost.written.taken_end == -INFINITY ? -INFINITY : time);
+            cut_streams_at(ost.written.taken_end == -INFINITY ? -INFINITY : time);
             continue;
         }
         if (packet->pts != AV_NOPTS_VALUE)
@@ -174,6 +197,8 @@ void PacketWriter::write_encoded(OutputStreamState& ost, EncodedPackets& result)
         ost.written.drained = true;
     if (limited)
         write_safe_packets();
+    if (result.error < 0)
+        note_encoder_failure(video, result.error);
 }
 
 void PacketWriter::write_held_packets() {
@@ -195,6 +220,16 @@ void encode_and_write(TranscodeRun& run, OutputStreamState& ost, const AVFrame* 
     if (!frame)
         ost.flushed = true;
     run.scheduler->hand_over(ost, frame);
+}
+
+void PacketWriter::note_encoder_failure(bool video, int error) {
+    if (write_failed_)
+        return;
+    write_failed_ = true;
+    if (job_->error_code != RESULT_SUCCESS && job_->error_code != RESULT_CANCELLED)
+        return;
+    job_->error_code = video ? RESULT_VIDEO_ENCODER : RESULT_AUDIO_ENCODER;
+    job_->write_error = error;
 }
 
 void PacketWriter::note_failure(int error) {

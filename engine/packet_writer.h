@@ -1,9 +1,9 @@
 #pragma once
 
 // The packet writer: what the encoders return goes to the muxer in hand-over order, within
-// the file size limit; a failed write ends the run. It alone changes its figures: its own
-// below, and each output stream's `written` (transcode_state.h), which the other stages
-// read.
+// the file size limit; a failed write, or an encoder's failure, ends the run. It alone changes its
+// figures: its own below, and each output stream's `written` (transcode_state.h), which the other
+// stages read.
 
 #include "encoder_stage.h"
 
@@ -30,6 +30,9 @@ public:
     // first one counts): the job fails with the system's reason, or ends as stopped when the
     // user stopped it.
     void note_failure(int error);
+    // Ends the run on an encoder's failure: the job fails with the library's reason, also
+    // when the user stopped it meanwhile (what was encoded is not all that was handed over).
+    void note_encoder_failure(bool video, int error);
 
     bool failed() const { return write_failed_; }
     int64_t packets_written() const { return packets_written_; }
@@ -42,9 +45,13 @@ public:
     int64_t size_limit() const;
 
 private:
-    bool fits_size_limit(const OutputStreamState& ost, const AVPacket* packet);
+    bool fits_size_limit(const OutputStreamState& ost, const AVPacket* packet, double time);
     void write_packet(const OutputStreamState& ost, AVPacket* packet);
     bool may_write(const OutputStreamState& ost) const;
+    // Whether the packet fits after what was handed to the muxer; its room is taken then.
+    bool take_room(const AVPacket* packet);
+    // Lowers the time the streams are cut at.
+    void cut_streams_at(double time);
     void write_safe_packets();
 
     _JOB_BLOCK* job_;

@@ -124,8 +124,11 @@ void Scheduler::hand_over(OutputStreamState& ost, const AVFrame* frame) {
     EncoderInput input;
     if (frame) {
         input.frame.reset(av_frame_clone(frame));
-        if (!input.frame)
+        if (!input.frame) {
+            run_.writer.note_encoder_failure(ost.encoder()->codec_type == AVMEDIA_TYPE_VIDEO,
+                                             AVERROR(ENOMEM));
             return;
+        }
     }
     write_returned(false);
     while (in_hand_[stream] >= limit_[stream])

@@ -1,5 +1,6 @@
 #include "transcoder.h"
 
+#include "encoder_stage.h"
 #include "packet_loop.h"
 #include "packet_writer.h"
 #include "pass_log.h"
@@ -33,8 +34,11 @@ void put_outputs_in_place(TranscodeRun& run) {
 
 void close_encoders(TranscodeRun& run) {
     for (OutputStreamState& ost : run.output_streams) {
-        if (ost.output->encoder_context)
-            ost.output->encoder_context->stats_in = nullptr;
+        AVCodecContext* encoder = ost.output->encoder_context.get();
+        if (encoder && avcodec_is_open(encoder) && !ost.written.drained)
+            end_encoder(encoder, ost.written.frames_sent > 0);
+        if (encoder)
+            encoder->stats_in = nullptr;
         ost.output->encoder_context.reset();
     }
 }

@@ -119,6 +119,17 @@ const std::vector<FixtureRecipe>& recipes() {
               {"-c:v", "mpeg2video", "-c:a", "mp2", "-output_ts_offset", "0"}),
         media("engine_segment_100.ts", {card("160x120", "25", 1), tone(1)},
               {"-c:v", "mpeg2video", "-c:a", "mp2", "-output_ts_offset", "100"}),
+        // Cut or damaged at test time: a source whose streams give no frame.
+        media("engine_av.mkv", {card("320x240", "25", 1), tone(1)},
+              {"-c:v", "mpeg4", "-q:v", "5", "-c:a", "aac"}),
+        media("engine_av.webm", {card("320x240", "25", 3), tone(3)},
+              {"-c:v", "libvpx", "-b:v", "200k", "-c:a", "libopus"}),
+        // A size limit's sweep: a second of it is about 70 KB in the old profiles.
+        media("engine_640x480_5s.avi", {card("640x480", "25", 5), tone(5)},
+              {"-ac", "2", "-c:v", "mpeg4", "-q:v", "3", "-c:a", "mp2"}),
+        // Pictures too large for an encoder under a low memory limit.
+        media("tools_4k.avi", {card("3840x2160", "30", 1, "testsrc2")},
+              {"-c:v", "mpeg4", "-q:v", "20"}),
         media("engine_late_sound.mkv", {card("160x120", "25", 1.5), {"-itsoffset", "0.5"}, tone(1)},
               {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}),
         media("window_program_stream.mpg", {card("160x120", "25", 1), tone(1)},

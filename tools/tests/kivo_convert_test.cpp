@@ -879,6 +879,25 @@ TEST_F(KivoConvert, AFailedWriteFailsTheJobWithItsReason) {
     EXPECT_TRUE(outputs_being_written(output).empty());
 }
 
+// Under a memory limit the encoder fails on a 4K picture: the job fails with the
+// library's reason, as the ffmpeg tool does, and keeps no file. The limit lets the program
+// start and the encoder open; the sanitizers' shadow memory does not fit under it.
+TEST_F(KivoConvert, AnEncoderOutOfMemoryFailsTheJobWithItsReason) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit leaves AddressSanitizer no room";
+#endif
+    const std::string output = folder + "/4k.mp4";
+    const CommandResult limited = run_command(
+        {"prlimit", "--as=" + std::to_string(900000LL * 1024), KIVO_CONVERT_PATH, "--threads", "1",
+         "--profile", "MP4 - H.264/AVC Video", "--output", output, fixture("tools_4k.avi")});
+    EXPECT_EQ(limited.exit_status, 1) << limited.output;
+    EXPECT_EQ(limited.output.find("Success"), std::string::npos) << limited.output;
+    EXPECT_NE(limited.output.find("Fail: The video encoder failed: "), std::string::npos)
+        << limited.output;
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_TRUE(outputs_being_written(output).empty());
+}
+
 TEST_F(KivoConvert, AKilledRunLeavesNoFinishedLookingFileAndTheNextRunClearsItsPart) {
     const std::string output = folder + "/killed.mp4";
     {
