@@ -42,6 +42,7 @@ constexpr std::pair<std::optional<int> PresetRow::*, int _JOB_BLOCK::*> preset_n
     {&PresetRow::all_audio_tracks, &_JOB_BLOCK::all_audio_tracks},
     {&PresetRow::faststart, &_JOB_BLOCK::faststart},
     {&PresetRow::keep_source_metadata, &_JOB_BLOCK::keep_source_metadata},
+    {&PresetRow::keep_surround, &_JOB_BLOCK::keep_surround},
 };
 
 // Writes the encoder's own quality, speed and deadline defaults.

@@ -46,6 +46,7 @@ struct PresetRow {
     std::optional<int> all_audio_tracks = std::nullopt;
     std::optional<int> faststart = std::nullopt;
     std::optional<int> keep_source_metadata = std::nullopt;
+    std::optional<int> keep_surround = std::nullopt;
 };
 
 // Writes what the preset sets into the job: codecs and format; size, rate and group size,

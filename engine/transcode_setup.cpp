@@ -4,6 +4,7 @@
 #include "codec_log.h"
 #include "encoder_fields.h"
 #include "packet_writer.h"
+#include "sound_layout.h"
 #include "source_metadata.h"
 #include "transcode_state.h"
 #include "video_path.h"
@@ -130,6 +131,42 @@ void decide_picture_path(const _JOB_BLOCK* job, OutputStreamState& ost,
         ost.picture.video_pad = true;
     else
         ost.picture.video_resample = true;
+}
+
+// A change of the job's settings, said after the job's result.
+void add_changed_setting(_JOB_BLOCK* job, const std::string& change) {
+    if (!job->changed_settings.empty())
+        job->changed_settings += "; ";
+    job->changed_settings += change;
+}
+
+// A value the user asked for that the encoder does not take: said in the codec log and
+// after the job's result.
+void note_changed_setting(_JOB_BLOCK* job, AVCodecContext* encoder, const char* change) {
+    av_log(encoder, AV_LOG_WARNING, "%s, the nearest this encoder takes\n", change);
+    add_changed_setting(job, change);
+}
+
+// Each track's channels fitted to its source before its path is chosen; the first track
+// is the job's chosen sound.
+void fit_channels(TranscodeRun& run) {
+    bool first_track = true;
+    int chosen_channels = 0;
+    for (OutputStreamState& ost : run.output_streams) {
+        AVCodecContext* encoder = ost.encoder();
+        if (encoder->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        const AVCodecParameters* source = run.input_streams[ost.source].stream->codecpar;
+        if (first_track)
+            chosen_channels = source->ch_layout.nb_channels;
+        const std::string change = fit_sound_channels(run.job, encoder, ost.output->encoder, source,
+                                                      chosen_channels, first_track);
+        if (!change.empty()) {
+            av_log(encoder, AV_LOG_INFO, "%s\n", change.c_str());
+            add_changed_setting(run.job, change);
+        }
+        first_track = false;
+    }
 }
 
 bool is_downmixing_decoder(AVCodecID id) {
@@ -295,15 +332,6 @@ SizeMultiple size_multiple(AVCodecID id) {
     default:
         return {};
     }
-}
-
-// A value the user asked for that the encoder does not take: said in the codec log and
-// after the job's result.
-void note_changed_setting(_JOB_BLOCK* job, AVCodecContext* encoder, const char* change) {
-    av_log(encoder, AV_LOG_WARNING, "%s, the nearest this encoder takes\n", change);
-    if (!job->changed_settings.empty())
-        job->changed_settings += "; ";
-    job->changed_settings += change;
 }
 
 // The multiple of `step` nearest to `value` (the lower one of two), at least `step`.
@@ -509,6 +537,7 @@ bool set_up_run(TranscodeRun& run) {
     if (job->keep_source_metadata)
         for (OutputStreamState& ost : run.output_streams)
             copy_stream_tags(run.input_streams[ost.source].stream, ost.output->stream);
+    fit_channels(run);
     std::vector<const char*> downmix(run.input_streams.size(), nullptr);
     for (OutputStreamState& ost : run.output_streams) {
         InputStreamState& ist = run.input_streams[ost.source];

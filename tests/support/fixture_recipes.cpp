@@ -235,6 +235,23 @@ const std::vector<FixtureRecipe>& recipes() {
               {"-ac", "6", "-c:a", "dca", "-strict", "-2", "-b:a", "768k"}),
         media("engine_surround_loud.flac", {tone(1, 48000)},
               {"-af", "volume=4,pan=5.1|FL=c0|FR=c0|FC=c0|LFE=c0|BL=c0|BR=c0", "-c:a", "flac"}),
+        // Films' surround sound: a 440 Hz tone in the centre, 660 Hz in the first rear (5.1
+        // with side channels) or back (7.1) one, every other channel silent, so that a
+        // channel moved to another place shows; a picture track and a titled sound track,
+        // in FLAC, which keeps the layout in Matroska.
+        media("surround_5_1_side.mkv", {card("160x120", "25", 1), tone(1, 48000),
+                                        tone(1, 48000, 660)},
+              {"-filter_complex", "[1:a][2:a]amerge,pan=5.1(side)|FC=c0|SL=0.5*c1[a]", "-map",
+               "0:v", "-map", "[a]", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "flac",
+               "-metadata:s:a:0", "title=French 5.1"}),
+        media("surround_7_1.mkv", {card("160x120", "25", 1), tone(1, 48000),
+                                   tone(1, 48000, 660)},
+              {"-filter_complex", "[1:a][2:a]amerge,pan=7.1|FC=c0|BL=0.5*c1[a]", "-map", "0:v",
+               "-map", "[a]", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "flac",
+               "-metadata:s:a:0", "title=French 7.1"}),
+        // A stereo track first, then a 5.1 one.
+        media("stereo_then_surround.mkv", {tone(1, 48000), from("surround_5_1_side.mkv")},
+              {"-map", "0:a", "-map", "1:a", "-ac:a:0", "2", "-c:a", "flac"}),
         media("engine_float_sound.wav", {tone(1)},
               {"-ac", "2", "-c:a", "pcm_f32le"}),
         media("engine_sound_16bit.wav", {tone(0.5, 48000, 997)},
