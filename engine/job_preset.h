@@ -47,6 +47,7 @@ struct PresetRow {
     std::optional<int> faststart = std::nullopt;
     std::optional<int> keep_source_metadata = std::nullopt;
     std::optional<int> keep_surround = std::nullopt;
+    std::optional<int> keep_source_times = std::nullopt;
 };
 
 // Writes what the preset sets into the job: codecs and format; size, rate and group size,

@@ -17,6 +17,13 @@ struct InputStreamState;
 struct OutputStreamState;
 struct _JOB_BLOCK;
 
+// The decoded picture's size once upright.
+void upright_size(const InputStreamState& ist, int* width, int* height);
+// The picture turned and mirrored upright as its stream's display matrix says (it carries
+// no display matrix then); `picture` itself when it is upright; null when a conversion
+// failed.
+AVFrame* upright_picture(InputStreamState& ist, AVFrame* picture, int threads);
+
 bool prepare_video_stream(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist);
 void encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
                         AVFrame* picture);

@@ -272,7 +272,8 @@ const PresetRow h264_mp4_preset{.name = "H.264 MP4",
                                 .key_frame_seconds = 10,
                                 .faststart = 1,
                                 .keep_source_metadata = 1,
-                                .keep_surround = 1};
+                                .keep_surround = 1,
+                                .keep_source_times = 1};
 
 const PresetRow hevc_mp4_preset{.name = "HEVC MP4",
                                 .video_codec = "hevc",
@@ -288,7 +289,8 @@ const PresetRow hevc_mp4_preset{.name = "HEVC MP4",
                                 .key_frame_seconds = 10,
                                 .faststart = 1,
                                 .keep_source_metadata = 1,
-                                .keep_surround = 1};
+                                .keep_surround = 1,
+                                .keep_source_times = 1};
 
 // Opus runs at 48 kHz whatever the source.
 constexpr PresetRow webm_preset(const char* name, const char* video_codec) {
@@ -305,7 +307,8 @@ constexpr PresetRow webm_preset(const char* name, const char* video_codec) {
             .encoder_defaults = true,
             .key_frame_seconds = 10,
             .keep_source_metadata = 1,
-            .keep_surround = 1};
+            .keep_surround = 1,
+            .keep_source_times = 1};
 }
 
 const PresetRow vp9_webm_preset = webm_preset("VP9 WebM", "vp9");
@@ -325,7 +328,8 @@ const PresetRow h264_matroska_preset{.name = "H.264 Matroska",
                                      .key_frame_seconds = 10,
                                      .all_audio_tracks = 1,
                                      .keep_source_metadata = 1,
-                                     .keep_surround = 1};
+                                     .keep_surround = 1,
+                                     .keep_source_times = 1};
 
 const PresetRow web_720p_preset{.name = "Web 720p MP4",
                                 .video_codec = "h264",
@@ -345,7 +349,8 @@ const PresetRow web_720p_preset{.name = "Web 720p MP4",
                                 .max_frame_rate = 30,
                                 .faststart = 1,
                                 .keep_source_metadata = 1,
-                                .keep_surround = 1};
+                                .keep_surround = 1,
+                                .keep_source_times = 1};
 
 // Lossless FLAC keeps the source's rate and channels; the sound-only rows name a video
 // codec as the old ones do, and switch video off.
@@ -355,6 +360,7 @@ constexpr PresetRow modern_audio_preset(const char* name, const char* audio_code
     PresetRow row = audio_only_preset(name, audio_codec, format, audio_bitrate, audio_sample_rate);
     row.keep_source_metadata = 1;
     row.keep_surround = 1;
+    row.keep_source_times = 1;
     return row;
 }
 
@@ -367,7 +373,8 @@ const PresetRow container_defaults{.name = "container defaults",
                                    .all_audio_tracks = 0,
                                    .faststart = 0,
                                    .keep_source_metadata = 0,
-                                   .keep_surround = 0};
+                                   .keep_surround = 0,
+                                   .keep_source_times = 0};
 
 } // namespace
 

@@ -104,6 +104,24 @@ const std::vector<FixtureRecipe>& recipes() {
               {"-vf", "setpts=PTS+if(gte(T\\,1)\\,30/TB\\,0)", "-af",
                "asetpts=PTS+if(gte(T\\,1)\\,30/TB\\,0)", "-fps_mode", "passthrough", "-c:v",
                "mpeg4", "-q:v", "5", "-c:a", "mp2"}),
+        // A variable rate: 25 fps, longer gaps from the tenth picture on, and every seventh
+        // picture late by 0.4 of a frame.
+        media("variable_rate.mkv", {card("160x120", "25", 2)},
+              {"-vf",
+               "setpts=(N+if(gte(N\\,10)\\,N*0.7\\,0)+if(eq(mod(N\\,7)\\,3)\\,0.4\\,0))/25/TB",
+               "-fps_mode", "passthrough", "-c:v", "mpeg4", "-q:v", "5"}),
+        // A phone's clip: stored landscape, blue with a red top-left corner, and marked as
+        // turned (the player turns it 90 degrees counterclockwise: portrait, the red corner
+        // at the bottom left), half a turn, or three quarters.
+        media("landscape_red_corner.mp4", {card("320x180", "25", 0.4, "color=blue")},
+              {"-vf", "drawbox=x=0:y=0:w=80:h=45:color=red:t=fill", "-c:v", "libx264",
+               "-pix_fmt", "yuv420p"}),
+        media("marked_rotate_90.mp4", {from("landscape_red_corner.mp4")},
+              {"-c", "copy", "-metadata:s:v:0", "rotate=90"}),
+        media("marked_rotate_180.mp4", {from("landscape_red_corner.mp4")},
+              {"-c", "copy", "-metadata:s:v:0", "rotate=180"}),
+        media("marked_rotate_270.mp4", {from("landscape_red_corner.mp4")},
+              {"-c", "copy", "-metadata:s:v:0", "rotate=270"}),
         media("engine_one_key_picture.mp4", {card("160x120", "25", 2), tone(2)},
               {"-c:v", "libx264", "-g", "250", "-c:a", "aac"}),
         media("engine_flv1_nellymoser.flv", {card("176x144", "25", 1), tone(1, 22050)},
