@@ -356,7 +356,7 @@ AVFrame* upright_picture(InputStreamState& ist, AVFrame* picture, int threads) {
     orient_picture(stored, upright, ist.orientation);
     av_frame_copy_props(upright, picture);
     av_frame_remove_side_data(upright, AV_FRAME_DATA_DISPLAYMATRIX);
-    if (swap)
+    if (swap && picture->sample_aspect_ratio.num != 0)
         upright->sample_aspect_ratio = av_inv_q(picture->sample_aspect_ratio);
     return upright;
 }

@@ -84,6 +84,7 @@ TEST_P(TurnedSource, ComesOutUpright) {
               std::to_string(c.width) + "x" + std::to_string(c.height));
     EXPECT_EQ(probe_value(converted.output, "stream_side_data=rotation", "v:0"), "");
     expect_red_corner(converted.output, c.width, c.height, c.red);
+    EXPECT_TRUE(plays_in_gstreamer(converted.output));
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, TurnedSource, testing::ValuesIn(turned_cases));
