@@ -1,8 +1,9 @@
 #pragma once
 
-// The picture path of a run: each decoded picture deinterlaced, cropped, scaled or padded
-// into the encoder's size and format, and given to the encoder at its output times, with
-// pictures repeated or dropped to keep the frame rate.
+// The picture path of a run: each decoded picture deinterlaced, turned upright, cropped,
+// scaled or padded into the encoder's size and format, and given to the encoder at its
+// output times: at its own time when the source's times are kept, else with pictures
+// repeated or dropped to keep the frame rate.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
