@@ -102,5 +102,17 @@ TEST(TurnedSourceSize, ASetSizeIsTheShownPictures) {
     expect_red_corner(converted.output, 90, 160, Corner::bottom_left);
 }
 
+// Pixels 4:3 wide become pixels 3:4 wide: the shown shape stays.
+TEST(TurnedSourceSize, WidePixelsBecomeTallOnes) {
+    const Converted converted =
+        convert_with(fixture("marked_rotate_90_wide_pixels.mp4"), "MP4 - H.264/AVC Video", "mp4");
+    ASSERT_EQ(converted.result, RESULT_SUCCESS);
+    const ProbedFile::Entries video = probe_file(converted.output).first("video");
+    EXPECT_EQ(video.at("width") + "x" + video.at("height"), "180x320");
+    EXPECT_EQ(probe_value(converted.output, "stream=sample_aspect_ratio", "v:0"), "3:4");
+    EXPECT_EQ(probe_value(converted.output, "stream=display_aspect_ratio", "v:0"), "27:64");
+    expect_red_corner(converted.output, 180, 320, Corner::bottom_left);
+}
+
 } // namespace
 } // namespace kivo::test

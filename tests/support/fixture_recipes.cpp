@@ -122,6 +122,12 @@ const std::vector<FixtureRecipe>& recipes() {
               {"-c", "copy", "-metadata:s:v:0", "rotate=180"}),
         media("marked_rotate_270.mp4", {from("landscape_red_corner.mp4")},
               {"-c", "copy", "-metadata:s:v:0", "rotate=270"}),
+        // Its pixels 4:3 wide, turned: the shown picture is 180x427.
+        media("wide_pixels_red_corner.mp4", {card("320x180", "25", 0.4, "color=blue")},
+              {"-vf", "drawbox=x=0:y=0:w=80:h=45:color=red:t=fill,setsar=4/3", "-c:v", "libx264",
+               "-pix_fmt", "yuv420p"}),
+        media("marked_rotate_90_wide_pixels.mp4", {from("wide_pixels_red_corner.mp4")},
+              {"-c", "copy", "-metadata:s:v:0", "rotate=90"}),
         media("engine_one_key_picture.mp4", {card("160x120", "25", 2), tone(2)},
               {"-c:v", "libx264", "-g", "250", "-c:a", "aac"}),
         media("engine_flv1_nellymoser.flv", {card("176x144", "25", 1), tone(1, 22050)},
