@@ -42,6 +42,8 @@ constexpr std::pair<std::optional<int> PresetRow::*, int _JOB_BLOCK::*> preset_n
     {&PresetRow::all_audio_tracks, &_JOB_BLOCK::all_audio_tracks},
     {&PresetRow::faststart, &_JOB_BLOCK::faststart},
     {&PresetRow::keep_source_metadata, &_JOB_BLOCK::keep_source_metadata},
+    {&PresetRow::keep_surround, &_JOB_BLOCK::keep_surround},
+    {&PresetRow::keep_source_times, &_JOB_BLOCK::keep_source_times},
 };
 
 // Writes the encoder's own quality, speed and deadline defaults.
@@ -106,14 +108,20 @@ void apply_preset(_JOB_BLOCK* job, const PresetRow& preset) {
             parse(job, preset.*text);
     if (preset.max_frame_width && preset.max_frame_height)
         limit_frame_size(job, *preset.max_frame_width, *preset.max_frame_height);
+    const AVRational rate_before{job->frame_rate_num, job->frame_rate_den};
     if (preset.max_frame_rate)
         limit_frame_rate(job, *preset.max_frame_rate);
+    // A rate the preset sets or lowers is made constant, with dropped pictures.
+    const bool rate_changed = preset.frame_rate || job->frame_rate_num != rate_before.num ||
+                              job->frame_rate_den != rate_before.den;
     if (preset.key_frame_seconds)
         store_key_frame_interval(job, *preset.key_frame_seconds);
 
     for (const auto& [number, field] : preset_numbers)
         store_if_set(job->*field, preset.*number);
     store_if_set(job->mux_preload, preset.mux_preload);
+    if (rate_changed)
+        job->keep_source_times = 0;
     if (preset.scan_offset)
         apply_named_option(job, "scan_offset", "");
     if (preset.encoder_defaults)

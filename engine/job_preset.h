@@ -46,6 +46,8 @@ struct PresetRow {
     std::optional<int> all_audio_tracks = std::nullopt;
     std::optional<int> faststart = std::nullopt;
     std::optional<int> keep_source_metadata = std::nullopt;
+    std::optional<int> keep_surround = std::nullopt;
+    std::optional<int> keep_source_times = std::nullopt;
     // Made for decoders of 8-bit pictures only (phones, browsers): no 10-bit output.
     bool eight_bit_pictures_only = false;
 };

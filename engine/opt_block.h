@@ -259,6 +259,8 @@ struct _JOB_BLOCK {
     int all_audio_tracks = 0;     // one output track per audio track of the source
     int faststart = 0;            // MP4/MOV: the index before the media data
     int keep_source_metadata = 0; // the source's tags, cover art and chapters go along
+    int keep_surround = 0;        // more than two channels stay where the codec takes them
+    int keep_source_times = 0;    // pictures keep their own times: no rate was asked for
 
     // Muxing, time limits, output file and other settings.
     int mux_rate = 0;

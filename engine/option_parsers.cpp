@@ -273,6 +273,8 @@ void set_frame_rate(_JOB_BLOCK* job, const char* text) {
     }
     job->frame_rate_num = static_cast<int>(num);
     job->frame_rate_den = static_cast<int>(den);
+    // An asked-for rate is kept constant: pictures are repeated or dropped to it.
+    job->keep_source_times = 0;
 }
 
 void set_gop_size(_JOB_BLOCK* job, const char* text) {

@@ -8,6 +8,7 @@
 #include "open_file_limit.h"
 #include "option_parsers.h"
 #include "rc_equation.h"
+#include "sound_layout.h"
 #include "source_metadata.h"
 #include "start_seek.h"
 #include "video_encoder_settings.h"
@@ -130,23 +131,6 @@ void keep_source_depth(const _JOB_BLOCK* job, AVCodecContext* context, const AVC
             return;
         }
     }
-}
-
-// The default layout for the count, or the first layout of that count the encoder lists.
-void choose_channel_layout(AVCodecContext* context, int channels, const AVCodec* encoder) {
-    av_channel_layout_uninit(&context->ch_layout);
-    av_channel_layout_default(&context->ch_layout, channels);
-    if (!encoder || !encoder->ch_layouts)
-        return;
-    const AVChannelLayout* first_of_count = nullptr;
-    for (const AVChannelLayout* layout = encoder->ch_layouts; layout->nb_channels; ++layout) {
-        if (!av_channel_layout_compare(layout, &context->ch_layout))
-            return;
-        if (!first_of_count && layout->nb_channels == channels)
-            first_of_count = layout;
-    }
-    if (first_of_count)
-        av_channel_layout_copy(&context->ch_layout, first_of_count);
 }
 
 _OUTPUT_STREAM* new_output_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file, AVCodecID codec_id,
@@ -336,10 +320,9 @@ void add_audio_stream(_JOB_BLOCK* job, _OUTPUT_FILE* file) {
         use_fixed_quality(output, job->audio_qscale);
     encoder->strict_std_compliance = job->strict;
     encoder->thread_count = job->thread_count;
-    const bool many_channels_allowed = codec_id == AV_CODEC_ID_AC3 || codec_id == AV_CODEC_ID_DTS;
-    const int channels =
-        job->audio_channels <= 2 || many_channels_allowed ? job->audio_channels : 2;
-    choose_channel_layout(encoder, channels > 0 ? channels : 2, output->encoder);
+    // The count the job holds; set-up fits it to each track's source.
+    choose_channel_layout(encoder, job->audio_channels > 0 ? job->audio_channels : 2,
+                          output->encoder);
     encoder->sample_rate = choose_sample_rate(job->audio_sample_rate, output->encoder);
     encoder->sample_fmt = choose_sample_format(output->encoder);
     keep_source_depth(job, encoder, output->encoder);

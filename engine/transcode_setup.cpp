@@ -3,8 +3,10 @@
 #include "audio_path.h"
 #include "codec_log.h"
 #include "encoder_fields.h"
+#include "output_setup.h"
 #include "packet_writer.h"
 #include "pass_log.h"
+#include "sound_layout.h"
 #include "source_metadata.h"
 #include "transcode_state.h"
 #include "video_path.h"
@@ -105,9 +107,11 @@ void decide_picture_path(const _JOB_BLOCK* job, OutputStreamState& ost,
     const AVCodecContext* encoder = ost.encoder();
     const int W = encoder->width;
     const int H = encoder->height;
-    // The decoder's size: a low-resolution decoding setting makes it smaller than the stream's.
-    const int w = ist.decoder->width;
-    const int h = ist.decoder->height;
+    // The decoder's size (a low-resolution decoding setting makes it smaller than the
+    // stream's), upright.
+    int w = 0;
+    int h = 0;
+    upright_size(ist, &w, &h);
     const bool no_crop = !job->crop_top && !job->crop_bottom && !job->crop_left && !job->crop_right;
     const bool no_pad = !job->pad_top && !job->pad_bottom && !job->pad_left && !job->pad_right;
     if (W == w && H == h && no_crop && no_pad)
@@ -129,6 +133,58 @@ void decide_picture_path(const _JOB_BLOCK* job, OutputStreamState& ost,
         ost.picture.video_pad = true;
     else
         ost.picture.video_resample = true;
+}
+
+// A change of the job's settings, said after the job's result.
+void add_changed_setting(_JOB_BLOCK* job, const std::string& change) {
+    if (!job->changed_settings.empty())
+        job->changed_settings += "; ";
+    job->changed_settings += change;
+}
+
+// A value the user asked for that the encoder does not take: said in the codec log and
+// after the job's result.
+void note_changed_setting(_JOB_BLOCK* job, AVCodecContext* encoder, const char* change) {
+    av_log(encoder, AV_LOG_WARNING, "%s, the nearest this encoder takes\n", change);
+    add_changed_setting(job, change);
+}
+
+// Without an asked-for rate (the job's is still the source's) the pictures keep the
+// source's times, in its time base (at most as fine as the encoders take): a variable
+// rate stays variable, with no picture repeated or dropped. A cover picture is shown at
+// the job's rate, and an encoder with a list of rates takes only those.
+void keep_source_times(const _JOB_BLOCK* job, OutputStreamState& ost, const InputStreamState& ist) {
+    AVCodecContext* encoder = ost.encoder();
+    const AVRational job_rate{job->frame_rate_num, job->frame_rate_den};
+    if (!job->keep_source_times || job_rate.den <= 0 ||
+        av_cmp_q(job_rate, ist.stream->r_frame_rate) != 0 || is_cover_picture(ist.stream) ||
+        (ost.output->encoder && ost.output->encoder->supported_framerates) ||
+        ist.stream->time_base.num <= 0 || ist.stream->time_base.den <= 0)
+        return;
+    ost.picture.keep_times = true;
+    encoder->time_base = limit_time_base(ist.stream->time_base);
+}
+
+// Each track's channels fitted to its source before its path is chosen; the first track
+// is the job's chosen sound.
+void fit_channels(TranscodeRun& run) {
+    bool first_track = true;
+    int chosen_channels = 0;
+    for (OutputStreamState& ost : run.output_streams) {
+        AVCodecContext* encoder = ost.encoder();
+        if (encoder->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        const AVCodecParameters* source = run.input_streams[ost.source].stream->codecpar;
+        if (first_track)
+            chosen_channels = source->ch_layout.nb_channels;
+        const std::string change = fit_sound_channels(run.job, encoder, ost.output->encoder, source,
+                                                      chosen_channels, first_track);
+        if (!change.empty()) {
+            av_log(encoder, AV_LOG_INFO, "%s\n", change.c_str());
+            add_changed_setting(run.job, change);
+        }
+        first_track = false;
+    }
 }
 
 bool is_downmixing_decoder(AVCodecID id) {
@@ -302,15 +358,6 @@ SizeMultiple size_multiple(AVCodecID id) {
     }
 }
 
-// A value the user asked for that the encoder does not take: said in the codec log and
-// after the job's result.
-void note_changed_setting(_JOB_BLOCK* job, AVCodecContext* encoder, const char* change) {
-    av_log(encoder, AV_LOG_WARNING, "%s, the nearest this encoder takes\n", change);
-    if (!job->changed_settings.empty())
-        job->changed_settings += "; ";
-    job->changed_settings += change;
-}
-
 // The multiple of `step` nearest to `value` (the lower one of two), at least `step`.
 int nearest_multiple(int value, int step) {
     return std::max(step, (value + (step - 1) / 2) / step * step);
@@ -423,6 +470,8 @@ bool open_decoders(TranscodeRun& run, const std::vector<const char*>& downmix) {
         context->thread_count = run.job->thread_count;
         context->debug = FF_DEBUG_PICT_INFO;
         if (video) {
+            if (!is_cover_picture(ist.stream))
+                ist.orientation = stream_orientation(ist.stream);
             context->workaround_bugs = run.job->workaround_bugs;
             // Today's decoders give a picture's quantisers as side data, not as its quality.
             if (run.job->keep_source_quality)
@@ -474,13 +523,16 @@ bool write_headers(TranscodeRun& run) {
 // ones, or crops and pads that leave no picture, would make the picture paths read and
 // write outside the pictures.
 bool picture_bands_fit(const _JOB_BLOCK* job, const AVCodecContext* encoder,
-                       const AVCodecContext* decoder) {
+                       const InputStreamState& ist) {
+    int width = 0;
+    int height = 0;
+    upright_size(ist, &width, &height);
     for (const int band : {job->crop_top, job->crop_bottom, job->crop_left, job->crop_right,
                            job->pad_top, job->pad_bottom, job->pad_left, job->pad_right})
         if (band < 0)
             return false;
-    return int64_t{decoder->width} - job->crop_left - job->crop_right > 0 &&
-           int64_t{decoder->height} - job->crop_top - job->crop_bottom > 0 &&
+    return int64_t{width} - job->crop_left - job->crop_right > 0 &&
+           int64_t{height} - job->crop_top - job->crop_bottom > 0 &&
            int64_t{encoder->width} - job->pad_left - job->pad_right > 0 &&
            int64_t{encoder->height} - job->pad_top - job->pad_bottom > 0;
 }
@@ -489,7 +541,7 @@ bool prepare_paths(TranscodeRun& run) {
     for (OutputStreamState& ost : run.output_streams) {
         InputStreamState& ist = run.input_streams[ost.source];
         const bool video = ost.encoder()->codec_type == AVMEDIA_TYPE_VIDEO;
-        if (video && !picture_bands_fit(run.job, ost.encoder(), ist.decoder.get())) {
+        if (video && !picture_bands_fit(run.job, ost.encoder(), ist)) {
             run.job->error_code = RESULT_NO_SCALER;
             return false;
         }
@@ -514,6 +566,7 @@ bool set_up_run(TranscodeRun& run) {
     if (job->keep_source_metadata)
         for (OutputStreamState& ost : run.output_streams)
             copy_stream_tags(run.input_streams[ost.source].stream, ost.output->stream);
+    fit_channels(run);
     std::vector<const char*> downmix(run.input_streams.size(), nullptr);
     for (OutputStreamState& ost : run.output_streams) {
         InputStreamState& ist = run.input_streams[ost.source];
@@ -521,6 +574,7 @@ bool set_up_run(TranscodeRun& run) {
         if (encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
             decide_sound_path(ost, ist, &downmix[ost.source]);
         } else if (encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
+            keep_source_times(job, ost, ist);
             const int64_t picture_bytes = int64_t{4} * encoder->width * encoder->height;
             job->encode_buffer_size = static_cast<int>(
                 std::clamp<int64_t>(picture_bytes, job->encode_buffer_size, INT_MAX));

@@ -5,6 +5,7 @@
 
 #include "encoder_stage.h"
 #include "packet_writer.h"
+#include "picture_orientation.h"
 #include "run_signals.h"
 #include "transcoder.h"
 
@@ -39,11 +40,15 @@ struct InputStreamState {
     int64_t pts = 0;                 // us, of the data being processed
     int64_t next_pts = UNKNOWN_TIME; // us
     bool is_start = true;
-    int64_t packets_sent = 0;    // to the decoder: with the pictures received, what it holds
-    int64_t frames_received = 0; // as of the last event the loop took
-    int quality = 0;             // of the last decoded picture
-    FramePtr deinterlaced;       // made once, when the job deinterlaces
-    FramePtr from_start;         // the part of decoded sound at and after the start offset
+    int64_t packets_sent = 0;       // to the decoder: with the pictures received, what it holds
+    int64_t frames_received = 0;    // as of the last event the loop took
+    int quality = 0;                // of the last decoded picture
+    FramePtr deinterlaced;          // made once, when the job deinterlaces
+    PictureOrientation orientation; // what makes a picture of the stream upright
+    FramePtr upright;               // the last picture made upright
+    SwsContextPtr orientable;       // into a format that can be turned, when it cannot
+    FramePtr orientable_picture;
+    FramePtr from_start; // the part of decoded sound at and after the start offset
 };
 
 struct HeldPacket {
@@ -87,6 +92,7 @@ struct PicturePath {
     FramePtr last_picture;          // as last given to the encoder, for repeats
     double last_picture_end = -1;   // output clock s, -1 unknown
     int frame_number = 0;           // frames given to the encoder
+    bool keep_times = false;        // each picture at its own time, in the source's time base
 };
 
 // The sound path's own state of an audio stream.

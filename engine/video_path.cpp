@@ -309,8 +309,9 @@ bool prepare_video_stream(TranscodeRun& run, OutputStreamState& ost, InputStream
         return true;
     const AVCodecParameters* source = ist.stream->codecpar;
     const _JOB_BLOCK* job = run.job;
-    const int width = source->width - job->crop_left - job->crop_right;
-    const int height = source->height - job->crop_top - job->crop_bottom;
+    const bool swap = ist.orientation.swap;
+    const int width = (swap ? source->height : source->width) - job->crop_left - job->crop_right;
+    const int height = (swap ? source->width : source->height) - job->crop_top - job->crop_bottom;
     const int inner_width = encoder->width - ost.picture.pad_left - ost.picture.pad_right;
     const int inner_height = encoder->height - ost.picture.pad_top - ost.picture.pad_bottom;
     const auto format =
@@ -328,8 +329,97 @@ bool prepare_video_stream(TranscodeRun& run, OutputStreamState& ost, InputStream
     return true;
 }
 
+void upright_size(const InputStreamState& ist, int* width, int* height) {
+    const bool swap = ist.orientation.swap;
+    *width = swap ? ist.decoder->height : ist.decoder->width;
+    *height = swap ? ist.decoder->width : ist.decoder->height;
+}
+
+AVFrame* upright_picture(InputStreamState& ist, AVFrame* picture, int threads) {
+    if (ist.orientation.upright())
+        return picture;
+    const AVFrame* stored = picture;
+    auto format = static_cast<AVPixelFormat>(picture->format);
+    if (!can_orient(format)) {
+        // Into 4:2:0 first, which every path after this one takes.
+        format = AV_PIX_FMT_YUV420P;
+        if (!ensure_picture(ist.orientable_picture, format, picture->width, picture->height) ||
+            !scale_into(ist.orientable, picture, ist.orientable_picture.get(), threads))
+            return nullptr;
+        stored = ist.orientable_picture.get();
+    }
+    const bool swap = ist.orientation.swap;
+    if (!ensure_picture(ist.upright, format, swap ? stored->height : stored->width,
+                        swap ? stored->width : stored->height))
+        return nullptr;
+    AVFrame* upright = ist.upright.get();
+    orient_picture(stored, upright, ist.orientation);
+    av_frame_copy_props(upright, picture);
+    av_frame_remove_side_data(upright, AV_FRAME_DATA_DISPLAYMATRIX);
+    if (swap && picture->sample_aspect_ratio.num != 0)
+        upright->sample_aspect_ratio = av_inv_q(picture->sample_aspect_ratio);
+    return upright;
+}
+
+namespace {
+
+// Gives the encoder the picture as the next frame, in the source's form and quality.
+void write_picture(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
+                   AVFrame* picture, int64_t count) {
+    const _JOB_BLOCK* job = run.job;
+    const AVCodecContext* encoder = ost.encoder();
+    AVFrame* frame = encoder_picture(run, ost, picture);
+    if (!frame)
+        return;
+    // A scaled or padded picture is a new one: its field order must come from the source.
+    frame->interlaced_frame = picture->interlaced_frame;
+    if (codes_interlaced(encoder))
+        frame->top_field_first = picture->top_field_first;
+    const int source_quality = ist.quality > 0 ? ist.quality : ost.output->frame_quality;
+    frame->quality = job->keep_source_quality ? source_quality : ost.output->frame_quality;
+    frame->pict_type = AV_PICTURE_TYPE_NONE;
+    frame->sample_aspect_ratio = encoder->sample_aspect_ratio;
+    write_copies(run, ost, frame, count);
+    if (!hold_reference(ost.picture.last_picture, frame))
+        ost.picture.last_picture.reset();
+}
+
+// Each picture at its own time: none repeated or dropped. A time at or before the last
+// one's (a damaged stream) goes right after it, since the muxer needs rising times.
+void pass_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
+                      AVFrame* picture) {
+    const _JOB_BLOCK* job = run.job;
+    const double tick = av_q2d(ost.encoder()->time_base);
+    double start = sync_time(run, ist);
+    const double jump_seconds = static_cast<double>(TIMESTAMP_JUMP_LIMIT) / AV_TIME_BASE;
+    if (start - static_cast<double>(ost.sync_opts) * tick > jump_seconds &&
+        !job->keep_input_timestamps && frames_left(job, ost) > 0) {
+        move_input_clock(run, ist, std::llround((start - ost.sync_opts * tick) * AV_TIME_BASE));
+        start = sync_time(run, ist);
+    }
+    const int64_t time = std::llround(start / tick);
+    if (time < 0) {
+        ++run.job->frames_dropped; // before the start cut
+        return;
+    }
+    const int64_t ticks_ahead = std::max<int64_t>(time - ost.sync_opts, 0);
+    if (frames_left(job, ost) <= ticks_ahead)
+        return;
+    ost.sync_opts += ticks_ahead;
+    write_picture(run, ost, ist, picture, 1);
+}
+
+} // namespace
+
 void encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
-                        AVFrame* picture) {
+                        AVFrame* stored) {
+    AVFrame* picture = upright_picture(ist, stored, run.job->thread_count);
+    if (!picture)
+        return;
+    if (ost.picture.keep_times) {
+        pass_video_frame(run, ost, ist, picture);
+        return;
+    }
     _JOB_BLOCK* job = run.job;
     AVCodecContext* encoder = ost.encoder();
     const double frame_seconds = av_q2d(encoder->time_base);
@@ -381,26 +471,12 @@ void encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamSt
     repeats = std::min(repeats, room);
     count = std::min(count, room - repeats);
     repeat_last_picture(run, ost, repeats);
-    if (count <= 0)
-        return;
-    AVFrame* frame = encoder_picture(run, ost, picture);
-    if (!frame)
-        return;
-    // A scaled or padded picture is a new one: its field order must come from the source.
-    frame->interlaced_frame = picture->interlaced_frame;
-    if (codes_interlaced(encoder))
-        frame->top_field_first = picture->top_field_first;
-    const int source_quality = ist.quality > 0 ? ist.quality : ost.output->frame_quality;
-    frame->quality = job->keep_source_quality ? source_quality : ost.output->frame_quality;
-    frame->pict_type = AV_PICTURE_TYPE_NONE;
-    frame->sample_aspect_ratio = encoder->sample_aspect_ratio;
-    write_copies(run, ost, frame, count);
-    if (!hold_reference(ost.picture.last_picture, frame))
-        ost.picture.last_picture.reset();
+    if (count > 0)
+        write_picture(run, ost, ist, picture, count);
 }
 
 void finish_video_stream(TranscodeRun& run, OutputStreamState& ost) {
-    if (ost.picture.last_picture_end < 0)
+    if (ost.picture.last_picture_end < 0 || ost.picture.keep_times)
         return;
     const int64_t end_frame =
         std::llround(ost.picture.last_picture_end / av_q2d(ost.encoder()->time_base));

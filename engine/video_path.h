@@ -1,8 +1,9 @@
 #pragma once
 
-// The picture path of a run: each decoded picture deinterlaced, cropped, scaled or padded
-// into the encoder's size and format, and given to the encoder at its output times, with
-// pictures repeated or dropped to keep the frame rate.
+// The picture path of a run: each decoded picture deinterlaced, turned upright, cropped,
+// scaled or padded into the encoder's size and format, and given to the encoder at its
+// output times: at its own time when the source's times are kept, else with pictures
+// repeated or dropped to keep the frame rate.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,6 +17,13 @@ struct TranscodeRun;
 struct InputStreamState;
 struct OutputStreamState;
 struct _JOB_BLOCK;
+
+// The decoded picture's size once upright.
+void upright_size(const InputStreamState& ist, int* width, int* height);
+// The picture turned and mirrored upright as its stream's display matrix says (it carries
+// no display matrix then); `picture` itself when it is upright; null when a conversion
+// failed.
+AVFrame* upright_picture(InputStreamState& ist, AVFrame* picture, int threads);
 
 bool prepare_video_stream(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist);
 void encode_video_frame(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,

@@ -240,6 +240,8 @@ const std::vector<field_rule>& field_rules() {
         number("all_audio_tracks", &_JOB_BLOCK::all_audio_tracks),
         number("faststart", &_JOB_BLOCK::faststart),
         number("keep_source_metadata", &_JOB_BLOCK::keep_source_metadata),
+        number("keep_surround", &_JOB_BLOCK::keep_surround),
+        number("keep_source_times", &_JOB_BLOCK::keep_source_times),
         number("mux_rate", &_JOB_BLOCK::mux_rate),
         number("mux_packet_size", &_JOB_BLOCK::mux_packet_size),
         number("mux_preload", &_JOB_BLOCK::mux_preload),

@@ -1,6 +1,7 @@
 #include "media_probe.h"
 
 #include "job_source.h"
+#include "picture_orientation.h"
 #include "source_metadata.h"
 
 #include <cctype>
@@ -29,13 +30,18 @@ void copy_source_parameters(_JOB_BLOCK* job, AVFormatContext* source) {
         if (parameters->codec_type == AVMEDIA_TYPE_AUDIO && job->audio_disable)
             stream->discard = AVDISCARD_ALL;
         if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && chosen(job->video_stream_choice, i)) {
-            job->frame_width = parameters->width;
-            job->frame_height = parameters->height;
-            const AVRational sample_aspect = av_guess_sample_aspect_ratio(source, stream, nullptr);
+            // The size and shape of the picture as shown: a clip marked as turned a quarter
+            // is converted upright.
+            const bool turned = !is_cover_picture(stream) && stream_orientation(stream).swap;
+            job->frame_width = turned ? parameters->height : parameters->width;
+            job->frame_height = turned ? parameters->width : parameters->height;
+            AVRational sample_aspect = av_guess_sample_aspect_ratio(source, stream, nullptr);
+            if (turned && sample_aspect.num != 0)
+                sample_aspect = av_inv_q(sample_aspect);
             job->frame_aspect = 0.0f;
-            if (sample_aspect.num != 0 && parameters->height != 0)
-                job->frame_aspect = static_cast<float>(av_q2d(sample_aspect) * parameters->width /
-                                                       parameters->height);
+            if (sample_aspect.num != 0 && job->frame_height != 0)
+                job->frame_aspect = static_cast<float>(av_q2d(sample_aspect) * job->frame_width /
+                                                       job->frame_height);
             job->pixel_format = parameters->format;
             // A rate the container does not know would leave a zero denominator behind. A
             // cover picture has no rate of its own (its time base, 1/90000, would read as

@@ -267,12 +267,13 @@ const PresetRow h264_mp4_preset{.name = "H.264 MP4",
                                 .rc_min_rate = 0,
                                 .rc_buffer_size = 0,
                                 .audio_bitrate = 128000,
-                                .audio_channels = 2,
                                 .encoder_defaults = true,
                                 .video_profile = "high",
                                 .key_frame_seconds = 10,
                                 .faststart = 1,
-                                .keep_source_metadata = 1};
+                                .keep_source_metadata = 1,
+                                .keep_surround = 1,
+                                .keep_source_times = 1};
 
 const PresetRow hevc_mp4_preset{.name = "HEVC MP4",
                                 .video_codec = "hevc",
@@ -283,12 +284,13 @@ const PresetRow hevc_mp4_preset{.name = "HEVC MP4",
                                 .rc_min_rate = 0,
                                 .rc_buffer_size = 0,
                                 .audio_bitrate = 128000,
-                                .audio_channels = 2,
                                 .encoder_defaults = true,
                                 .video_profile = "main",
                                 .key_frame_seconds = 10,
                                 .faststart = 1,
-                                .keep_source_metadata = 1};
+                                .keep_source_metadata = 1,
+                                .keep_surround = 1,
+                                .keep_source_times = 1};
 
 // Opus runs at 48 kHz whatever the source.
 constexpr PresetRow webm_preset(const char* name, const char* video_codec) {
@@ -302,10 +304,11 @@ constexpr PresetRow webm_preset(const char* name, const char* video_codec) {
             .rc_buffer_size = 0,
             .audio_bitrate = 128000,
             .audio_sample_rate = 48000,
-            .audio_channels = 2,
             .encoder_defaults = true,
             .key_frame_seconds = 10,
-            .keep_source_metadata = 1};
+            .keep_source_metadata = 1,
+            .keep_surround = 1,
+            .keep_source_times = 1};
 }
 
 const PresetRow vp9_webm_preset = webm_preset("VP9 WebM", "vp9");
@@ -324,7 +327,9 @@ const PresetRow h264_matroska_preset{.name = "H.264 Matroska",
                                      .video_profile = "high",
                                      .key_frame_seconds = 10,
                                      .all_audio_tracks = 1,
-                                     .keep_source_metadata = 1};
+                                     .keep_source_metadata = 1,
+                                     .keep_surround = 1,
+                                     .keep_source_times = 1};
 
 const PresetRow web_720p_preset{.name = "Web 720p MP4",
                                 .video_codec = "h264",
@@ -344,6 +349,8 @@ const PresetRow web_720p_preset{.name = "Web 720p MP4",
                                 .max_frame_rate = 30,
                                 .faststart = 1,
                                 .keep_source_metadata = 1,
+                                .keep_surround = 1,
+                                .keep_source_times = 1,
                                 .eight_bit_pictures_only = true};
 
 // Lossless FLAC keeps the source's rate and channels; the sound-only rows name a video
@@ -353,6 +360,8 @@ constexpr PresetRow modern_audio_preset(const char* name, const char* audio_code
                                         std::optional<int> audio_sample_rate) {
     PresetRow row = audio_only_preset(name, audio_codec, format, audio_bitrate, audio_sample_rate);
     row.keep_source_metadata = 1;
+    row.keep_surround = 1;
+    row.keep_source_times = 1;
     return row;
 }
 
@@ -361,8 +370,12 @@ const PresetRow opus_preset = modern_audio_preset("Opus", "opus", "opus", 128000
 
 // Today's container behaviour, written before every profile's own preset: the old profiles
 // clear what one of today's left in the job.
-const PresetRow container_defaults{
-    .name = "container defaults", .all_audio_tracks = 0, .faststart = 0, .keep_source_metadata = 0};
+const PresetRow container_defaults{.name = "container defaults",
+                                   .all_audio_tracks = 0,
+                                   .faststart = 0,
+                                   .keep_source_metadata = 0,
+                                   .keep_surround = 0,
+                                   .keep_source_times = 0};
 
 } // namespace
 

@@ -451,17 +451,24 @@ TEST_P(AudioProfile, ConvertsTheAudioOnlySource) {
 INSTANTIATE_TEST_SUITE_P(Profiles, AudioProfile, testing::ValuesIn(expectations, expectations + 8),
                          test_name);
 
-// The presets that name a channel count make stereo of a 5.1 source; one that names none
-// keeps the source's six channels.
+// The presets that name a channel count make stereo of a 5.1 source, and so do the old
+// ones of stereo codecs; AC-3 and today's formats but the web one keep the six channels.
 TEST(EveryProfile, ChannelCountOfASurroundSource) {
     const struct {
         const char* profile;
         const char* channels;
     } cases[] = {
-        {"VideoCD Format", "2"},           {"MP4 - H.264/AVC Video", "2"},
-        {"MP4 - H.265/HEVC Video", "2"},   {"WebM - VP9 Video", "2"},
-        {"WebM - AV1 Video", "2"},         {"MP4 for the Web (720p)", "2"},
+        {"VideoCD Format", "2"},
+        {"MP3 - MPEG Layer-3 Audio", "2"},
         {"AC3 - Dobly Digital AC-3", "6"},
+        {"MP4 - H.264/AVC Video", "6"},
+        {"MP4 - H.265/HEVC Video", "6"},
+        {"WebM - VP9 Video", "6"},
+        {"WebM - AV1 Video", "6"},
+        {"MKV - Matroska H.264 Video", "6"},
+        {"FLAC - Free Lossless Audio", "6"},
+        {"Opus - Opus Audio", "6"},
+        {"MP4 for the Web (720p)", "2"},
     };
     for (const auto& c : cases) {
         const Converted converted = convert_as_named(ac3_surround_source(), c.profile);

@@ -183,6 +183,7 @@ Converted convert_with(const std::string& source, const char* profile, const std
     converted.result_text = text;
     converted.frames_dropped = conversion.job->frames_dropped;
     converted.frames_duplicated = conversion.job->frames_duplicated;
+    converted.changed_settings = conversion.job->changed_settings;
     return converted;
 }
 
@@ -197,6 +198,7 @@ Converted convert_as_named(const std::string& source, const char* profile) {
     converted.result = convert(conversion);
     converted.frames_dropped = conversion.job->frames_dropped;
     converted.frames_duplicated = conversion.job->frames_duplicated;
+    converted.changed_settings = conversion.job->changed_settings;
     return converted;
 }
 
@@ -366,6 +368,22 @@ double mean_volume_db(const std::string& file) {
 
 double max_volume_db(const std::string& file) {
     return detected_volume_db(file, "max_volume");
+}
+
+std::vector<double> channel_levels_db(const std::string& file) {
+    const std::string log = file + ".levels-log";
+    run_command({"ffmpeg", "-nostdin", "-hide_banner", "-i", file, "-map", "0:a:0", "-af",
+                 "astats=measure_overall=none:measure_perchannel=RMS_level", "-f", "null", "-"},
+                log);
+    std::ifstream in(log);
+    std::string line;
+    const std::string key = "RMS level dB: ";
+    std::vector<double> levels;
+    while (std::getline(in, line))
+        if (auto at = line.find(key); at != std::string::npos)
+            levels.push_back(std::strtod(line.c_str() + at + key.size(), nullptr));
+    std::remove(log.c_str());
+    return levels;
 }
 
 } // namespace kivo::test

@@ -63,14 +63,15 @@ struct ProfileCase {
 };
 void PrintTo(const ProfileCase& c, std::ostream* out);
 
-// A run's result code (-1 when the source could not be opened), its output file, and the
-// pictures it dropped and duplicated.
+// A run's result code (-1 when the source could not be opened), its output file, the
+// pictures it dropped and duplicated, and the settings it changed (said after the result).
 struct Converted {
     int result = -1;
     std::string result_text; // as the job's row shows it
     std::string output;
     int frames_dropped = 0;
     int frames_duplicated = 0;
+    std::string changed_settings;
 };
 
 // Converts `source` under the profile into out.<extension> in a fresh folder, after
@@ -118,5 +119,8 @@ ProbedFile probe_file(const std::string& file);
 double mean_volume_db(const std::string& file);
 // Peak level in dB of the file's first audio stream (0 at full scale, and for clipped sound).
 double max_volume_db(const std::string& file);
+// RMS level in dB of each channel of the file's first audio stream, in the stream's order
+// (-inf for a silent one).
+std::vector<double> channel_levels_db(const std::string& file);
 
 } // namespace kivo::test

@@ -104,6 +104,30 @@ const std::vector<FixtureRecipe>& recipes() {
               {"-vf", "setpts=PTS+if(gte(T\\,1)\\,30/TB\\,0)", "-af",
                "asetpts=PTS+if(gte(T\\,1)\\,30/TB\\,0)", "-fps_mode", "passthrough", "-c:v",
                "mpeg4", "-q:v", "5", "-c:a", "mp2"}),
+        // A variable rate: 25 fps, longer gaps from the tenth picture on, and every seventh
+        // picture late by 0.4 of a frame.
+        media("variable_rate.mkv", {card("160x120", "25", 2)},
+              {"-vf",
+               "setpts=(N+if(gte(N\\,10)\\,N*0.7\\,0)+if(eq(mod(N\\,7)\\,3)\\,0.4\\,0))/25/TB",
+               "-fps_mode", "passthrough", "-c:v", "mpeg4", "-q:v", "5"}),
+        // A phone's clip: stored landscape, blue with a red top-left corner, and marked as
+        // turned (the player turns it 90 degrees counterclockwise: portrait, the red corner
+        // at the bottom left), half a turn, or three quarters.
+        media("landscape_red_corner.mp4", {card("320x180", "25", 0.4, "color=blue")},
+              {"-vf", "drawbox=x=0:y=0:w=80:h=45:color=red:t=fill", "-c:v", "libx264",
+               "-pix_fmt", "yuv420p"}),
+        media("marked_rotate_90.mp4", {from("landscape_red_corner.mp4")},
+              {"-c", "copy", "-metadata:s:v:0", "rotate=90"}),
+        media("marked_rotate_180.mp4", {from("landscape_red_corner.mp4")},
+              {"-c", "copy", "-metadata:s:v:0", "rotate=180"}),
+        media("marked_rotate_270.mp4", {from("landscape_red_corner.mp4")},
+              {"-c", "copy", "-metadata:s:v:0", "rotate=270"}),
+        // Its pixels 4:3 wide, turned: the shown picture is 180x427.
+        media("wide_pixels_red_corner.mp4", {card("320x180", "25", 0.4, "color=blue")},
+              {"-vf", "drawbox=x=0:y=0:w=80:h=45:color=red:t=fill,setsar=4/3", "-c:v", "libx264",
+               "-pix_fmt", "yuv420p"}),
+        media("marked_rotate_90_wide_pixels.mp4", {from("wide_pixels_red_corner.mp4")},
+              {"-c", "copy", "-metadata:s:v:0", "rotate=90"}),
         media("engine_one_key_picture.mp4", {card("160x120", "25", 2), tone(2)},
               {"-c:v", "libx264", "-g", "250", "-c:a", "aac"}),
         media("engine_flv1_nellymoser.flv", {card("176x144", "25", 1), tone(1, 22050)},
@@ -246,6 +270,23 @@ const std::vector<FixtureRecipe>& recipes() {
               {"-ac", "6", "-c:a", "dca", "-strict", "-2", "-b:a", "768k"}),
         media("engine_surround_loud.flac", {tone(1, 48000)},
               {"-af", "volume=4,pan=5.1|FL=c0|FR=c0|FC=c0|LFE=c0|BL=c0|BR=c0", "-c:a", "flac"}),
+        // Films' surround sound: a 440 Hz tone in the centre, 660 Hz in the first rear (5.1
+        // with side channels) or back (7.1) one, every other channel silent, so that a
+        // channel moved to another place shows; a picture track and a titled sound track,
+        // in FLAC, which keeps the layout in Matroska.
+        media("surround_5_1_side.mkv", {card("160x120", "25", 1), tone(1, 48000),
+                                        tone(1, 48000, 660)},
+              {"-filter_complex", "[1:a][2:a]amerge,pan=5.1(side)|FC=c0|SL=0.5*c1[a]", "-map",
+               "0:v", "-map", "[a]", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "flac",
+               "-metadata:s:a:0", "title=French 5.1"}),
+        media("surround_7_1.mkv", {card("160x120", "25", 1), tone(1, 48000),
+                                   tone(1, 48000, 660)},
+              {"-filter_complex", "[1:a][2:a]amerge,pan=7.1|FC=c0|BL=0.5*c1[a]", "-map", "0:v",
+               "-map", "[a]", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "flac",
+               "-metadata:s:a:0", "title=French 7.1"}),
+        // A stereo track first, then a 5.1 one.
+        media("stereo_then_surround.mkv", {tone(1, 48000), from("surround_5_1_side.mkv")},
+              {"-map", "0:a", "-map", "1:a", "-ac:a:0", "2", "-c:a", "flac"}),
         media("engine_float_sound.wav", {tone(1)},
               {"-ac", "2", "-c:a", "pcm_f32le"}),
         media("engine_sound_16bit.wav", {tone(0.5, 48000, 997)},

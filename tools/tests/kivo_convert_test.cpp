@@ -164,6 +164,55 @@ TEST_F(KivoConvert, ASettingTheEncoderCannotTakeIsNamedAfterTheResult) {
     EXPECT_EQ(probe_value(output, "stream=sample_rate", "a:0"), "16000");
 }
 
+// A channel count given on the command line is made, and a change of count is said after
+// the result; without one today's profiles keep the source's count.
+TEST_F(KivoConvert, ChannelCountsAreMadeAndSaid) {
+    const struct {
+        const char* profile;
+        const char* channels; // --ac, null for none
+        std::string source;
+        const char* made;
+        const char* said;
+    } cases[] = {
+        {"FLAC - Free Lossless Audio", "2", fixture("surround_5_1_side.mkv"), "2",
+         " (6 channels mixed down to 2)"},
+        {"FLAC - Free Lossless Audio", "6", audio_only_clip(), "6", " (2 channels up-mixed to 6)"},
+        {"Opus - Opus Audio", nullptr, fixture("surround_7_1.mkv"), "8", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + " " + c.source);
+        const std::string output = folder + "/channels.out";
+        std::vector<std::string> arguments{"--profile", c.profile, "--output", output};
+        if (c.channels)
+            arguments.insert(arguments.end(), {"--ac", c.channels});
+        arguments.push_back(c.source);
+        const run_result result = run(arguments);
+        EXPECT_EQ(result.exit_status, 0) << result.errors;
+        EXPECT_EQ(result.output, c.source + ": Success -> " + output + c.said + "\n");
+        EXPECT_EQ(probe_value(output, "stream=channels", "a:0"), c.made);
+    }
+}
+
+// --rate makes a variable rate constant; without it each picture keeps its time.
+TEST_F(KivoConvert, RateMakesAVariableRateConstant) {
+    const std::string source = fixture("variable_rate.mkv");
+    const auto pictures = [](const std::string& file) {
+        return run_command({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                            "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", file})
+            .output;
+    };
+    const std::string kept = folder + "/kept.mkv";
+    ASSERT_EQ(
+        run({"--profile", "MKV - Matroska H.264 Video", "--output", kept, source}).exit_status, 0);
+    const std::string constant = folder + "/constant.mkv";
+    ASSERT_EQ(run({"--profile", "MKV - Matroska H.264 Video", "--output", constant, "--rate", "25",
+                   source})
+                  .exit_status,
+              0);
+    EXPECT_EQ(pictures(kept), pictures(source));
+    EXPECT_GT(std::atoi(pictures(constant).c_str()), std::atoi(pictures(source).c_str()));
+}
+
 TEST_F(KivoConvert, TimesAndTheStreamChoiceReachTheEngine) {
     const std::string cut = folder + "/cut.wav";
     const run_result timed = run({"--profile", "WAV Format", "--output", cut, "--start", "00:00:01",
