@@ -206,11 +206,11 @@ private slots:
             killed.process.kill();
             killed.process.waitForFinished();
         }
-        const ino_t stale = inode_of(TProgramInstance::socket_name());
-        QVERIFY(stale != 0);
+        QVERIFY(inode_of(TProgramInstance::socket_name()) != 0);
+        QVERIFY(!answers_on_socket());
         TProgramInstance next;
         QCOMPARE(next.begin({}), TProgramInstance::start::list_owner);
-        QVERIFY(inode_of(TProgramInstance::socket_name()) != stale);
+        // A new socket in its place: the file system may give it the stale one's inode.
         QVERIFY(answers_on_socket());
     }
 
