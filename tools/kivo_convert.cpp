@@ -183,11 +183,11 @@ int show_info(const std::vector<std::string>& files) {
 std::atomic<std::atomic<uint8_t>*> stop_flag{nullptr};
 // A stop may come before `stop_flag` is set: the converter thread starts its first job at
 // once, which a busy machine may run before this thread has gone on.
-volatile std::sig_atomic_t stop_asked = 0;
+std::atomic<bool> stop_asked{false}; // lock-free, so the handler may set it on any thread
 
 extern "C" void request_stop(int) {
     const int interrupted_errno = errno; // the errno of the call the signal interrupted
-    stop_asked = 1;
+    stop_asked = true;
     if (std::atomic<uint8_t>* flag = stop_flag.load())
         *flag = 1;
     errno = interrupted_errno;
