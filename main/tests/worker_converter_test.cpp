@@ -217,8 +217,14 @@ TEST_F(WorkerConverter, AnAbortingJobFailsAloneAndTheQueueGoesOn) {
     _JOB_BLOCK* next = add_job(audio_only_clip(), "WAV Format", "next.wav");
     TVideoConverterThread thread(owner());
     wait_for([&] { return aborting->progress_seconds > 0 && worker_children().size() == 1; });
+    // Held by a pause, the worker has not finished its output when it aborts.
+    thread.pause_request = 1;
+    wait_for([&] { return thread.pause_taken(); });
+    ASSERT_EQ(aborting->state, JOB_CONVERTING);
     // What an assertion of the library does to the process.
     ASSERT_EQ(kill(worker_children().front(), SIGABRT), 0);
+    wait_for([&] { return aborting->state != JOB_CONVERTING; });
+    thread.pause_request = 0;
     thread.wait();
     EXPECT_EQ(aborting->error_code, RESULT_WORKER_ENDED);
     EXPECT_EQ(result_of(aborting), "The conversion stopped unexpectedly (Aborted).");
