@@ -120,8 +120,11 @@ std::string source_streams(const AVFormatContext* facts) {
     std::string text = facts->iformat ? facts->iformat->name : "";
     for (unsigned i = 0; i < facts->nb_streams; ++i) {
         const AVCodecParameters* parameters = facts->streams[i]->codecpar;
-        text += ";" + std::to_string(parameters->codec_type) + ":" +
-                std::to_string(parameters->codec_id);
+        // Appended piece by piece: GCC 12's -O3 warns falsely on `";" + std::string`.
+        text += ';';
+        text += std::to_string(parameters->codec_type);
+        text += ':';
+        text += std::to_string(parameters->codec_id);
     }
     return text;
 }

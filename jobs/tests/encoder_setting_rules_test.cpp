@@ -95,30 +95,28 @@ TEST(EncoderTenBitSettings, ATenBitProfileTurnsTenBitOnWhereTheProfileTakesIt) {
     const struct {
         const char* profile;
         const char* setting;
-        SettingValue value;
+        bool on;             // the setting's box
+        const char* text;    // what is typed
         std::string refusal; // empty: accepted
         bool ten_bit;        // afterwards
         const char* video_profile;
     } cases[] = {
-        {h264, "vprofile", {.on = true, .text = "high10", .number = 0}, "", true, "high10"},
-        {hevc, "vprofile", {.on = true, .text = "main10", .number = 0}, "", true, "main10"},
-        {h264, "vprofile", {.on = true, .text = "main", .number = 0}, "", false, "main"},
-        {h264, "10bit", {.on = true, .text = {}, .number = 0}, "", true, "high10"},
-        {h264, "10bit", {.on = false, .text = {}, .number = 0}, "", false, "high"},
-        {web, "vprofile", {.on = true, .text = "main", .number = 0}, "", false, "main"},
-        {web,
-         "vprofile",
-         {.on = true, .text = "high10", .number = 0},
-         std::string("Profile high10 holds 10-bit pictures only. ") + web_refusal,
-         false,
-         "high"},
-        {web, "10bit", {.on = true, .text = {}, .number = 0}, web_refusal, false, "high"},
+        {h264, "vprofile", true, "high10", "", true, "high10"},
+        {hevc, "vprofile", true, "main10", "", true, "main10"},
+        {h264, "vprofile", true, "main", "", false, "main"},
+        {h264, "10bit", true, "", "", true, "high10"},
+        {h264, "10bit", false, "", "", false, "high"},
+        {web, "vprofile", true, "main", "", false, "main"},
+        {web, "vprofile", true, "high10",
+         std::string("Profile high10 holds 10-bit pictures only. ") + web_refusal, false, "high"},
+        {web, "10bit", true, "", web_refusal, false, "high"},
     };
     for (const auto& c : cases) {
-        const std::string what = std::string(c.profile) + " --" + c.setting + " " + c.value.text;
+        const std::string what = std::string(c.profile) + " --" + c.setting + " " + c.text;
         J job;
         run_preset(find_profile_by_name(c.profile), &job);
-        EXPECT_EQ(setting_rule(c.setting).kind.store(job, c.value), c.refusal) << what;
+        const SettingValue value{.on = c.on, .text = c.text};
+        EXPECT_EQ(setting_rule(c.setting).kind.store(job, value), c.refusal) << what;
         EXPECT_EQ(job.pixel_format,
                   c.ten_bit ? AV_PIX_FMT_YUV420P10LE : static_cast<int>(AV_PIX_FMT_YUV420P))
             << what;

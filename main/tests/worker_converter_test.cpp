@@ -161,8 +161,13 @@ TEST_F(WorkerConverter, AWorkerWritesTheSameFileAndFiguresAsARunInProcess) {
         jobs.clear();
         list.rows.clear();
         // The two passes of a job meet through the statistics beside its output.
-        const std::string stem =
-            entry.pass ? std::string("two-pass.") : "p" + std::to_string(&entry - cases) + ".";
+        std::string stem = "two-pass.";
+        if (!entry.pass) {
+            // Piece by piece: GCC 12's -O3 warns falsely on `"p" + std::string`.
+            stem = "p";
+            stem += std::to_string(&entry - cases);
+            stem += '.';
+        }
         _JOB_BLOCK* here =
             add_job(audio_video_clip(), entry.profile, stem + "here." + entry.extension);
         _JOB_BLOCK* there =
