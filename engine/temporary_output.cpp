@@ -125,6 +125,21 @@ void remove_abandoned_outputs(const std::string& folder) {
     }
 }
 
+void remove_temporary_outputs(const std::string& final_name, pid_t pid) {
+    // The name up to its tag: every temporary name `pid` gives `final_name` begins so.
+    const std::string any_tag = fs::path(temporary_output_name(final_name, pid, 0)).filename();
+    const std::string prefix = any_tag.substr(0, any_tag.size() - SUFFIX.size() - 12);
+    std::error_code error;
+    const fs::path folder = fs::path(final_name).parent_path();
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(folder.empty() ? "." : folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(SUFFIX) && name.size() == any_tag.size() &&
+            entry.is_regular_file(error))
+            fs::remove(entry.path(), error);
+    }
+}
+
 namespace {
 
 std::atomic<pid_t> writer{0};

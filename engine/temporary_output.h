@@ -18,6 +18,10 @@ std::string temporary_output_name(const std::string& final_name, pid_t pid, uint
 // this host has ended, and those of any writer not written to for a day.
 void remove_abandoned_outputs(const std::string& folder);
 
+// Removes the temporary outputs that the writer `pid` on this host has made of `final_name`:
+// those of a worker that died before it could say the name it wrote under.
+void remove_temporary_outputs(const std::string& final_name, pid_t pid);
+
 // The writer whose process id goes into this process's temporary names: this process, or the
 // converter that started it as a worker, whose end a later run sees at once.
 pid_t output_writer();

@@ -1,5 +1,7 @@
 #include "worker_process.h"
 
+#include "temporary_output.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -186,11 +188,13 @@ void run_worker_process(_JOB_BLOCK* job, const _WORKER_RUN& run) {
 
     if (have_result)
         return;
-    // What the worker was writing is no output: it goes, and an older file stays whole.
+    // What the worker was writing is no output: it goes, and an older file stays whole. A
+    // worker stopped between making its file and saying its name leaves it unnamed.
     if (!temporary_output.empty()) {
         std::error_code ignored;
         std::filesystem::remove(temporary_output, ignored);
     }
+    remove_temporary_outputs(run.description.output, output_writer());
     if (killed && stop_sent) {
         job->error_code = RESULT_CANCELLED;
         return;

@@ -238,6 +238,31 @@ TEST(OutputName, TemporaryFilesOfEndedOrOldWritersAreRemovedByTheNextRun) {
     EXPECT_TRUE(fs::exists(users_own));
 }
 
+// A worker that died before saying its temporary name: its converter removes what that
+// writer made of that output, nothing of another output or writer.
+TEST(OutputName, TheTemporaryFilesOfOneOutputAndWriterAreRemovedByName) {
+    const std::string folder = output_folder("engine-output");
+    const std::string output = folder + "/clip.mp4";
+    struct file_case {
+        std::string name;
+        bool removed;
+    };
+    const file_case cases[] = {
+        {temporary_output_name(output, 4242, 1), true},
+        {temporary_output_name(output, 4242, 2), true},
+        {temporary_output_name(output, 4343, 3), false},
+        {temporary_output_name(folder + "/clip.mp4.mp4", 4242, 4), false},
+        {temporary_output_name(folder + "/other.mp4", 4242, 5), false},
+        {temporary_output_name(output, 4242, 6, "otherhost"), false},
+        {output, false},
+    };
+    for (const file_case& c : cases)
+        std::ofstream(c.name) << "partial";
+    remove_temporary_outputs(output, 4242);
+    for (const file_case& c : cases)
+        EXPECT_EQ(fs::exists(c.name), !c.removed) << c.name;
+}
+
 TEST(OutputName, AVeryLongNameStillGetsAHiddenTemporaryName) {
     const std::string output =
         output_folder("engine-output") + "/" + std::string(240, 'n') + ".wav";

@@ -216,7 +216,9 @@ TEST_F(WorkerConverter, EveryProfileConvertsInASandboxedWorker) {
 // A library assertion aborts the worker, not the program: the job fails with what ended it
 // and the next job converts.
 TEST_F(WorkerConverter, AnAbortingJobFailsAloneAndTheQueueGoesOn) {
-    _JOB_BLOCK* aborting = add_job(fixture("long_clip.avi"), "VideoCD Format", "aborting.mpg");
+    // A slow encoder: the job is still far from its end when the pause holds it.
+    _JOB_BLOCK* aborting =
+        add_job(fixture("long_clip.avi"), "MP4 - H.265/HEVC Video", "aborting.mp4");
     const std::string older = "an older file of that name";
     std::ofstream(aborting->output_file_name) << older;
     _JOB_BLOCK* next = add_job(audio_only_clip(), "WAV Format", "next.wav");
