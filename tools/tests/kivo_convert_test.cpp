@@ -347,6 +347,27 @@ TEST_F(KivoConvert, ANonMediaFileFailsButTheOthersConvert) {
     EXPECT_TRUE(decodes_cleanly(folder + "/audio_only.wav"));
 }
 
+// Each job converts in a worker of its own, so nothing of what ran before reaches its file:
+// copies of one source in one run give the same bytes, H.264 included (whose encoder reads
+// memory nobody wrote, and so varies with what its process held before).
+TEST_F(KivoConvert, CopiesOfOneSourceInOneRunGiveTheSameBytes) {
+    std::vector<std::string> copies;
+    for (int i = 0; i < 6; ++i) {
+        copies.push_back(folder + "/copy" + std::to_string(i) + ".avi");
+        fs::copy_file(av_clip(), copies.back());
+    }
+    std::vector<std::string> arguments = {"--jobs",    "1",  "--threads", "1",
+                                          "--profile", "29", "--outdir",  folder + "/out"};
+    arguments.insert(arguments.end(), copies.begin(), copies.end());
+    const run_result result = run(arguments);
+    ASSERT_EQ(result.exit_status, 0) << result.output;
+    const std::string first = file_bytes(folder + "/out/copy0.mp4");
+    ASSERT_FALSE(first.empty());
+    for (int i = 1; i < 6; ++i)
+        EXPECT_TRUE(file_bytes(folder + "/out/copy" + std::to_string(i) + ".mp4") == first)
+            << "copy " << i << " differs";
+}
+
 TEST_F(KivoConvert, NamesAreFilesNeverProtocols) {
     make_protocol_like_files(folder, av_clip());
     for (const std::string& name : protocol_like_names()) {
